@@ -1,0 +1,100 @@
+# Shared build settings of KavimRel: warnings, sanitizers, precompiled Qt headers, test registration.
+include(GoogleTest)
+
+set(KAVIM_QT_PCH_HEADERS
+  <QtCore/QtCore>
+  <QtGui/QtGui>
+  <QtWidgets/QtWidgets>
+  <QtSql/QtSql>
+  <vector> <string> <memory> <optional> <functional> <algorithm>)
+
+# kavim_target_defaults(target [NO_PCH])
+# Warnings for our code, optional sanitizers, and the Qt precompiled header.
+function(kavim_target_defaults target)
+  cmake_parse_arguments(K "NO_PCH" "" "" ${ARGN})
+  target_compile_options(${target} PRIVATE
+    $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra>)
+  target_compile_definitions(${target} PRIVATE
+    QT_DISABLE_DEPRECATED_UP_TO=0x050F00)
+  if(KAVIM_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(NOT K_NO_PCH)
+    target_precompile_headers(${target} PRIVATE ${KAVIM_QT_PCH_HEADERS})
+  endif()
+endfunction()
+
+# kavim_glob_sources(out_var dir...) : every .cpp/.h/.qrc below the given folders.
+# New files are picked up at the next build (CONFIGURE_DEPENDS).
+function(kavim_glob_sources out)
+  set(all)
+  foreach(d ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${d}/*.cpp ${d}/*.h ${d}/*.qrc ${d}/*.ui)
+    list(APPEND all ${found})
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# kavim_add_gtest(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# A GoogleTest executable whose cases are registered one by one in CTest.
+# Widgets run offscreen; the tests find the repository through KAVIM_SOURCE_DIR.
+function(kavim_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Widgets Qt6::Sql Qt6::PrintSupport kavim_qttest GTest::gtest GTest::gmock kavim_testsupport)
+  kavim_target_defaults(${name} NO_PCH)
+  # One precompiled header (Qt + GoogleTest) serves every test program.
+  target_precompile_headers(${name} REUSE_FROM kavim_test_pch)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES
+      LABELS "${T_LABELS}"
+      TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAVIM_SOURCE_DIR=${PROJECT_SOURCE_DIR};KAVIM_BINARY_DIR=${PROJECT_BINARY_DIR};ISC_USER=SYSDBA;LC_ALL=C.UTF-8")
+endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt, except those named.
+function(kavim_add_child_folders)
+  set(_skip ${ARGN})
+  file(GLOB _kavim_children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _kavim_children)
+  foreach(_c ${_kavim_children})
+    get_filename_component(_cn ${_c} NAME)
+    if(IS_DIRECTORY ${_c} AND EXISTS ${_c}/CMakeLists.txt AND NOT _cn IN_LIST _skip)
+      add_subdirectory(${_c})
+    endif()
+  endforeach()
+endfunction()
+
+# kavim_add_module(name DIRS folder... [EXCLUDE regex...] [LIBS lib...])
+# A static library of every source below the folders; include root is src/.
+# A module with no source yet is an interface library, so the tree always configures.
+function(kavim_add_module name)
+  cmake_parse_arguments(M "" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  kavim_glob_sources(srcs ${M_DIRS})
+  foreach(rx ${M_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${rx}")
+  endforeach()
+  set(has_cpp FALSE)
+  foreach(s ${srcs})
+    if(s MATCHES "\\.cpp$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(has_cpp)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${M_LIBS})
+    kavim_target_defaults(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${M_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers shared by the test suites.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kavim::test {
+
+// The repository and the build folder ($KAVIM_SOURCE_DIR / $KAVIM_BINARY_DIR, else the configured ones).
+QString sourceDir();
+QString binaryDir();
+
+// A scratch folder removed at the end of the test.
+class ScratchDir {
+public:
+    ScratchDir();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A Firebird database file created from the repository's DDL (embedded engine), plus
+// optional extra scripts (fixture rows). Fails the current test when creation fails.
+// The database is cached per process by its script list and copied for each caller,
+// so suites with many cases stay fast.
+QString createProductionDb(const QString &folder, const QStringList &extraScripts = {});
+QString createUserControlDb(const QString &folder, const QStringList &extraScripts = {});
+
+// Opens a Qt connection (QIBASE) with a unique name on a database file; closed and
+// removed when the returned handle is destroyed.
+class DbConnection {
+public:
+    explicit DbConnection(const QString &databasePath);
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+    QSqlDatabase db() const;
+    bool isOpen() const;
+    QString errorText() const { return m_error; }
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
+} // namespace kavim::test
