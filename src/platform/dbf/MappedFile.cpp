@@ -1,0 +1,123 @@
+#include "MappedFile.h"
+
+#include <QFile>
+#include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#ifdef _WIN32
+#error "MappedFile: the Windows mapping (CreateFileMapping with structured exception guard) is not written yet"
+#endif
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kavim::dbf {
+
+namespace {
+
+thread_local sigjmp_buf* t_guard = nullptr;
+struct sigaction g_previousBus;
+struct sigaction g_previousSegv;
+
+void chain(int sig, siginfo_t* info, void* ctx, const struct sigaction& prev) {
+    if (prev.sa_flags & SA_SIGINFO) {
+        if (prev.sa_sigaction) {
+            prev.sa_sigaction(sig, info, ctx);
+            return;
+        }
+    } else if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN) {
+        prev.sa_handler(sig);
+        return;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void onFault(int sig, siginfo_t* info, void* ctx) {
+    if (t_guard) {
+        sigjmp_buf* g = t_guard;
+        t_guard = nullptr;
+        siglongjmp(*g, 1);
+    }
+    chain(sig, info, ctx, sig == SIGBUS ? g_previousBus : g_previousSegv);
+}
+
+void installHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_sigaction = onFault;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGBUS, &sa, &g_previousBus);
+    });
+}
+
+} // namespace
+
+std::unique_ptr<MappedFile> MappedFile::open(const QString& path, QString* error) {
+    installHandler();
+    std::unique_ptr<MappedFile> f(new MappedFile);
+    f->path_ = path;
+    const QByteArray native = QFile::encodeName(path);
+    f->fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (f->fd_ < 0) {
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(f->fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error)
+            *error = QStringLiteral("%1 is not a regular file").arg(path);
+        return nullptr;
+    }
+    f->size_ = static_cast<std::uint64_t>(st.st_size);
+    if (f->size_ > 0) {
+        void* p = mmap(nullptr, f->size_, PROT_READ, MAP_SHARED, f->fd_, 0);
+        if (p == MAP_FAILED) {
+            if (error)
+                *error = QStringLiteral("cannot map %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return nullptr;
+        }
+        f->data_ = static_cast<const unsigned char*>(p);
+    }
+    return f;
+}
+
+MappedFile::~MappedFile() {
+    if (data_)
+        munmap(const_cast<unsigned char*>(data_), size_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::uint64_t MappedFile::currentSize() const {
+    struct stat st;
+    if (fstat(fd_, &st) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool MappedFile::read(std::uint64_t offset, std::size_t len, void* dest) const {
+    if (offset > size_ || len > size_ - offset)
+        return false;
+    if (len == 0)
+        return true;
+    sigjmp_buf jb;
+    if (sigsetjmp(jb, 0) != 0) {
+        t_guard = nullptr;
+        return false;  // the pages vanished: the file was truncated after mapping
+    }
+    t_guard = &jb;
+    std::memcpy(dest, data_ + offset, len);
+    t_guard = nullptr;
+    return true;
+}
+
+} // namespace kavim::dbf
