@@ -1,0 +1,396 @@
+#include "framework/batch/BatchMode.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QWidget>
+
+namespace kavim::batch {
+
+namespace {
+
+struct State {
+    Options options;
+    bool reportWritten = false;
+    bool messageShown = false;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+// "--name value" or "--name=value"; advances i past the value.
+bool takeValue(const QStringList &args, int &i, const QString &name, QString *value, QString *error)
+{
+    const QString &a = args.at(i);
+    if (a.startsWith(name + QLatin1Char('='))) {
+        *value = a.mid(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= args.size()) {
+        *error = QStringLiteral("a opção %1 exige um valor").arg(name);
+        return false;
+    }
+    *value = args.at(++i);
+    return true;
+}
+
+} // namespace
+
+const QStringList &exportFormats()
+{
+    static const QStringList formats = {
+        QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("html"),
+        QStringLiteral("xlsx"), QStringLiteral("xml"), QStringLiteral("rtf"), QStringLiteral("ods"),
+        QStringLiteral("odt"), QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+        QStringLiteral("tiff"), QStringLiteral("gif"), QStringLiteral("prn"), QStringLiteral("fp"),
+    };
+    return formats;
+}
+
+ParseResult parseCommandLine(const QStringList &args)
+{
+    ParseResult r;
+    bool answerGiven = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        QString value;
+        auto is = [&](const char *opt) {
+            const QString o = QLatin1String(opt);
+            return a == o || a.startsWith(o + QLatin1Char('='));
+        };
+        if (is("--home")) {
+            if (!takeValue(args, i, QStringLiteral("--home"), &value, &r.error))
+                return r;
+            if (value.isEmpty()) {
+                r.error = QStringLiteral("--home exige uma pasta");
+                return r;
+            }
+            r.options.home = value;
+        } else if (is("--set")) {
+            if (!takeValue(args, i, QStringLiteral("--set"), &value, &r.error))
+                return r;
+            const int eq = value.indexOf(QLatin1Char('='));
+            if (eq <= 0) {
+                r.error = QStringLiteral("--set exige NOME=VALOR, recebeu \"%1\"").arg(value);
+                return r;
+            }
+            r.options.sets.append({value.left(eq), value.mid(eq + 1)});
+        } else if (is("--answer")) {
+            if (!takeValue(args, i, QStringLiteral("--answer"), &value, &r.error))
+                return r;
+            const QString v = value.toLower();
+            if (v != QLatin1String("yes") && v != QLatin1String("no")) {
+                r.error = QStringLiteral("--answer aceita yes ou no, recebeu \"%1\"").arg(value);
+                return r;
+            }
+            r.options.answerYes = v == QLatin1String("yes");
+            answerGiven = true;
+        } else if (is("--export")) {
+            if (!takeValue(args, i, QStringLiteral("--export"), &value, &r.error))
+                return r;
+            const int colon = value.indexOf(QLatin1Char(':'));
+            const QString format = colon < 0 ? value.toLower() : value.left(colon).toLower();
+            const QString file = colon < 0 ? QString() : value.mid(colon + 1);
+            if (!exportFormats().contains(format)) {
+                r.error = QStringLiteral("formato de exportação desconhecido \"%1\" (aceitos: %2)")
+                              .arg(format, exportFormats().join(QLatin1Char(' ')));
+                return r;
+            }
+            if (file.isEmpty()) {
+                r.error = QStringLiteral("--export exige FORMATO:ARQUIVO");
+                return r;
+            }
+            r.options.exportRequest = ExportRequest{format, file};
+        } else if (a.startsWith(QLatin1String("--"))) {
+            r.error = QStringLiteral("opção desconhecida \"%1\"").arg(a);
+            return r;
+        } else {
+            r.options.positional.append(a);
+        }
+    }
+    if (!r.options.exportRequest && (!r.options.sets.isEmpty() || answerGiven))
+        r.error = QStringLiteral("--set e --answer só valem com --export");
+    return r;
+}
+
+void configure(const Options &options)
+{
+    state().options = options;
+    resetRunState();
+}
+
+const Options &options() { return state().options; }
+bool isBatch() { return state().options.exportRequest.has_value(); }
+std::optional<ExportRequest> exportRequest() { return state().options.exportRequest; }
+bool answerYes() { return state().options.answerYes; }
+void reportWritten() { state().reportWritten = true; }
+bool wasReportWritten() { return state().reportWritten; }
+
+void noteMessage(const QString &, const QString &) { state().messageShown = true; }
+bool messageShown() { return state().messageShown; }
+
+int exitStatus()
+{
+    if (state().reportWritten)
+        return ExitReportWritten;
+    if (state().messageShown)
+        return ExitNoReport;
+    return ExitFailure;
+}
+
+void resetRunState()
+{
+    state().reportWritten = false;
+    state().messageShown = false;
+}
+
+// ---- Setting controls -------------------------------------------------------------------
+
+namespace {
+
+void settle() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+
+void sendKey(QWidget *target, int key, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void typeText(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        int key = Qt::Key_unknown;
+        const QChar u = c.toUpper();
+        if (u.unicode() >= 0x20 && u.unicode() < 0x7f)
+            key = u.unicode();
+        sendKey(target, key, QString(c));
+    }
+}
+
+void focusControl(QWidget *window, QWidget *control)
+{
+    if (!window->isVisible())
+        window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    settle();
+    control->setFocus(Qt::TabFocusReason);
+    settle();
+}
+
+// Leaves the control the way Tab does, so that its exit checks run.
+void leaveControl(QWidget *control)
+{
+    QWidget *focused = QApplication::focusWidget();
+    sendKey(focused ? focused : control, Qt::Key_Tab);
+    settle();
+    // A control that is the only one able to take the focus keeps it: take it away.
+    if (QApplication::focusWidget() == control || (control->focusProxy() && QApplication::focusWidget() == control->focusProxy())) {
+        control->clearFocus();
+        settle();
+    }
+}
+
+QString plainCaption(QString s)
+{
+    s.remove(QLatin1Char('&'));
+    return s.trimmed();
+}
+
+SetResult invalid(const QString &name, const QString &value, const QString &why)
+{
+    return {SetOutcome::InvalidValue, QStringLiteral("o controle %1 não aceita o valor \"%2\": %3").arg(name, value, why)};
+}
+
+std::optional<int> indexValue(const QString &value)
+{
+    bool ok = false;
+    const int n = value.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+SetResult chooseRadio(QWidget *window, const QString &name, const QList<QAbstractButton *> &items,
+                      const QString &value)
+{
+    QAbstractButton *target = nullptr;
+    if (const auto idx = indexValue(value)) {
+        if (*idx < 0 || *idx >= items.size())
+            return invalid(name, value, QStringLiteral("o grupo tem %1 itens").arg(items.size()));
+        target = items.at(*idx);
+    } else {
+        for (auto *b : items)
+            if (plainCaption(b->text()) == plainCaption(value)) { target = b; break; }
+        if (!target)
+            for (auto *b : items)
+                if (plainCaption(b->text()).compare(plainCaption(value), Qt::CaseInsensitive) == 0) { target = b; break; }
+        if (!target)
+            return invalid(name, value, QStringLiteral("nenhum item tem esse texto"));
+    }
+    if (!target->isEnabled())
+        return invalid(name, value, QStringLiteral("o item está desabilitado"));
+    focusControl(window, target);
+    if (!target->isChecked())
+        target->click();
+    settle();
+    leaveControl(target);
+    return {};
+}
+
+QWidget *findControl(QWidget *window, const QString &name)
+{
+    if (window->objectName() == name)
+        return window;
+    if (auto *w = window->findChild<QWidget *>(name))
+        return w;
+    const auto all = window->findChildren<QWidget *>();
+    for (auto *w : all)
+        if (w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return w;
+    return nullptr;
+}
+
+QButtonGroup *findButtonGroup(QWidget *window, const QString &name)
+{
+    const auto groups = window->findChildren<QButtonGroup *>();
+    for (auto *g : groups)
+        if (g->objectName() == name)
+            return g;
+    for (auto *g : groups)
+        if (g->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return g;
+    return nullptr;
+}
+
+} // namespace
+
+SetResult applySetting(QWidget *window, const QString &name, const QString &value)
+{
+    if (!window)
+        return {SetOutcome::UnknownControl, QStringLiteral("nenhuma janela aberta")};
+
+    if (auto *group = findButtonGroup(window, name))
+        return chooseRadio(window, name, group->buttons(), value);
+
+    QWidget *control = findControl(window, name);
+    if (!control)
+        return {SetOutcome::UnknownControl,
+                QStringLiteral("a janela %1 não tem o controle %2").arg(window->objectName(), name)};
+    if (!control->isEnabled())
+        return invalid(name, value, QStringLiteral("o controle está desabilitado"));
+
+    if (auto *date = qobject_cast<QDateTimeEdit *>(control)) {
+        QDate d;
+        if (value.trimmed().isEmpty()) {
+            if (date->specialValueText().isEmpty())
+                return invalid(name, value, QStringLiteral("data vazia"));
+            d = date->minimumDate();
+        } else {
+            d = QDate::fromString(value.trimmed(), QStringLiteral("dd/MM/yyyy"));
+            if (!d.isValid())
+                d = QDate::fromString(value.trimmed(), QStringLiteral("d/M/yyyy"));
+            if (!d.isValid())
+                return invalid(name, value, QStringLiteral("data no formato dd/mm/aaaa esperada"));
+        }
+        focusControl(window, date);
+        date->setDate(d);
+        settle();
+        leaveControl(date);
+        return {};
+    }
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(control)) {
+        focusControl(window, spin);
+        spin->selectAll();
+        typeText(spin, value);
+        settle();
+        leaveControl(spin);
+        return {};
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        if (edit->isReadOnly())
+            return invalid(name, value, QStringLiteral("o campo é somente leitura"));
+        focusControl(window, edit);
+        edit->selectAll();
+        if (!edit->text().isEmpty())
+            sendKey(edit, Qt::Key_Backspace);
+        edit->selectAll();
+        if (!edit->text().isEmpty())
+            edit->clear(); // a mask keeps its literals after Backspace: start from an empty field
+        typeText(edit, value);
+        settle();
+        leaveControl(edit);
+        return {};
+    }
+    if (auto *check = qobject_cast<QCheckBox *>(control)) {
+        const QString v = value.trimmed().toLower();
+        bool on;
+        if (v == QLatin1String("1") || v == QLatin1String("true"))
+            on = true;
+        else if (v == QLatin1String("0") || v == QLatin1String("false"))
+            on = false;
+        else
+            return invalid(name, value, QStringLiteral("caixa de marcação aceita 0 ou 1"));
+        focusControl(window, check);
+        if (check->isChecked() != on)
+            check->click();
+        settle();
+        leaveControl(check);
+        return {};
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        int idx = combo->findText(value, Qt::MatchExactly);
+        if (idx < 0)
+            idx = combo->findText(value, Qt::MatchFixedString); // case-insensitive
+        if (idx < 0) {
+            if (const auto n = indexValue(value); n && *n >= 0 && *n < combo->count())
+                idx = *n;
+        }
+        if (idx < 0 && !combo->isEditable())
+            return invalid(name, value, QStringLiteral("não é um item nem um índice da lista"));
+        focusControl(window, combo);
+        if (idx >= 0)
+            combo->setCurrentIndex(idx);
+        else
+            combo->setEditText(value);
+        settle();
+        leaveControl(combo);
+        return {};
+    }
+    if (auto *radio = qobject_cast<QRadioButton *>(control)) {
+        const QString v = value.trimmed();
+        if (!v.isEmpty() && v != QLatin1String("1"))
+            return invalid(name, value, QStringLiteral("botão de opção aceita 1"));
+        return chooseRadio(window, name, {radio}, QStringLiteral("0"));
+    }
+    // A radio group: a widget that holds radio buttons.
+    const auto radios = control->findChildren<QRadioButton *>();
+    if (!radios.isEmpty()) {
+        QList<QAbstractButton *> items;
+        for (auto *r : radios)
+            items.append(r);
+        return chooseRadio(window, name, items, value);
+    }
+    return invalid(name, value, QStringLiteral("%1 não recebe valores").arg(QLatin1String(control->metaObject()->className())));
+}
+
+SetResult applySettings(QWidget *window, const QList<QPair<QString, QString>> &sets)
+{
+    for (const auto &s : sets) {
+        SetResult r = applySetting(window, s.first, s.second);
+        if (r.outcome != SetOutcome::Applied)
+            return r;
+    }
+    return {};
+}
+
+} // namespace kavim::batch

@@ -1,0 +1,95 @@
+#include "framework/messages/TeBitBtn2.h"
+
+#include <QDialog>
+#include <QIcon>
+
+namespace {
+struct KindInfo {
+    TeBitBtn2::TKindPersonalizado kind;
+    const char *glyph;   // nullptr: none
+    const char *caption; // nullptr: leave the current one
+    const char *hint;    // nullptr: leave the current one
+    int spacing;         // kLeave: leave the current one
+};
+constexpr int kLeave = 1 << 20;
+
+using K = TeBitBtn2;
+const KindInfo kKinds[] = {
+    {K::eIncluir, "eIncluir2", "&Incluir", "Inclui o registro atual.", -5},
+    {K::eAlterar, "eAlterar2", "&Alterar", "Altera o registro atual.", -6},
+    {K::eCancelar, "eCancelar2", "Ca&ncelar", "Cancela o registro atual. Abandona as Mudanças", -6},
+    {K::eGravar, "eGravar2", "&Gravar", "Grava o registro atual.", -6},
+    {K::eExcluir, "eExcluir2", "&Excluir", "Exclui o registro atual.", -4},
+    {K::ePrimeiro, "ePrimeiro2", "P&rimeiro", "Posiciona no primeiro registro.", -6},
+    {K::eAnterior, "eAnterior2", "Anteri&or", "Posiciona no registro anterior.", -6},
+    {K::eProximo, "eProximo2", "&Próximo", "Posiciona no próximo registro.", -6},
+    {K::eUltimo, "eUltimo2", "&Último", "Posiciona no último registro.", -6},
+    {K::ePesquisar, "ePesquisar2", nullptr, nullptr, -6},
+    {K::eAtualizar, "eAtualizar2", "A&tualizar", "Atualiza a tabela.", -2},
+    {K::eFechar, "eFechar2", "&Fechar", "Fecha o formulario atual.", -8},
+    {K::eVoltar, "eVoltar2", "&Fechar", "Fecha o formulario atual.", 4},
+    {K::eConfirmar, "eConfirma2", "&Confirma", "Confirma a seleção.", 4},
+    {K::eSair, "eSair2", "Sair", "Fecha o formulario atual.", kLeave},
+    {K::eImprimir, "eImprimir2", "Im&primir", "Imprimir.", 4},
+    {K::eVisualiza, "eVisualiza2", "&Visualiza", "Visualiza o relatório.", kLeave},
+    {K::ePreview, "ePreview2", "&Visualiza", "Visualiza o relatório.", 4},
+    {K::eGrafico, "eGrafico2", "&Grafico", "Visualiza o Grafico.", 4},
+    {K::ePrintSetup, "eCONFIG_IMPRESSORA2", nullptr, "Seleciona a Impressora.", kLeave},
+    {K::eCalculadora, "eCALCULADORA2", "&Calculadora", "Calculadora", kLeave},
+    {K::eCalcFita, "eCALC_FITA2", "&Calculadora", "Calculadora", kLeave},
+    {K::eCD, "eCD2", nullptr, nullptr, kLeave},
+    {K::eNovo, "eNovo2", "&Novo", "Inclui um novo registro.", kLeave},
+};
+} // namespace
+
+TeBitBtn2::TeBitBtn2(QWidget *parent)
+    : QPushButton(parent)
+{
+    resize(90, 44);
+    setAutoDefault(false);
+}
+
+TeBitBtn2::TeBitBtn2(TKindPersonalizado kind, QWidget *parent)
+    : TeBitBtn2(parent)
+{
+    setKindPersonalizado(kind);
+}
+
+QString TeBitBtn2::glyphPath(const QString &glyphName)
+{
+    return QStringLiteral(":/kavim/glyphs/%1.png").arg(glyphName);
+}
+
+void TeBitBtn2::setKindPersonalizado(TKindPersonalizado kind)
+{
+    m_kind = kind;
+    if (kind == eCustom)
+        return;
+    for (const auto &k : kKinds) {
+        if (k.kind != kind)
+            continue;
+        m_glyph = QString::fromLatin1(k.glyph);
+        setIcon(QIcon(glyphPath(m_glyph)));
+        if (k.caption)
+            QPushButton::setText(QString::fromUtf8(k.caption));
+        if (k.hint)
+            QPushButton::setToolTip(QString::fromUtf8(k.hint));
+        if (k.spacing != kLeave)
+            m_spacing = k.spacing;
+        break;
+    }
+}
+
+void TeBitBtn2::setCaption(const QString &caption)
+{
+    QPushButton::setText(caption);
+    m_kind = eCustom;
+}
+
+void TeBitBtn2::setHint(const QString &hint)
+{
+    QPushButton::setToolTip(hint);
+    m_kind = eCustom;
+}
+
+void TeBitBtn2::setSpacing(int spacing) { m_spacing = spacing; }

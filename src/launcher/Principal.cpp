@@ -1,0 +1,328 @@
+#include "launcher/Principal.h"
+
+#include "framework/errors/ErrorReport.h"
+#include "framework/look/Look.h"
+#include "framework/messages/DialogGateway.h"
+#include "framework/messages/Messages.h"
+#include "framework/messages/TeBitBtn2.h"
+#include "framework/messages/WaitWindow.h"
+#include "launcher/ReportTable.h"
+#include "launcher/ReportWindows.h"
+#include "shareddata/IniFile.h"
+#include "shareddata/Tsdm1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+using kavim::launcher::ReportAction;
+using kavim::launcher::ReportEntry;
+namespace batch = kavim::batch;
+
+namespace {
+
+void printError(const QString &text)
+{
+    const QByteArray line = (QStringLiteral("KavimRel: ") + text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+void settle() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+
+} // namespace
+
+TfrmPrincipal::TfrmPrincipal(const QStringList &arguments, QWidget *parent)
+    : QWidget(parent)
+    , m_args(arguments)
+{
+    setObjectName(QStringLiteral("frmPrincipal"));
+    setWindowTitle(QStringLiteral("Principal"));
+    // Never shown: it only runs start-up, owns the timer and the hidden windows.
+    setAttribute(Qt::WA_DontShowOnScreen, true);
+    tmr1 = new QTimer(this);
+    tmr1->setObjectName(QStringLiteral("tmr1"));
+    tmr1->setInterval(1000);
+    connect(tmr1, &QTimer::timeout, this, &TfrmPrincipal::tmr1Timer);
+    tmr1->start();
+}
+
+TfrmPrincipal::~TfrmPrincipal() = default;
+
+QString TfrmPrincipal::argument(int position) const { return m_args.value(position - 1); }
+
+bool TfrmPrincipal::shutdownMarkerExists() const
+{
+    return sdm1 && QFileInfo::exists(sdm1->homeFile(shutdownMarkerName()));
+}
+
+void TfrmPrincipal::tmr1Timer()
+{
+    tmr1->stop();
+    QCoreApplication::processEvents();
+    if (shutdownMarkerExists()) {
+        QCoreApplication::processEvents();
+        requestShutdown();
+    }
+    tmr1->start();
+}
+
+void TfrmPrincipal::requestShutdown()
+{
+    if (m_shutdown)
+        return;
+    m_shutdown = true;
+    kavim::messages::setShuttingDown(true);
+    exibeAguarde(QString());
+    // Cancel every modal window that is open (report window, lookup, message, preview),
+    // then leave every running message loop; a loop started after this returns at once.
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget *w : tops) {
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
+            d->reject();
+    }
+    QCoreApplication::exit(0);
+}
+
+void TfrmPrincipal::SetColorScheme(const QString &skinName) { kavim::look::SetColorScheme(skinName); }
+
+int TfrmPrincipal::FormCreate()
+{
+    // 3.1 The system is being shut down: end at once.
+    if (shutdownMarkerExists())
+        return batch::isBatch() ? batch::ExitNoReport : 0;
+
+    // 3.2 The archive tables live beside the executable.
+    sdm1->aplRaiz = QDir(sdm1->homeDir()).absolutePath() + QLatin1Char('/');
+
+    // 3.3 Kavim.ini must exist.
+    const QString iniPath = sdm1->iniPath();
+    if (!QFileInfo(iniPath).isFile()) {
+        standardWarning(QStringLiteral("O arquivo de configuração do Banco de Dados não foi encontrado !"));
+        return batch::ExitFailure;
+    }
+
+    // 3.4 - 3.7 Kavim.ini: database, company folder, follow-up sheet model, skin.
+    kavim::ini::IniFile ini(iniPath);
+    sdm1->conLocal.close();
+    sdm1->conLocal.setDatabaseName(ini.readString(QStringLiteral("DATABASE"), QStringLiteral("DIRETORIO")));
+    sdm1->conDBFlocal.setConnectPath(ini.readString(QStringLiteral("FIRMA"), QStringLiteral("PATH")));
+
+    int modelo = ini.readInteger(QStringLiteral("GLOBAL"), QStringLiteral("TP_FICHA_ACOM"), 0);
+    if (modelo == 0) {
+        modelo = 1;
+        ini.setValue(QStringLiteral("GLOBAL"), QStringLiteral("TP_FICHA_ACOM"), QStringLiteral("1"));
+        const QString why = ini.save();
+        if (!why.isEmpty())
+            kavim::errors::reportError(QStringLiteral("Não foi possível gravar o arquivo de configuração \"%1\": %2")
+                                           .arg(QDir::toNativeSeparators(iniPath), why));
+    }
+    sdm1->vgbINI_ModeloFichaAcompanhamento = modelo;
+
+    const QString skin = ini.readString(QStringLiteral("SKIN"), QStringLiteral("SKIN_") + argument(4) + QStringLiteral("_ESTILO"));
+    if (skin != QLatin1String("DEFAULT"))
+        SetColorScheme(skin);
+
+    // 3.8 Company data. A database error ends start-up (the error report shows the driver's text).
+    if (!sdm1->lerConfiguracoesGlobais())
+        return batch::ExitFailure;
+
+    // 3.9 The user-control database beside the executable.
+    const QString userControl = sdm1->homeFile(QStringLiteral("QELZANDUUC.FDB"));
+    if (QFileInfo(userControl).isFile()) {
+        QString why;
+        if (!sdm1->connectUserControl(QFileInfo(userControl).absoluteFilePath(), &why)) {
+            kavim::errors::reportError(why);
+            return batch::ExitFailure;
+        }
+    } else {
+        simpleMessage(QStringLiteral("O banco de dados QELZANDUUC.FDB não foi encontrado na pasta do executavel!"));
+    }
+
+    // 3.10 The report number.
+    const QString first = argument(1).trimmed();
+    bool ok = false;
+    const int number = first.toInt(&ok);
+    if (!ok) {
+        kavim::errors::reportError(first.isEmpty()
+                                       ? QStringLiteral("Nenhum número de relatório foi informado.")
+                                       : QStringLiteral("\"%1\" não é um número de relatório válido.").arg(argument(1)));
+        return batch::ExitUsage;
+    }
+
+    // 3.11 Dispatch; 3.12 the end follows.
+    return dispatch(number);
+}
+
+QAbstractButton *TfrmPrincipal::runButton(const ReportEntry &entry, QWidget *window) const
+{
+    const QString name = QLatin1String(entry.runButton);
+    if (!name.isEmpty()) {
+        if (auto *b = window->findChild<QAbstractButton *>(name))
+            return b;
+        for (auto *b : window->findChildren<QAbstractButton *>())
+            if (b->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return b;
+    }
+    // The window's one preview button.
+    QAbstractButton *found = nullptr;
+    for (auto *b : window->findChildren<TeBitBtn2 *>()) {
+        if (b->KindPersonalizado() == TeBitBtn2::ePreview) {
+            if (found)
+                return nullptr; // more than one: ambiguous
+            found = b;
+        }
+    }
+    return found;
+}
+
+int TfrmPrincipal::dispatch(int number)
+{
+    const ReportEntry *entry = kavim::launcher::findReport(number);
+    if (!entry) {
+        TfrmMensagemQEL::Mensagem(QStringLiteral("Parametro não encontrado !"), 1);
+        return batch::ExitUsage;
+    }
+
+    // The shared values the label windows read.
+    if (entry->param)
+        sdm1->param = QLatin1String(entry->param);
+    switch (number) {
+    case 2: case 5: case 10: case 11:
+        sdm1->VGB_auxCod = argument(2);
+        break;
+    case 7:
+        sdm1->VGB_auxCod = argument(2);
+        sdm1->vgb_codPneu = (argument(3).isEmpty() || argument(3) == QLatin1String("-")) ? QString() : argument(3);
+        break;
+    default:
+        break;
+    }
+
+    const bool priceTableDirect = entry->action == ReportAction::PriceTable && !argument(2).isEmpty()
+                                  && argument(2) != QLatin1String("-");
+    const bool hidden = entry->action == ReportAction::HiddenClick || priceTableDirect;
+
+    // Modal windows belong to the application; hidden ones to this window.
+    QDialog *window = kavim::launcher::createWindow(QLatin1String(entry->windowClass), hidden ? this : nullptr);
+    if (!window) {
+        TfrmMensagemQEL::Mensagem(QStringLiteral("O relatório %1 (%2) não está disponível nesta versão do programa.")
+                                      .arg(number)
+                                      .arg(entry->caption.trimmed()),
+                                  1);
+        return batch::ExitNotAvailable;
+    }
+    std::unique_ptr<QDialog> owner(window);
+    if (priceTableDirect) {
+        for (const char *name : {"edttabini", "edttabfim"}) {
+            if (auto *e = window->findChild<QLineEdit *>(QLatin1String(name)))
+                e->setText(argument(2));
+        }
+    }
+    if (batch::isBatch())
+        return runBatch(*entry, window, !hidden || !batch::options().sets.isEmpty());
+    return runWindow(*entry, window, !hidden);
+}
+
+int TfrmPrincipal::runWindow(const ReportEntry &entry, QDialog *window, bool modal)
+{
+    if (modal) {
+        window->exec();
+        return 0;
+    }
+    QAbstractButton *button = runButton(entry, window);
+    if (!button) {
+        kavim::errors::reportError(QStringLiteral("A janela %1 não tem o botão %2.")
+                                       .arg(QLatin1String(entry.windowClass), QLatin1String(entry.runButton)));
+        return batch::ExitFailure;
+    }
+    button->click();
+    return 0;
+}
+
+int TfrmPrincipal::runBatch(const ReportEntry &entry, QDialog *window, bool show)
+{
+    QPointer<QDialog> guard(window);
+    if (show) {
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        settle();
+    }
+    const batch::SetResult set = batch::applySettings(window, batch::options().sets);
+    if (m_shutdown)
+        return batch::ExitNoReport;
+    if (set.outcome != batch::SetOutcome::Applied) {
+        printError(set.error);
+        return batch::ExitUsage;
+    }
+    if (!guard || !guard->isVisible()) {
+        if (show) { // a message closed the window while a value was entered
+            return batch::exitStatus();
+        }
+    }
+    QAbstractButton *button = runButton(entry, window);
+    if (!button) {
+        printError(QStringLiteral("a janela %1 não tem o botão de execução %2")
+                       .arg(QLatin1String(entry.windowClass), QLatin1String(entry.runButton)));
+        return batch::ExitFailure;
+    }
+    if (!button->isEnabled()) {
+        printError(QStringLiteral("o botão %1 está desabilitado").arg(button->objectName()));
+        return batch::ExitFailure;
+    }
+    button->click();
+    settle();
+    const int status = batch::exitStatus();
+    if (status == batch::ExitFailure)
+        printError(QStringLiteral("nenhum relatório foi exportado: a execução terminou sem gerar o relatório e sem mensagem"));
+    return status;
+}
+
+namespace kavim::launcher {
+
+QString usageText()
+{
+    return QStringLiteral(
+        "uso: KavimRel NUMERO [ARG2 [ARG3 [ARG4]]] [--home PASTA] [--set NOME=VALOR]...\n"
+        "                [--answer yes|no] [--export FORMATO:ARQUIVO]\n"
+        "formatos: %1\n"
+        "saída: 0 relatório gravado; 1 falha; 2 uso incorreto; 3 terminou sem relatório;\n"
+        "       4 relatório não disponível nesta versão\n")
+        .arg(batch::exportFormats().join(QLatin1Char(' ')));
+}
+
+int runProgram(const batch::Options &options)
+{
+    batch::configure(options);
+    const QString home = options.home.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                : QDir(options.home).absolutePath();
+    if (!QFileInfo(home).isDir()) {
+        printError(QStringLiteral("a pasta \"%1\" não existe").arg(home));
+        return batch::ExitUsage;
+    }
+    setExecutableFolder(home);
+    kavim::look::installKeyboardConventions();
+    if (batch::isBatch())
+        kavim::messages::installBatchSafetyNet();
+
+    Tsdm1 dm(home);
+    const bool iniFound = QFileInfo(dm.iniPath()).isFile();
+    if (!dm.DataModuleCreate() && iniFound)
+        return batch::ExitFailure; // the error report has shown the driver's text
+
+    TfrmPrincipal principal(options.positional);
+    const int status = principal.FormCreate();
+    exibeAguarde(QString());
+    return status;
+}
+
+} // namespace kavim::launcher
