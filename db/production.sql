@@ -9,7 +9,11 @@
     The one exception is OP_FLUXO."DESC": DESC is a reserved word in Firebird; the flow
     listing reads it through "f.*" and the template field Consulta."DESC", which keeps working.
   - Tire codes (COD_PNEU) and other BCD 19,0 values: NUMERIC(18,0). BCD 10,0: NUMERIC(10,0).
-    Dates DATE, times TIME, fixed text 1 CHAR(1).
+    Dates DATE, times TIME.
+  - Fixed text 1 (the 'S'/'N' marks) is VARCHAR(1), and state codes VARCHAR(2), not CHAR:
+    in a UTF8 database a CHAR(n) value reaches a Qt (QIBASE) client padded with blanks to
+    4n characters ("S" arrives as "S   "), which breaks every comparison made in C++.
+    Comparisons in SQL (exp_sai='S') behave the same with either type.
   - Codes the code filters complete as text: customers (CLIENTES.CODIGO_CLI, 5 characters,
     right-aligned with blanks), salesmen/collectors (VENDEDOR.CODIGO_VEN, 5 digits with
     leading zeros), representatives (SIESTPRO.CODIGO_PRO, same), products (ITEM.CODITEM,
@@ -66,6 +70,8 @@
 */
 
 SET SQL DIALECT 3;
+/* One transaction for the whole schema: a commit per statement costs a disk flush each. */
+SET AUTODDL OFF;
 
 /* ------------------------------------------------------------------ company, parameters */
 
@@ -74,42 +80,42 @@ CREATE TABLE DADOSSIS (
     TAM_ITEM    INTEGER,
     TIPO_ITEM   INTEGER,
     CIDADE      VARCHAR(40),
-    UF          CHAR(2)
+    UF          VARCHAR(2)
 );
 
 CREATE TABLE OP_PARAM (
     COD_PARAM              NUMERIC(10,0) NOT NULL,
-    LIBERA_FLUXO           CHAR(1),
-    IMPR_AUT_RASPA         CHAR(1),
-    IMPR_AUT_EXAMFIM       CHAR(1),
-    APROV_DADOS_CADPNEU    CHAR(1),
+    LIBERA_FLUXO           VARCHAR(1),
+    IMPR_AUT_RASPA         VARCHAR(1),
+    IMPR_AUT_EXAMFIM       VARCHAR(1),
+    APROV_DADOS_CADPNEU    VARCHAR(1),
     VR_UNIT_CARAC          NUMERIC(10,2),
     TEMPO_INER_ESP         TIME,
     TEMPO_ENV_ESP          TIME,
     TEMPO_SACOAR_ESP       TIME,
     TEMPO_PROT_ESP         TIME,
     LOGO_OPER              VARCHAR(80),
-    EXPAND_FORM            CHAR(1),
+    EXPAND_FORM            VARCHAR(1),
     PERIMETRO_INI          NUMERIC(10,3),
     PERIMETRO_FIM          NUMERIC(10,3),
-    OPER_APLIC_LIG         CHAR(1) DEFAULT 'N' NOT NULL,
-    ENC_AUTO_TOTAL         CHAR(1),
+    OPER_APLIC_LIG         VARCHAR(1) DEFAULT 'N' NOT NULL,
+    ENC_AUTO_TOTAL         VARCHAR(1),
     LOGO_PRINCIPAL         VARCHAR(80),
     MODELO_ETIQUETA_RASPA  NUMERIC(5,0),
     MODELO_ETIQUETA_EXAMF  NUMERIC(5,0),
     RECAPE_INI             NUMERIC(5,0),
     RECAPE_FIM             NUMERIC(5,0),
-    CODACES_AUTOMATICO     CHAR(1) DEFAULT 'N' NOT NULL,
+    CODACES_AUTOMATICO     VARCHAR(1) DEFAULT 'N' NOT NULL,
     ORIG_DESC_DANO_LAUDO   INTEGER,
     VER_CV                 INTEGER,
     MIN_PREP_MANC          INTEGER,
     MAX_PREP_MANC          INTEGER,
     MIN_COLA               INTEGER,
     MAX_COLA               INTEGER,
-    NOME_CLI_FANT          CHAR(1),
+    NOME_CLI_FANT          VARCHAR(1),
     PESO_BAND_INI          NUMERIC(15,5),
     PESO_BAND_FIM          NUMERIC(15,5),
-    BAIXA_ESTOQ            CHAR(1),
+    BAIXA_ESTOQ            VARCHAR(1),
     CONSTRAINT PK_OP_PARAM PRIMARY KEY (COD_PARAM)
 );
 
@@ -124,12 +130,12 @@ CREATE TABLE SICADTP (
 
 CREATE TABLE CLIENTES (
     CODIGO_CLI  VARCHAR(5) NOT NULL,
-    STATUS_CLI  CHAR(1),
+    STATUS_CLI  VARCHAR(1),
     NOME_CLI    VARCHAR(66),
     FANT_CLI    VARCHAR(66),
-    RET_ISS     CHAR(1),
+    RET_ISS     VARCHAR(1),
     CIDADE_CLI  VARCHAR(40),
-    ESTADO_CLI  CHAR(2),
+    ESTADO_CLI  VARCHAR(2),
     BAIRRO_CLI  VARCHAR(40),
     END_CLI     VARCHAR(60),
     NRO_CLI     VARCHAR(10),
@@ -148,11 +154,11 @@ CREATE INDEX IX_CLIENTES_PROMOT ON CLIENTES (PROMOT_CLI);
 
 CREATE TABLE VENDEDOR (
     CODIGO_VEN  VARCHAR(5) NOT NULL,
-    ST          CHAR(1),
+    ST          VARCHAR(1),
     NOME_VEN    VARCHAR(44),
     COMISSAO    NUMERIC(5,2),
     CIDADE_VEN  VARCHAR(40),
-    ESTADO_VEN  CHAR(2),
+    ESTADO_VEN  VARCHAR(2),
     FONE_VEN    VARCHAR(20),
     BAIRRO_VEN  VARCHAR(40),
     END_VEN     VARCHAR(60),
@@ -183,7 +189,7 @@ CREATE TABLE SIESTUNI (
 
 CREATE TABLE ITEM (
     CODITEM     VARCHAR(20) NOT NULL,
-    STATUS_ITM  CHAR(1),
+    STATUS_ITM  VARCHAR(1),
     DESCRICAO   VARCHAR(60),
     UNIDADE     VARCHAR(6),
     CDTRIBI     VARCHAR(5),
@@ -292,7 +298,7 @@ CREATE TABLE OP_MEDIDA (
     PESOSAIDA    NUMERIC(10,3),
     NUMLONAS     INTEGER,
     PERIMPNEU    NUMERIC(10,3),
-    EXP_DBF      CHAR(1),
+    EXP_DBF      VARCHAR(1),
     COD_TPPNEU   INTEGER,
     CONSTRAINT PK_OP_MEDIDA PRIMARY KEY (COD_MEDIDA)
 );
@@ -493,9 +499,9 @@ CREATE TABLE OP_CADPNEU (
     COD_OBS3        INTEGER,
     OBSPNEU         VARCHAR(600),
     ORIG_REC        VARCHAR(20),
-    FLUXO_LIBERADO  CHAR(1),
-    EXP_SAI         CHAR(1),
-    EXP_ENT         CHAR(1),
+    FLUXO_LIBERADO  VARCHAR(1),
+    EXP_SAI         VARCHAR(1),
+    EXP_ENT         VARCHAR(1),
     NO_NF           NUMERIC(10,0),
     DTPRO_FIC       DATE,
     CONSTRAINT PK_OP_CADPNEU PRIMARY KEY (COD_PNEU),
@@ -516,7 +522,7 @@ CREATE INDEX IX_OP_CADPNEU_EXP_SAI ON OP_CADPNEU (EXP_SAI);
 CREATE TABLE HIST_LIB_FLUX (
     COD_HIST   INTEGER NOT NULL,
     COD_PNEU   NUMERIC(18,0) NOT NULL,
-    STATUS     CHAR(1),
+    STATUS     VARCHAR(1),
     USUARIO    VARCHAR(50),
     DATA       DATE,
     HORA       TIME,
@@ -659,7 +665,7 @@ CREATE TABLE OP_EMISETQ (
     REPROCESSO    INTEGER DEFAULT 0 NOT NULL,
     COD_USUARIO   INTEGER,
     NOME_USUARIO  VARCHAR(50),
-    IMPRESSO      CHAR(1),
+    IMPRESSO      VARCHAR(1),
     CONSTRAINT PK_OP_EMISETQ PRIMARY KEY (COD_PNEU, REPROCESSO),
     CONSTRAINT FK_OP_EMISETQ_PNEU FOREIGN KEY (COD_PNEU) REFERENCES OP_CADPNEU (COD_PNEU)
 );
@@ -914,7 +920,7 @@ CREATE TABLE OP_EXAMFIM (
     COD_DEFEITO2  INTEGER,
     COD_DEFEITO3  INTEGER,
     COD_DEFEITO4  INTEGER,
-    IMPRESSO      CHAR(1),
+    IMPRESSO      VARCHAR(1),
     CONSTRAINT PK_OP_EXAMFIM PRIMARY KEY (COD_EXAM),
     CONSTRAINT UQ_OP_EXAMFIM_PASSO UNIQUE (COD_PNEU, REPROCESSO),
     CONSTRAINT FK_OP_EXAMFIM_PNEU FOREIGN KEY (COD_PNEU) REFERENCES OP_CADPNEU (COD_PNEU)
@@ -928,7 +934,7 @@ CREATE TABLE OP_OPERACOES_REP (
     OPER_ORIG   INTEGER NOT NULL,
     OPER_REP    INTEGER NOT NULL,
     REPROCESSO  INTEGER,
-    REALIZADA   CHAR(1),
+    REALIZADA   VARCHAR(1),
     CONSTRAINT PK_OP_OPERACOES_REP PRIMARY KEY (COD_PNEU, COD_EXAM, OPER_ORIG, OPER_REP),
     CONSTRAINT FK_OP_OPERACOES_REP_PNEU FOREIGN KEY (COD_PNEU) REFERENCES OP_CADPNEU (COD_PNEU)
 );
@@ -941,7 +947,7 @@ CREATE TABLE OP_MOVIMCF (
     QTD          NUMERIC(15,4),
     CUSTMEDIO    NUMERIC(15,4),
     DATA         DATE,
-    EFETUADO     CHAR(1),
+    EFETUADO     VARCHAR(1),
     CONSTRAINT PK_OP_MOVIMCF PRIMARY KEY (COD_MOVIMCF),
     CONSTRAINT FK_OP_MOVIMCF_PNEU FOREIGN KEY (COD_PNEU) REFERENCES OP_CADPNEU (COD_PNEU)
 );
@@ -965,3 +971,4 @@ SELECT p.COD_PNEU, p.NUMPNEU, p.REPROCESSO, p.OPERACAO, p.EXP_SAI,
   LEFT JOIN OP_PROCESSO pr ON pr.COD_PROCESSO = p.COD_PROCESSO;
 
 COMMIT;
+SET AUTODDL ON;

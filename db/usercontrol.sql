@@ -12,6 +12,8 @@
 */
 
 SET SQL DIALECT 3;
+/* One transaction for the whole schema: a commit per statement costs a disk flush each. */
+SET AUTODDL OFF;
 
 CREATE TABLE UCTABUSERS (
     UCIDUSER    INTEGER NOT NULL,
@@ -33,3 +35,4 @@ CREATE INDEX IX_UCLOG_IDUSER ON UCLOG (IDUSER);
 CREATE INDEX IX_UCLOG_DATA ON UCLOG (DATA);
 
 COMMIT;
+SET AUTODDL ON;

@@ -1,0 +1,716 @@
+// The reports' own SQL texts prepare against the databases built from db/*.sql: a wrong
+// or missing column, a column name that two joined tables share where the report writes
+// it unqualified, or a type that a union cannot combine fails here. Values typed into the
+// filters are placeholders, as the windows bind them.
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+using namespace kavim;
+
+namespace {
+
+struct ReportSql {
+    const char *name;
+    const char *sql;
+};
+
+// The production database.
+const ReportSql kProductionSql[] = {
+    // ---- lookups
+    {"item lookup",
+     " SELECT coditem,STATUS_ITM,DESCRICAO, UNIDADE,CDTRIBI,CODTRIBUT,DESCNUM,   GRUPO,desc_gru,Vendanorm,Cod_NCM "
+     "    FROM ITEM INNER JOIN SIGRUPO ON CODIGO_GRU=GRUPO "},
+    {"design lookup",
+     " select d.cod_desenho,d.desc_desenho,b.desc_borra from op_desenho d inner join op_tpborra b on b.cod_borra = d.cod_tpborra"},
+    {"size lookup",
+     " SELECT M.cod_medida,M.desc_medida,M.numaro,M.perimpneu,T.desc_tp FROM OP_MEDIDA M "
+     "INNER JOIN op_tppneu T ON T.cod_tp = M.cod_tppneu ORDER BY COD_MEDIDA"},
+    {"model lookup",
+     " SELECT M.cod_modelo,M.desc_modelo,F.nome_fabric FROM OP_MODELO M INNER JOIN  op_fabricante f ON F.cod_fabric = M.cod_fabricante"},
+    {"tire lookup of the general lookup",
+     "SELECT  COD_PNEU,NUMPNEU,Desc_Processo,Desc_medida,Desc_Modelo,Codigo_cli,Nome_cli,cidade_cli    FROM op_cadpneu P "
+     "INNER JOIN op_desenho D ON D.cod_desenho = P.cod_desENHO INNER JOIN op_medidA M ON M.cod_medida = P.cod_medida "
+     "INNER JOIN op_MODELO MO ON Mo.cod_modelo = P.cod_modelo INNER JOIN OP_PROCESSO PR ON P.cod_processo = PR.cod_processo "
+     "inner join op_entpneu e on p.cod_entrada=e.cod_entrada inner join clientes c on codigo_cli=e.cod_cli "},
+    {"tire lookup window",
+     " select COD_PNEU,NUMPNEU,Desc_Processo,Desc_medida,Desc_Modelo,Codigo_cli,Nome_cli,cidade_cli,e.dtentrada "
+     "from op_cadpneu  p inner join op_entpneu e on  p.cod_entrada=e.cod_entrada inner join clientes c on codigo_cli=e.cod_cli "
+     "inner join op_processo pro on pro.cod_processo = p.cod_processo inner join op_medida m on m.cod_medida  = p.cod_medida "
+     "inner join op_modelo mD on mD.cod_modelo = p.cod_modelo WHERE 1=1 and e.dtentrada between ? and ?"},
+    {"code filter check (customer)", " SELECT * FROM CLIENTES WHERE  CODIGO_CLI =?"},
+    {"code filter check (entry)", " SELECT * FROM OP_ENTPNEU WHERE  numcoleta =?"},
+    {"catalogue lookups",
+     "select count(*) from vendedor, siestpro, sicadtp, sigrupo, nucleos, op_processo, op_cadoperacao, op_fabricante, "
+     "op_tpborra, op_tppneu, op_premold, op_autoclave, op_maqraspa, op_fluxo, op_nconf, op_dano, op_defexameinter, "
+     "op_fornecedmp, op_acessorios, op_tpacessorio, op_mot_sucat, op_tab_cus, siestuni"},
+
+    // ---- register listings
+    {"autoclave listing",
+     " select au.cod_autoclave,au.desc_autoclave,au.numpasini,au.numpasatual,au.qtd_pneu from op_autoclave au "
+     "where au.cod_autoclave between ? and ? order by au.cod_autoclave"},
+    {"rubber listing", " select tb.cod_borra,tb.desc_borra from op_tpborra tb where 1 = 1 and tb.cod_borra between ? and ?"},
+    {"design listing",
+     "select * from op_desenho de inner join op_tpborra bo on bo.cod_borra = de.cod_tpborra "
+     "where  cod_desenho between ? and ? and cod_borra between ? and ? order by cod_borra "},
+    {"model listing",
+     " select mo.cod_modelo,mo.cod_fabricante,mo.desc_modelo,fb.nome_fabric from op_modelo mo "
+     "inner join op_fabricante fb on fb.cod_fabric = mo.cod_fabricante where mo.cod_modelo between ? and ? "
+     "and fb.cod_fabric between ? and ?"},
+    {"buffing machine listing", "  select mr.cod_maq,mr.desc_maq from op_maqraspa mr where mr.cod_maq between ? and ?"},
+    {"tire type listing", " select * from op_tppneu where cod_tp between ? and ?"},
+    {"size listing",
+     " select me.cod_medida,me.desc_medida,me.numaro,me.pesosaida,me.numlonas, me.perimpneu,me.exp_dbf,tp.desc_tp,tp.cod_tp "
+     "from op_medida me inner join op_tppneu tp on tp.cod_tp = me.cod_tppneu where 1 = 1 "
+     "and me.cod_medida between ? and ? and tp.cod_tp between ? and ?"},
+    {"tire entries",
+     " select cli.codigo_cli,cli.nome_cli, ep.data, cp.cod_pneu,cp.cod_entrada, CP.numcoleta, cop.desc_processo, "
+     "vn.nome_ven, vn.nome_ven,rep.nome_pro from CLIENTES CLI INNER JOIN op_entpneu EP ON CLI.codigo_cli = EP.cod_cli "
+     "INNER JOIN op_cadpneu CP ON EP.cod_entrada = CP.cod_entrada inner join siestpro rep on ep.cod_repre = rep.codigo_pro "
+     "inner join op_processo cop on  CP.cod_processo = cop.cod_processo inner join vendedor  vn on vn.codigo_ven = ep.cod_vendedor "
+     "where ep.data between (?)\n and (?) and cli.codigo_cli BETWEEN ? and ? and cop.cod_processo BETWEEN ? and ? "
+     "and cp.cod_pneu BETWEEN ? and ? and CP.numcoleta BETWEEN ? and ? and vn.codigo_ven BETWEEN ? and ? "
+     "order by cli.codigo_cli,CP.numcoleta"},
+    {"pre-molded treads",
+     "  select pre.cod_premold codigo_Premoldado,pre.largbanda,pre.complem, pre.desc_premold,pre.numbanrolo,pre.pesobanda,"
+     "pre.cod_premold, de.cod_desenho,de.desc_desenho , fo.cod_fornecedmp,fo.descricao, it.coditem,it.descricao, "
+     "uni.codigo_uni codunidade,uni.nome_uni unidademedia, med.cod_medida,med.desc_medida ,COMPBANDA from op_premold pre "
+     "inner join op_desenho de on de.cod_desenho = pre.cod_des inner join op_fornecedmp fo on fo.cod_fornecedmp = pre.cod_for "
+     "inner join item it on pre.cod_prod =  it.coditem inner join siestuni uni on uni.codigo_uni = pre.cod_medida "
+     "inner join op_prexmed prex on pre.cod_premold = prex.cod_pre inner join  op_medida med on med.cod_medida = prex.cod_med "
+     "where 1 = 1 and pre.cod_premold between ? and ? and de.cod_desenho between ? and ? and it.coditem between ? and ? "
+     "and med.cod_medida between ? and ? order by pre.cod_premold, pre.cod_medida"},
+    {"flow listing",
+     " select f.*,opVop.codoperr,o.descricao,opVop.codoperverif,oV.descricao,emp.empresa from op_fluxo f "
+     "inner join op_operveroper opVop on opVop.codfluxo = f.cod_fluxo inner join op_cadoperacao o on opVop.codoperr = o.cod_operacao "
+     "inner join op_cadoperacao oV on opVop.codoperverif = oV.cod_operacao inner join dadossis emp on 1=1 where 1=1 "
+     "and f.cod_fluxo between ? and ? and opVop.codoperr between ? and ? order by f.cod_fluxo,opVop.codoperr,opVop.codoperverif "},
+
+    // ---- price tables
+    {"price tables",
+     "select w.*,cidade,UF from ( select sp.codigo_tp ,sp.nome_tp,'Recape'DEscr, obs_tabela,me.cod_medida Codigo, "
+     "me.desc_medida Descricao,si.preco_novo Preco,de.cod_desenho CodDesenho, de.desc_desenho DescDesenho from sicadtp sp "
+     "inner join sitpcf si on si.codcad_tp = sp.codigo_tp inner join op_medida me on me.cod_medida = si.cod_med "
+     "inner join op_desenho de on de.cod_desenho = si.cod_des union "
+     "select sp.codigo_tp ,sp.nome_tp,IIF( SE.CODITEM<'   10', 'Conserto', 'Manchão' )Descr,obs_tabela,im.coditem, "
+     "im.descricao,se.preco_novo,null,null from sicadtp sp inner join sitpger se on se.codcad_tp = sp.codigo_tp "
+     "inner join item im on se.coditem = im.coditem ) w inner join dadossis d on 1=1 where (1 = 1) and ( Preco <> 0 ) "
+     "and ( codigo_tp between ? and ? ) "
+     "and ( codigo_tp in (SELECT CODTAB_CLI FROM CLIENTES WHERE CODIGO_CLI between ? and ? ) ) "
+     "order by codigo_tp,codigo,CodDesenho "},
+    {"cost validity",
+     "  SELECT  c.*,I.CODITEM,I.descricao,codigo_gru,desc_gru,T.DESCRICAO NOME_TAB FROM    OP_TAB_CUS  T "
+     "INNER JOIN OP_CUST_PROD  c  ON T.COD_TAB=C.COD_CUS inner join item I ON T.COD_TAB=I.TAB_CUST "
+     "left  join sigrupo ON codigo_gru=grupo where 1=1 AND CODITEM BETWEEN ? and ? AND codigo_gru BETWEEN ? and ? "
+     "ORDER BY c.cod_cus,CODIGO_GRU, DESCRICAO ,DATA_INI "},
+
+    // ---- process map
+    {"tire process map",
+     "select distinct des.desc_desenho,medd.desc_medida,prex.desc_premold, ocp.cod_pneu ,ocp.operacao Ult_operacao , "
+     "ocp.preventrega , epn.dtentrada Data_Entrada, opp.fluxo_processo Processo ,ocp.reprocesso Nun_Reprocesso, "
+     "pbp.data Data_prp_Banda ,pbp.hora Hora_prp_Banda ,pbp.reprocesso Reproc_prp_Banda, "
+     "rcp.data Data_Rec_Pneu ,rcp.hora Hora_Rec_Pneu ,rcp.reprocesso Reproc_Rec_Pneu, "
+     "e_ini.data Data_Exame_Inicial ,e_ini.hora Hora_Exame_Inicial ,e_ini.reprocesso Reproc_Exame_Inicial, "
+     "ra.data Data_raspa ,ra.hora Hora_raspa ,ra.reprocesso Reproc_raspa, "
+     "ca.data Data_Canaleta ,ca.hora Hora_Canaleta ,ca.reprocesso Reproc_Canaleta, "
+     "es.data Data_escareacao ,es.hora Hora_escareacao ,es.reprocesso Reproc_escareacao, "
+     "pm.data Data_Prep_machao ,pm.hora Hora_Prep_machao ,pm.reprocesso Reproc_Prep_machao, "
+     "am.data Data_Apli_machao ,am.hora Hora_Apli_machao ,am.reprocesso Reproc_Apli_machao, "
+     "exi1.data Data_Exame_Inter_1 ,exi1.hora Hora_Exame_Inter_1 ,exi1.reprocesso Reproc_Exame_Inter_1, "
+     "apc.data Data_Aplica_Cola ,apc.hora Hora_Aplica_Cola ,apc.reprocesso Reproc_Aplica_Cola, "
+     "exi2.data Data_Prep_Exame_Inter_2 ,exi2.hora Hora_Prep_Exame_Inter_2 ,exi2.reprocesso Reproc_Prep_Exame_Inter_2, "
+     "ext.data Data_Extrus ,ext.hora Hora_Extrus ,ext.reprocesso Reproc_Extrus, "
+     "aplL.data Data_Aplic_Lig ,aplL.hora Hora_Aplic_Lig ,aplL.reprocesso Reproc_Aplic_Lig, "
+     "cob.data Data_Cobertura ,cob.hora Hora_Cobertura ,cob.reprocesso Reproc_Cobertura, "
+     "mov.data Data_MontaVulcanizacao ,mov.hora Hora_MontaVulcanizacao ,mov.reprocesso Reproc_MontaVulcanizacao, "
+     "vul.data Data_Vulcanizacao ,vul.hora Hora_Vulcanizacao ,vul.reprocesso Reproc_Vulcanizacao, "
+     "eau.data Data_Ence_auto_clave ,eau.hora Hora_Ence_auto_clave ,eau.reprocesso Reproc_Ence_auto_clave, "
+     "ex3.data Data_Exame_inter_3 ,ex3.hora Hora_Exame_inter_3 ,ex3.reprocesso Reproc_Exame_inter_3, "
+     "exf.data Data_Exame_Final ,exf.hora Hora_Exame_Final ,exf.reprocesso Reproc_exame_Final, "
+     "opp.desc_processo des_processo ,opp.desc_processo des_processo, cli.nome_cli Nome_Cliente ,cli.codigo_cli Codigo_Cliente "
+     "from op_cadpneu ocp\n"
+     "left join op_examini e_ini on e_ini.cod_pneu = ocp.cod_pneu -- Exame Inicial\n"
+     "left join op_processo opp on opp.cod_processo = ocp.cod_processo "
+     "left join op_entpneu epn on epn.cod_entrada = ocp.cod_entrada "
+     "left join op_prepbanda pbp on pbp.cod_pneu = ocp.cod_pneu and pbp.reprocesso = ocp.reprocesso "
+     "left join op_recexamini rcp on rcp.cod_pneu = ocp.cod_pneu and rcp.reprocesso = ocp.reprocesso "
+     "left join op_raspa ra on ra.cod_pneu = ocp.cod_pneu and ra.reprocesso = ocp.reprocesso "
+     "left join op_escare es on es.cod_pneu = ocp.cod_pneu and es.reprocesso = ocp.reprocesso "
+     "left join op_cancint ca on ca.cod_pneu = ocp.cod_pneu and ca.reprocesso = ocp.reprocesso "
+     "left join op_prepmanc pm on pm.cod_pneu = ocp.cod_pneu and pm.reprocesso = ocp.reprocesso "
+     "left join op_aplimanc am on am.cod_pneu = ocp.cod_pneu and am.reprocesso = ocp.reprocesso "
+     "left join op_examint1 exi1 on exi1.cod_pneu = ocp.cod_pneu and exi1.reprocesso = ocp.reprocesso "
+     "left join op_aplicola apc on apc.cod_pneu = ocp.cod_pneu and apc.reprocesso = ocp.reprocesso "
+     "left join op_examint2 exi2 on exi2.cod_pneu = ocp.cod_pneu and exi2.reprocesso = ocp.reprocesso "
+     "left join op_extrus ext on ext.cod_pneu = ocp.cod_pneu and ext.reprocesso = ocp.reprocesso "
+     "left join op_aplic_lig aplL on aplL.cod_pneu = ocp.cod_pneu and aplL.reprocesso = ocp.reprocesso "
+     "left join op_cobertura cob on cob.cod_pneu = ocp.cod_pneu and cob.reprocesso = ocp.reprocesso "
+     "left join op_montavulca mov on mov.cod_pneu = ocp.cod_pneu and mov.reprocesso = ocp.reprocesso "
+     "left join op_vulca vul on vul.cod_pneu = ocp.cod_pneu and vul.reprocesso = ocp.reprocesso "
+     "left join op_encautcla eau on eau.cod_pneu = ocp.cod_pneu and eau.reprocesso = ocp.reprocesso "
+     "left join op_examint3 ex3 on ex3.cod_pneu = ocp.cod_pneu and ex3.reprocesso = ocp.reprocesso "
+     "left join op_examfim exf on exf.cod_pneu = ocp.cod_pneu and exf.reprocesso = ocp.reprocesso "
+     "inner join clientes cli on cli.codigo_cli = epn.cod_cli inner join op_desenho des on des.cod_desenho = ocp.cod_desenho "
+     "inner join op_medida medd on medd.cod_medida = ocp.cod_medida left join op_premold prex on prex.cod_premold = ocp.cod_premold "
+     "left join op_prexmed prex2 on prex2.cod_prexmed = prex.cod_premold where 1=1 "
+     "and (ocp.cod_pneu BETWEEN  ? and ?)\n and (cli.codigo_cli BETWEEN  ? and ?)\n"},
+
+    // ---- rework check of single tires (every table of the long operation list)
+    {"rework pass of a tire", " SELECT REPROCESSO FROM OP_CADPNEU WHERE COD_PNEU = ?"},
+    {"operation in a pass",
+     "select count(*) from ("
+     "SELECT COD_PNEU FROM OP_CADPNEU WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_EXAMINI WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_RECEXAMINI WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_RASPA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_CANCINT WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_ESCARE WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_PREPMANC WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_APLIMANC WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_EMISETQ WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_PREPBANDA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_EXAMINT1 WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_APLICOLA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_EXAMINT2 WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_EXTRUS WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_APLIC_LIG WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_COBERTURA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_EXAMINT3 WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_MONTAVULCA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_VULCA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_INIAUTO WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_ENCAUTCLA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
+     "SELECT COD_PNEU FROM OP_EXAMFIM WHERE COD_PNEU = ? AND REPROCESSO = ?) x"},
+
+    // ---- operations per operator (two members of the union: the shape of every member)
+    {"daily operations per operator",
+     "select * from ( \n"
+     " select CASE EXTRACT(WEEKDAY FROM e.data) WHEN 0 THEN 'DOM.' WHEN 1 THEN 'SEG.' WHEN 2 THEN 'TER.' WHEN 3 THEN 'QUA.' "
+     "WHEN 4 THEN 'QUI.' WHEN 5 THEN 'SEX.' WHEN 6 THEN 'SAB.' end dia ,data,nome_usuario,cod_usuario, "
+     "count (nome_usuario) quantidade ,cod_operacao,n.cod_nucleo,n.descricao from op_raspa e "
+     "inner join op_cadpneu p on p.cod_pneu = e.cod_pneu inner join nucleos n on n.cod_nucleo = p.cod_nucleo    where 1=1 "
+     "AND p.cod_nucleo between ? and ? AND E.DATA BETWEEN ? AND ? "
+     "group by e.data, nome_usuario,cod_usuario,n.cod_nucleo,n.descricao,cod_operacao\n union all \n"
+     " select CASE EXTRACT(WEEKDAY FROM e.data) WHEN 0 THEN 'DOM.' WHEN 6 THEN 'SAB.' end dia ,data,nome_usuario,cod_usuario, "
+     "count (nome_usuario) quantidade ,cod_operacao,n.cod_nucleo,n.descricao from op_examfim e "
+     "inner join op_cadpneu p on p.cod_pneu = e.cod_pneu inner join nucleos n on n.cod_nucleo = p.cod_nucleo    where 1=1 "
+     "group by e.data, nome_usuario,cod_usuario,n.cod_nucleo,n.descricao,cod_operacao\n"
+     ")a\n where (1 = 1)\nand (data between ? and ?)     \n and ( cod_usuario between ? and ? )\n"
+     " and ( cod_Operacao between ? and ? ) \n order by dia,Nome_usuario"},
+    {"registered operations", " select * from op_CadOperacao where COD_OPERACAO<>100 and COD_OPERACAO between ? and ? order by COD_OPERACAO "},
+
+    // ---- tires by process
+    {"tires by process",
+     " select p.cod_pneu,        p.numpneu,       e.numnota, p.cod_fabricante,  f.nome_fabric,   p.cod_medida, "
+     "m.desc_medida,     p.cod_desenho,   d.desc_desenho, p.cod_premold,     pm.desc_premold, e.numcoleta, "
+     "e.cod_repre,       re.nome_pro,     p.cod_processo, pro.desc_processo, 0.0000 val,       emp.empresa, "
+     "e.cod_cli,         c.nome_cli,      '          ' dtSai, '000000000000000' nfSai from op_cadpneu p "
+     "inner join op_entpneu    e   on  e.cod_entrada   = p.cod_entrada inner join op_fabricante f   on  f.cod_fabric    = p.cod_fabricante "
+     "inner join op_medida     m   on  m.cod_medida    = p.cod_medida inner join op_desenho    d   on  d.cod_desenho   = p.cod_desenho "
+     "left join op_premold    pm  on pm.cod_premold   = p.cod_premold inner join siestpro      re  on re.codigo_pro    = e.cod_repre "
+     "inner join op_processo   pro on pro.cod_processo = p.cod_processo inner join clientes      c   on c.codigo_cli     = e.cod_cli "
+     "inner join dadossis      emp on 1=1 left join OP_EXAMFIM    exf on exf.cod_pneu = p.cod_pneu and exf.reprocesso = p.reprocesso "
+     "where  1=1 and p.operacao = 350 and c.codigo_cli between ? and ? and p.cod_pneu between ? and ? "
+     "and re.codigo_pro between ? and ? and pro.cod_processo between ? and ? and m.cod_medida between ? and ? "
+     "and d.cod_desenho between ? and ? and p.COD_NUCLEO between (?)and(?) and exf.data between ? and ? "
+     "order by pro.cod_processo,p.cod_medida,m.desc_medida,p.cod_pneu"},
+
+    // ---- operation inconsistencies
+    {"operation inconsistencies",
+     " select oper, cod_pneu, e.numcoleta,c.codigo_cli,c.nome_cli, ultOper,empresa,'00/00/0000' dt_sai, proc,pro.desc_processo"
+     " from( select cod_pneu, 130 oper , cod_entrada codEnt, operacao ultOper, cod_processo proc from op_cadpneu "
+     "where exp_sai='S' and cod_pneu not in (select cod_pneu from OP_EXAMINI)\n union all\n\n"
+     " select cod_pneu, 290 oper , cod_entrada codEnt, operacao ultOper, cod_processo proc from op_cadpneu "
+     "where exp_sai='S' and cod_pneu not in (select cod_pneu from OP_VULCA)"
+     " ) x inner join op_entpneu e on e.cod_entrada = codEnt inner join clientes c on c.codigo_cli = e.cod_cli "
+     "inner join op_processo pro on pro.cod_processo = proc ,dadossis where oper <> 100 and cod_pneu between ? and ? "
+     "and c.codigo_cli between ? and ? and pro.cod_processo between ? and ? order by oper,cod_pneu,cod_cli"},
+
+    // ---- inspection reports
+    {"refusal damages", "select da.cod_dano,da.desc_dano,da.causa_dano from  op_dano da where 1 = 1 and ( da.cod_dano between ? and ?)"},
+    {"intermediate defects",
+     " select df.cod_defeito,df.desc_def from op_defexameinter   df where ( df.cod_defeito between ? and ? )  order by df.cod_defeito "},
+    {"final non-conformities",
+     " select nc.cod_nconf,nc.desc_nconf,nc.causa,co.cod_operacao,co.descricao from op_nconf nc "
+     "inner join op_cadoperacao co on nc.cod_operacao = co.cod_operacao where 1 = 1 and ( nc.cod_nconf between ? and ? ) "
+     "and ( co.cod_operacao between ? and ?  ) order by nc.cod_nconf,co.cod_operacao"},
+    {"observations at the initial examination",
+     " select  c.codigo_cli, c.nome_cli, p.cod_pneu, m.cod_medida, m.desc_medida, p.numrecape, "
+     "( iif(p.cod_obs1 is not null, ob1.cod_obs||' : '||ob1.desc_obs,'-')|| "
+     "iif(p.cod_obs2 is not null, ' - '||ob2.cod_obs||' : '||ob2.desc_obs,'')|| "
+     "iif(p.cod_obs3 is not null, ' - '||ob3.cod_obs||' : '||ob3.desc_obs,'') )ob, e.data, d.empresa,n.cod_nucleo,n.descricao "
+     "from op_cadpneu p inner join op_entpneu e on p.cod_entrada=e.cod_entrada inner join clientes c on e.cod_cli=c.codigo_cli "
+     "inner join op_medida m on p.cod_medida=m.cod_medida inner join nucleos n on n.cod_nucleo = p.cod_nucleo "
+     "left join op_obsexameini ob1 on p.cod_obs1 =ob1.cod_obs left join op_obsexameini ob2 on p.cod_obs2 =ob2.cod_obs "
+     "left join op_obsexameini ob3 on p.cod_obs3 =ob3.cod_obs inner join dadossis d on 1=1 "
+     "where (p.cod_obs1 is not null or p.cod_obs2 is not null or p.cod_obs3 is not null) "
+     "and p.cod_pneu between ? and ? and c.codigo_cli between ? and ? and m.cod_medida between ? and ? "
+     "and p.cod_nucleo between ? and ? and e.data between ? and ?"},
+
+    // ---- buffing and tread reports
+    {"buffing per day",
+     " select ra.cod_raspa,ra.cod_pneu,ra.reprocesso,mr.cod_maq,mr.desc_maq, ra.perimetro,ra.raio,ra.data, ra.hora, "
+     "pr.cod_premold,pr.desc_premold, de.cod_desenho,de.desc_desenho,ra.nome_usuario from op_raspa ra "
+     "inner join op_maqraspa mr on mr.cod_maq = ra.maqraspa LEFT join op_premold pr on pr.cod_premold = ra.cod_premold "
+     "inner join op_desenho de on de.cod_desenho = pr.cod_des inner join op_cadPneu p on p.cod_pneu = ra.cod_pneu "
+     "where 1=1 and ra.data between ? and ? and (ra.cod_pneu between ? and ?) and (mr.cod_maq between ? and ?) "
+     "and (pr.cod_premold between ? and ?) and p.COD_NUCLEO between (?)and(?) order by ra.cod_pneu"},
+    {"perimeter outside the limits",
+     " select c.cod_pneu,perimetro,r.data,c.cod_medida,desc_medida,   Cod_desenho,desc_desenho,Nome_usuario "
+     ",perimetro_ini,perimetro_fim ,exp_sai,p.cod_premold,p.desc_premold from op_raspa r "
+     "inner join op_cadpneu_completo c on c.cod_pneu=r.cod_pneu inner join op_param on 1=1 "
+     "LEFT join op_premold    p on p.cod_premold=r.cod_premold where  1=1 and data between ? and ? "
+     "   and( (perimetro_ini >perimetro) or (perimetro_fim<perimetro) )  order by   Nome_usuario,c.cod_pneu"},
+    {"treads outside the weight limits",
+     " select pm.cod_premold, pm.desc_premold, pm.pesobanda from op_premold pm where ( "
+     "pm.pesobanda < (select peso_band_ini from op_param) or pm.pesobanda > (select peso_band_fim from op_param)  ) "
+     "and pm.cod_premold between ? and ? order by pm.cod_premold "},
+
+    // ---- autoclave reports
+    {"autoclave cycles",
+     " select i.cod_ini nRodade, (a.cod_autoclave||' - '||a.desc_autoclave)autoclave, i.data dtInicio, i.hora hInicio, "
+     "et.data dtFim, et.hora hFim, (i.cod_usuario||' - '||i.nome_usuario)usuarioIni, (et.cod_usuario||' - '||et.nome_usuario)usuarioFim, "
+     "v.cod_pneu pneu, v.num_ordem posicao, (m.cod_medida||' - '||m.desc_medida)medida, (acE.cod_aces||' - '||acE.desc_aces)envelope, "
+     "(acI.cod_aces||' - '||acI.desc_aces)inerlope, (acS.cod_aces||' - '||acS.desc_aces)saco, (acP.cod_aces||' - '||acP.desc_aces)protetor, "
+     "(v.cod_usuario||' - '||v.nome_usuario)usrVulca, v.data datav, v.hora horav, "
+     "emp.empresa,(select count(cod_pneu) from op_vulca where cod_pneu = v.cod_pneu  )rep ,v.reprocesso,pro.cod_processo,pro.desc_processo "
+     "from op_vulca v inner join op_montavulca mv on mv.cod_pneu=v.cod_pneu and mv.reprocesso=v.reprocesso\n"
+     "left join op_acessorios acE on acE.cod_aces=mv.numenv --envelope\n"
+     "left join op_acessorios acI on acI.cod_aces=mv.numiner --invelope\n"
+     "left join op_acessorios acS on acS.cod_aces=mv.numsaco --Saco de ar\n"
+     "left join op_acessorios acP on acP.cod_aces=mv.numpro --Protetor\n"
+     "inner join op_autoclave a on a.cod_autoclave=v.cod_auto inner join op_iniauto i on i.cod_ini=v.iniciado "
+     "left join op_encauto_t eT on et.cod_ini=v.iniciado inner join op_cadpneu p on p.cod_pneu=v.cod_pneu "
+     "inner join op_medida m on m.cod_medida=p.cod_medida  inner join op_processo pro on p.cod_processo = pro.cod_processo "
+     "inner join dadossis emp on 1=1 where 1=1  and p.cod_pneu between ? and ?  and i.data between ? and ? "
+     " and v.data between ? and ?  and v.cod_auto between ? and ? order by nRodade,cod_processo,v.num_ordem "},
+    {"tires not closed in vulcanization",
+     " select v.cod_pneu, v.cod_auto, v.num_ordem, v.data, v.hora, v.nome_usuario, d.empresa, "
+     "((SELECT CURRENT_DATE FROM RDB$DATABASE)-v.data)difDt from op_vulca v inner join dadossis d on 1=1 "
+     "where v.cod_pneu not in (select enc.cod_pneu from op_encautcla enc) and v.cod_pneu between (?) and (?) "
+     "and v.cod_auto between (?) and (?) and v.data between (?) and (?) order by cod_auto,cod_pneu,data,hora "},
+
+    // ---- material cost
+    {"material cost",
+     " select p.cod_pneu, --pneu\n (p.cod_medida||' - '||m.desc_medida)medida, pm.cod_premold, pm.desc_premold, e.cod_cli, "
+     "c.nome_cli, c.cidade_cli, colet.codigo_pro, colet.nome_pro, (pro.cod_processo||' - '||pro.desc_processo)processo, "
+     "e.dtentrada,--data entrada\n (iif(rec.cod_pneu is null, exf.data,rec.data))dataSai, "
+     "(iif(r.cod_raspa is not null, trunc((pm.pesobanda*r.perimetro),2),null))peso, 'preço venda'PrecoV, "
+     "trunc((ci.vr_custo*trunc((pm.pesobanda*r.perimetro),2)),2)precoBanda, iif(tabp.preco_novo is null,0,tabp.preco_novo) precoTab, "
+     "emp.empresa from op_cadpneu p inner join op_medida m on m.cod_medida=p.cod_medida "
+     "inner join op_entpneu e on e.cod_entrada=p.cod_entrada inner join clientes c on c.codigo_cli=e.cod_cli "
+     "inner join siestpro colet on colet.codigo_pro=e.cod_repre inner join op_processo pro on pro.cod_processo=p.cod_processo "
+     "left join op_recexamini rec on rec.cod_pneu=p.cod_pneu and rec.reprocesso=p.reprocesso "
+     "left join op_examfim exF on exF.cod_pneu=p.cod_pneu and exF.reprocesso=p.reprocesso "
+     "inner join op_premold pm on pm.cod_premold=p.cod_premold inner join op_raspa r on r.cod_pneu=p.cod_pneu /*and r.reprocesso=p.reprocesso   */ "
+     "inner join item     i on coditem=pm.cod_prod "
+     "left join op_cust_prod ci on i.tab_cust=ci.cod_cus and (exF.DATA BETWEEN ci.data_ini and CI.data_FIM) "
+     "left join sitpcf tabP on tabp.codcad_tp=c.codtab_cli and tabp.cod_med=m.cod_medida and tabp.cod_des = p.cod_desenho "
+     "inner join dadossis emp on 1=1 where p.exp_sai='S' and c.codigo_cli between (?) and (?) and p.cod_pneu between (?) and (?) "
+     "and colet.codigo_pro between (?) and (?) and m.cod_medida between (?) and (?)  AND PM.cod_premold BETWEEN (?) AND (?) "
+     "AND PRO.cod_processo BETWEEN (?) AND (?) and upper(c.cidade_cli)=upper(?) and p.COD_NUCLEO between (?)and(?) "
+     "order by pm.cod_premold,e.cod_cli,p.cod_pneu"},
+
+    // ---- operations chart
+    {"operations chart",
+     "select cod_usuario, nome_usuario, data, qtde, oper from ( select ei.cod_usuario, ei.nome_usuario, ei.data, "
+     "count(ei.cod_usuario)qtde, ei.cod_operacao oper from op_examini eI group by ei.cod_usuario, ei.nome_usuario,ei.data,oper "
+     "union all select ei.cod_usuario, ei.nome_usuario, ei.data, count(ei.cod_usuario)qtde, ei.cod_operacao oper "
+     "from op_raspa eI group by ei.cod_usuario, ei.nome_usuario,ei.data,oper ) a "
+     "where data between '01.02.2012' and '01.03.2012' group by cod_usuario, nome_usuario, oper, data, qtde"},
+
+    // ---- rework reports
+    {"rework by defect",
+     " select cod_pneu, c.codigo_cli, c.nome_cli, cod_defeito, desc_def, dataEX, horaEX, codUser, userEx, oper, op.descricao, empresa "
+     "from ( select ex1.cod_pneu cpneu, ex1.cod_defeito, dex1.desc_def, ex1.data dataEX, ex1.hora horaEX, ex1.cod_usuario codUser, "
+     "ex1.nome_usuario userEx, ex1.cod_operacao oper from op_examint1 ex1 inner join op_defexameinter dex1 on ex1.cod_defeito=dex1.cod_defeito "
+     "union all select ex2.cod_pneu, ex2.cod_defeito, dex2.desc_def, ex2.data, ex2.hora, ex2.cod_usuario codUser, ex2.nome_usuario, "
+     "ex2.cod_operacao from op_examint2 ex2 inner join op_defexameinter dex2 on ex2.cod_defeito=dex2.cod_defeito "
+     "union all select ex3.cod_pneu, ex3.cod_defeito, dex3.desc_def, ex3.data, ex3.hora, ex3.cod_usuario codUser, ex3.nome_usuario, "
+     "ex3.cod_operacao from op_examint3 ex3 inner join op_defexameinter dex3 on ex3.cod_defeito=dex3.cod_defeito "
+     "union all select exF.cod_pneu, exF.cod_defeito, dexF.desc_def, exF.data, exF.hora, exF.cod_usuario codUser, exF.nome_usuario, "
+     "exF.cod_operacao from op_examfim exF inner join op_defexameinter dexF on exF.cod_defeito=dexF.cod_defeito "
+     ")t inner join op_cadoperacao op on t.oper=op.cod_operacao inner join op_cadpneu cp on t.cpneu=cp.cod_pneu "
+     "inner join op_entpneu e on cp.cod_entrada=e.cod_entrada inner join clientes c on e.cod_cli=c.codigo_cli "
+     "inner join dadossis on 1=1 where 1=1 and cod_pneu between (?) and (?) and codUser between (?) and (?) "
+     "and oper between (?) and (?) and dataEX between (?) and (?) and cp.COD_NUCLEO between (?)and(?) "
+     " order by oper,codigo_cli,data,hora"},
+    {"tires in rework",
+     " select x.cod_pneu, x.defeito, x.tpRepro, x.data, x.hora, x.cod_usuario, x.nome_usuario, x.exame, c.codigo_cli, c.nome_cli, d.empresa "
+     "from ( select eI1.cod_pneu, ( iif(d1.cod_defeito is not null,d1.cod_defeito||' - '||d1.desc_def,' - ')|| "
+     "iif(d2.cod_defeito is not null,' - '||d2.cod_defeito||' - '||d2.desc_def,'')|| "
+     "iif(d3.cod_defeito is not null,' - '||d3.cod_defeito||' - '||d3.desc_def,'')|| "
+     "iif(d4.cod_defeito is not null,' - '||d4.cod_defeito||' - '||d4.desc_def,'') )defeito , 'parcial' tpRepro, "
+     "eI1.data, eI1.hora, eI1.cod_usuario, eI1.nome_usuario, '220 - Exame Intermediario 1' exame from op_examint1 eI1 "
+     "left join op_defexameinter d1 on eI1.cod_defeito=d1.cod_defeito left join op_defexameinter d2 on eI1.cod_defeito2=d2.cod_defeito "
+     "left join op_defexameinter d3 on eI1.cod_defeito3=d3.cod_defeito left join op_defexameinter d4 on eI1.cod_defeito4=d4.cod_defeito "
+     "where eI1.cod_sitpneu=2 UNION ALL "
+     "select ef.cod_pneu, ( iif(d1.cod_defeito is not null,d1.cod_defeito||' - '||d1.desc_def,' - ') )defeito , "
+     "(iif(ef.cod_sitpneu=3,'total','parcial')) tpRepro, ef.data, ef.hora, ef.cod_usuario, ef.nome_usuario, '350 - Exame Final' exame "
+     "from op_examfim ef left join op_defexameinter d1 on ef.cod_defeito=d1.cod_defeito where ef.cod_sitpneu in (3,4) "
+     " )x inner join op_cadpneu p on x.cod_pneu=p.cod_pneu inner join op_entpneu et on p.cod_entrada=et.cod_entrada "
+     "inner join clientes c on et.cod_cli=c.codigo_cli inner join dadossis d on 1=1 where 1=1 "
+     "and p.cod_pneu between ? and ? and c.codigo_cli between ? and ? order by codigo_cli,cod_pneu,data,hora "},
+    {"operations in partial rework",
+     " select p.cod_pneu , opR.oper_orig, opR.oper_rep, opr.realizada,p.operacao, "
+     "DescOrig.descricao descOrig,DescRep.descricao descRep,DescUlt.descricao descUlt, c.codigo_cli,c.nome_cli, "
+     "( cast( iif(ex1.cod_exam is not null, ex1.data , iif(ex2.cod_exam is not null, ex2.data, "
+     "iif(ex3.cod_exam is not null,ex3.data, iif(exf.cod_exam is not null, exF.data,null) ) ) )as date) )dt, "
+     "( cast( iif(ex1.cod_exam is not null, ex1.hora , iif(ex2.cod_exam is not null, ex2.hora, "
+     "iif(ex3.cod_exam is not null,ex3.hora, iif(exf.cod_exam is not null, exF.hora,null) ) ) )as time) )hr, "
+     "iif(ex1.cod_exam is not null, ex1.cod_usuario, iif(ex2.cod_exam is not null, ex2.cod_usuario, "
+     "iif(ex3.cod_exam is not null, ex3.cod_usuario, iif(exf.cod_exam is not null, exF.cod_usuario, '-')))) id_usuario, "
+     "iif(ex1.cod_exam is not null, ex1.nome_usuario, iif(ex2.cod_exam is not null, ex2.nome_usuario, "
+     "iif(ex3.cod_exam is not null, ex3.nome_usuario, iif(exf.cod_exam is not null, exF.nome_usuario, '-')))) usuario "
+     "from op_cadpneu p\n inner join op_operacoes_rep opR on opR.cod_pneu = p.cod_pneu --and opR.reprocesso = p.reprocesso\n"
+     "left join op_examint1 ex1 on ex1.cod_exam = opr.cod_exam  and ex1.cod_pneu = p.cod_pneu "
+     "left join op_examint2 ex2 on ex2.cod_exam = opr.cod_exam  and ex2.cod_pneu = p.cod_pneu "
+     "left join op_examint3 ex3 on ex3.cod_exam = opr.cod_exam  and ex3.cod_pneu = p.cod_pneu "
+     "left join op_examfim exF on exF.cod_exam = opr.cod_exam   and exF.cod_pneu = p.cod_pneu "
+     "inner join op_cadoperacao DescOrig on DescOrig.cod_operacao = opr.oper_orig "
+     "inner join op_cadoperacao DescRep on DescRep.cod_operacao = opr.oper_rep "
+     "inner join op_cadoperacao DescUlt on DescUlt.cod_operacao = p.operacao "
+     "inner join op_entpneu e on e.cod_entrada = p.cod_entrada inner join clientes c on c.codigo_cli = e.cod_cli "
+     "where 1=1 and p.cod_pneu between ? and ? and  opR.oper_orig in ( \n220\n,\n350\n) "
+     "order by p.cod_pneu,opr.oper_orig,opr.oper_rep"},
+    {"tires in total rework",
+     " select e.cod_pneu ,p.operacao ,e.data ,e.hora ,e.cod_usuario ,e.nome_usuario ,c.codigo_cli ,c.nome_cli ,X.qtd "
+     "from op_examfim e inner join op_cadpneu p on p.cod_pneu = e.cod_pneu inner join op_entpneu en on en.cod_entrada = p.cod_entrada "
+     "inner join clientes c on c.codigo_cli = en.cod_cli inner join ( select exF.cod_pneu,count(exF.cod_pneu)qtd from op_examfim exF "
+     "where exF.cod_sitpneu = 3 and exF.data between ? and ?  and exF.cod_pneu between ? and ?  group by exF.cod_pneu "
+     ")X  on x.cod_pneu = p.cod_pneu\n\n where e.cod_sitpneu = 3  and e.data between ? and ? and e.cod_pneu between ? and ? "
+     "order by e.cod_pneu "},
+
+    // ---- patches and stock
+    {"patches used",
+     " Select trim(i.coditem) coditem  ,trim(i.descricao) descricao ,  sum(qtd_manc1) qua from( "
+     " select ap.cod_manc1,ap.qtd_manc1,ap.cod_pneu pneu from op_aplimanc ap where (ap.cod_manc1 is not null)and ( ap.data between ? and ? )\n"
+     "union all\n select ap.cod_manc2,ap.qtd_manc2,ap.cod_pneu pneu from op_aplimanc ap where (ap.cod_manc1 is not null)\n"
+     "union all\n select ap.cod_manc5,ap.qtd_manc5,ap.cod_pneu pneu from op_aplimanc ap where (ap.cod_manc1 is not null)\n"
+     " )x inner join item       i   on i.coditem       = cod_manc1 inner join op_cadpneu cp  on cp.cod_pneu     = pneu "
+     "inner join op_entpneu ep  on ep.cod_entrada  = cp.cod_entrada inner join clientes   cli on cli.codigo_cli  = ep.cod_cli "
+     "inner join siestpro   col on col.codigo_pro  = ep.cod_repre left join op_premold pre on pre.cod_premold = cp.cod_premold "
+     "left join nucleos nu on nu.cod_nucleo = cp.cod_nucleo where ( 1 = 1 ) and ( cli.codigo_cli between ? and ? ) "
+     "and (i.coditem between ? and ?) and (col.codigo_pro between ? and ?) and (pneu between ? and ?) group by I.coditem,i.descricao"},
+    {"recorded stock write-offs",
+     " SELECT CODITEM,DESCRICAO, M.CUSTMEDIO,COUNT(M.Cod_pneu)NROPNEUS,SUM(M.qtd)QTDE,unidade FROM op_movimcf  M "
+     "INNER JOIN ITEM I ON CODITEM=CODITEM_MOV INNER JOIN OP_CADPNEU PP ON PP.COD_PNEU = M.COD_PNEU WHERE 1=1 "
+     "and data BETWEEN ? AND ?\n and m.cod_pneu between ? and ? and CODITEM between ? and ? and PP.COD_NUCLEO between ? and ? "
+     "and EFETUADO ='S'  GROUP BY CODITEM,DESCRICAO, M.CUSTMEDIO ,UNIDADE"},
+    {"computed stock consumption",
+     "  select CODITEM,DESCRICAO,AVG(qtde * VR_CUSTO)  CUSTMEDIO,COUNT(X.Cod_pneu)NROPNEUS,SUM(qtde)QTDE,sum(perimetro)perimetro,pesobanda,unidade "
+     "from ( SELECT C.COD_PNEU,C.DATA,P.COD_PROD, ( (pesobanda*PERIMETRO)) QTDE,perimetro,pesobanda FROM op_cobertura C "
+     "INNER JOIN op_raspa   R  ON R.cod_pneu=C.cod_pneu INNER JOIN OP_PREMOLD P  ON R.COD_PREMOLD=P.cod_premold where  1=1 "
+     "and pesobanda<99999 union all SELECT C.COD_PNEU,C.DATA,a.COD_ITEM, ( (PESOMETRO*PERIMETRO)) QTDE,perimetro,PESOMETRO "
+     "FROM op_cobertura C INNER JOIN op_raspa       R  ON R.cod_pneu = C.cod_pneu INNER JOIN op_acessorios  a  on a.cod_aces = c.cod_ligacao "
+     "where  1=1 union all SELECT C.COD_PNEU,C.DATA,a.COD_ITEM, ( (PESOMETRO*PERIMETRO/1000)) QTDE,perimetro,PESOMETRO "
+     "FROM OP_APLIC_LIG C INNER JOIN op_raspa       R  ON R.cod_pneu = C.cod_pneu INNER JOIN op_acessorios  a  on a.cod_aces = c.cod_ligacao "
+     "where  1=1 union  all select cod_pneu,data,prodag_itm,qtd_manc1,0 perim,0 pesoban from ( "
+     "select cod_pneu,data, cod_manc1,qtd_manc1 from op_aplimanc union all select cod_pneu,data, cod_manc2,qtd_manc2 from op_aplimanc "
+     "where cod_manc2 is not null union all select cod_pneu,data, cod_manc3,qtd_manc3 from op_aplimanc where cod_manc3 is not null "
+     "union all select cod_pneu,data, cod_manc4,qtd_manc4 from op_aplimanc where cod_manc4 is not null "
+     "union all select cod_pneu,data, cod_manc5,qtd_manc5 from op_aplimanc where cod_manc5 is not null  ) w "
+     "inner join item i1 on cod_manc1=i1.coditem and prodag_itm is not null WHERE 1=1 ) x "
+     "inner join item i on coditem =cod_prod INNER JOIN OP_CADPNEU PP ON PP.COD_PNEU =X.COD_PNEU "
+     "left join op_cust_prod ci on ci.COD_CUS=i.TAB_CUST and (DATA BETWEEN ci.data_ini and data_FIM) WHERE 1=1 "
+     "and data BETWEEN ? AND ? and X.cod_pneu between ? and ? and CODITEM between ? and ? and PP.COD_NUCLEO between ? and ? "
+     "GROUP BY CODITEM,DESCRICAO, pesobanda,UNIDADE"},
+    {"stock write-off switch", " SELECT BAIXA_ESTOQ FROM OP_PARAM "},
+
+    // ---- pending billing
+    {"pending billing and production",
+     "select sep.codigo_pro, e.cod_entrada, -- NF Entrada\n p.cod_pneu,    -- Nº Pneu\n e.dtentrada,   -- Dt. Entrada\n"
+     " p.preventrega, -- Dt. Saída\n c.codigo_cli, c.nome_cli, pro.desc_processo as processo,  -- Processo\n"
+     " med.desc_medida as medida,      -- Medida\n des.desc_desenho as desenho,    -- Desenho\n"
+     " (op.cod_operacao || ' - ' || op.descricao)as operacao,  -- Operação\n emp.empresa,"
+     " (sep.codigo_pro || ' - ' || sep.nome_pro)  as nomeColet ,v.codigo_ven,v.nome_ven from op_cadpneu p "
+     "inner join op_entpneu e on e.cod_entrada=p.cod_entrada inner join clientes c on c.codigo_cli = e.cod_cli "
+     "inner join dadossis emp on 1=1 inner join op_processo pro on p.cod_processo = pro.cod_processo "
+     "inner join op_cadoperacao op  on op.cod_operacao=p.operacao inner join op_medida med on med.cod_medida = p.cod_medida "
+     "inner join op_desenho des on des.cod_desenho = p.cod_desenho inner join siestpro sep on sep.codigo_pro = e.cod_repre "
+     "inner join vendedor v on v.codigo_ven = e.COD_VENDEDOR where\n  p.EXP_SAI='N' and op.cod_operacao in (140,350)"
+     " and  e.dtentrada between ? and ?   and sep.codigo_pro >= ? and sep.codigo_pro <= ?   and c.codigo_cli between ? and  ? "
+     "  and op.cod_operacao between ? and  ? and p.COD_NUCLEO between (?)and(?)    and v.codigo_ven between ? and  ? "
+     " order by codigo_ven,operacao,e.cod_entrada,p.cod_pneu,e.cod_entrada "},
+
+    // ---- tire history: the outer query and one member of each event source
+    {"tire history",
+     "select a.cod_pneu,e.cod_cli,c.nome_cli,v.codigo_ven,v.nome_ven,e.numnota, e.dtentrada,m.desc_medida,d.desc_desenho,"
+     "pr.desc_processo,p.numpneu, a.cod_operacao, iif( a.cod_operacao <> '997', op.descricao, 'Libera/Bloqueia Fluxo') descricao,"
+     "operador,a.reprocesso,a.data, substring(a.hora from 1 for 8)hora,Detalhe,qtdeManc,p.operacao,p.EXP_SAI,p.EXP_ENT, "
+     "iif(p.fluxo_liberado='S','Liberado','Bloqueado')fLiberado from ( "
+     "select p1.cod_pneu, '100' cod_operacao, p1.reprocesso, e1.dtentrada data, e1.hora, "
+     "(e1.cod_usuario||' - '||e1.nome_usuario) operador, ('Nº Coleta: '||p1.numcoleta) Detalhe, 0 qtdeManc "
+     "from op_cadpneu p1 inner join op_entpneu e1 on e1.cod_entrada = p1.cod_entrada "
+     "union all select h.cod_pneu, '997', 0, h.data, h.hora, h.usuario, "
+     "('Fluxo '||iif(h.status = 'S', 'Liberado', 'Bloqueado')||' pelo usuário: '||h.usuario), 0 from hist_lib_flux h "
+     "union all select x.cod_pneu, x.cod_operacao, x.reprocesso, x.data, x.hora, (x.cod_usuario||' - '||x.nome_usuario), "
+     "(x.cod_sitpneu||' OBS1: '||o1.cod_obs||' - '||o1.desc_obs), 0 from op_examini x inner join op_cadpneu p2 on p2.cod_pneu = x.cod_pneu "
+     "left join op_obsexameini o1 on o1.cod_obs = p2.cod_obs1 left join op_obsexameini o2 on o2.cod_obs = p2.cod_obs2 "
+     "left join op_obsexameini o3 on o3.cod_obs = p2.cod_obs3 "
+     "union all select r.cod_pneu, r.cod_operacao, r.reprocesso, r.data, r.hora, (r.cod_usuario||' - '||r.nome_usuario), "
+     "('Nº Raspadeira: '||r.maqraspa||' - Perímetro do Pneu: '||cast(r.perimetro as integer)||' - Raio do Pneu: '||r.raio||"
+     "' - Cód. Pre-mold.:'||iif(r.cod_premold is null, ' REAPROVEITADO ', r.cod_premold||' - '||pm.desc_premold)), 0 "
+     "from op_raspa r left join op_premold pm on pm.cod_premold = r.cod_premold "
+     "union all select s.cod_pneu, s.cod_operacao, s.reprocesso, s.data, s.hora, (s.cod_usuario||' - '||s.nome_usuario), "
+     "iif(s.cod_sitpneu = 1, 'Pneu aprovado s/ restrição', 'Pneu aprovado c/ exigência de Manchao.'), 0 from op_escare s "
+     "union all select k.cod_pneu, k.cod_operacao, k.reprocesso, k.data, k.hora, (k.cod_usuario||' - '||k.nome_usuario), "
+     "('Quantidade de canaleta: '||k.qtd_can||' - Retira cinta: '||iif(k.retcint = 1, 'Sim', 'Não')), 0 from op_cancint k "
+     "union all select pm2.cod_pneu, pm2.cod_operacao, pm2.reprocesso, pm2.data, pm2.hora, (pm2.cod_usuario||' - '||pm2.nome_usuario), "
+     "('Quantidade de Manchoes: '||pm2.qtd_manc), pm2.qtd_manc from op_prepmanc pm2 "
+     "union all select am.cod_pneu, am.cod_operacao, am.reprocesso, am.data, am.hora, (am.cod_usuario||' - '||am.nome_usuario), "
+     "('Manchao(oes)( '||'Cod. manchao: '||trim(am.cod_manc1)||' - '||i1.descricao||' - Qtd: '||am.qtd_manc1||' - Forn: '||"
+     "coalesce(f1.nome_for, '')||')'), 0 from op_aplimanc am left join item i1 on i1.coditem = am.cod_manc1 "
+     "left join item_saldo s1 on s1.coditem = am.cod_manc1 left join forneced f1 on f1.codigo_for = s1.ult_forneced1 "
+     "union all select ac.cod_pneu, ac.cod_operacao, ac.reprocesso, ac.data, ac.hora, (ac.cod_usuario||' - '||ac.nome_usuario), "
+     "('Forn: '||ac.cod_fornecedmp||' - '||fm.descricao||' , Lote1: '||ac.numlote1||coalesce(' , Lote2: '||ac.numlote2, '')), 0 "
+     "from op_aplicola ac left join op_fornecedmp fm on fm.cod_fornecedmp = ac.cod_fornecedmp "
+     "union all select ex.cod_pneu, ex.cod_operacao, ex.reprocesso, ex.data, ex.hora, (ex.cod_usuario||' - '||ex.nome_usuario), "
+     "('Forn: '||ex.cod_fornecedmp||' - '||fx.descricao||' , Lote1: '||ex.numlote1||coalesce(' , Lote2: '||ex.numlote2, '')), 0 "
+     "from op_extrus ex left join op_fornecedmp fx on fx.cod_fornecedmp = ex.cod_fornecedmp "
+     "union all select al.cod_pneu, al.cod_operacao, al.reprocesso, al.data, al.hora, (al.cod_usuario||' - '||al.nome_usuario), "
+     "('LIG: '||al.cod_ligacao||', Prod. referente: '||trim(aa.cod_item)||', Lote1: '||al.lote1||coalesce(' , Lote2: '||al.lote2, '')), 0 "
+     "from OP_APLIC_LIG al left join op_acessorios aa on aa.cod_aces = al.cod_ligacao "
+     "union all select cb.cod_pneu, cb.cod_operacao, cb.reprocesso, cb.data, cb.hora, (cb.cod_usuario||' - '||cb.nome_usuario), "
+     "('Nº da Roletadeira: '||cb.numroleta||' , Pré-mold.: '||iif(rb.cod_premold is null, ' - ', rb.cod_premold||' - '||pb.desc_premold)"
+     "||coalesce(' , Lote1: '||cb.lote1, '')||coalesce(' , Lote2: '||cb.lote2, '')), 0 from op_cobertura cb "
+     "left join op_raspa rb on rb.cod_raspa = cb.cod_raspa left join op_premold pb on pb.cod_premold = rb.cod_premold "
+     "union all select mv.cod_pneu, mv.cod_operacao, mv.reprocesso, mv.data, mv.hora, (mv.cod_usuario||' - '||mv.nome_usuario), "
+     "('Envelope: '||mv.numenv||iif(mv.numiner is not null, ' - Inerlope: '||mv.numiner, ' - Saco de Ar: '||mv.numsaco)||' - Protetor: '||mv.numpro), 0 "
+     "from op_montavulca mv "
+     "union all select vu.cod_pneu, vu.cod_operacao, vu.reprocesso, vu.data, vu.hora, (vu.cod_usuario||' - '||vu.nome_usuario), "
+     "('Nº AutoClave : '||vu.cod_auto||' - Posiçao Pneu: '||vu.num_ordem), 0 from op_vulca vu "
+     "union all select en.cod_pneu, en.cod_operacao, en.reprocesso, en.data, en.hora, (en.cod_usuario||' - '||en.nome_usuario), "
+     "('Nº AutoClave: '||en.cod_auto), 0 from op_encautcla en "
+     "union all select e3.cod_pneu, e3.cod_operacao, e3.reprocesso, e3.data, e3.hora, (e3.cod_usuario||' - '||e3.nome_usuario), "
+     "(' - Defeito: '||e3.cod_defeito||' - '||df.desc_def), 0 from op_examint3 e3 left join op_defexameinter df on df.cod_defeito = e3.cod_defeito "
+     "union all select ef.cod_pneu, ef.cod_operacao, ef.reprocesso, ef.data, ef.hora, (ef.cod_usuario||' - '||ef.nome_usuario), "
+     "(ef.cod_sitpneu||' - Defeito: '||ef.cod_defeito), 0 from op_examfim ef "
+     "union all select et.cod_pneu, et.cod_operacao, et.reprocesso, et.data, et.hora, (et.cod_usuario||' - '||et.nome_usuario), '-', 0 "
+     "from op_emisetq et "
+     "union all select pb2.cod_pneu, pb2.cod_operacao, pb2.reprocesso, pb2.data, pb2.hora, (pb2.cod_usuario||' - '||pb2.nome_usuario), "
+     "('Pré-mold.: '||pb2.cod_premold||' - '||pp.desc_premold||' , Lote1: '||pb2.cod_lote1||coalesce(' , Lote2: '||pb2.cod_lote2, '')), 0 "
+     "from op_prepbanda pb2 left join op_premold pp on pp.cod_premold = pb2.cod_premold "
+     "union all select rc.cod_pneu, rc.cod_operacao, rc.reprocesso, rc.data, rc.hora, (rc.cod_usuario||' - '||rc.nome_usuario), "
+     "('Dano: '||rc.cod_recusa1||' - '||d1.desc_dano||coalesce(' , Dano2: '||rc.cod_recusa2||' - '||d2.desc_dano, '')"
+     "||' , Origem da 140: '||p3.orig_rec), 0 from op_recexamini rc inner join op_cadpneu p3 on p3.cod_pneu = rc.cod_pneu "
+     "left join op_dano d1 on d1.cod_dano = rc.cod_recusa1 left join op_dano d2 on d2.cod_dano = rc.cod_recusa2 "
+     ") a left join op_cadoperacao op on a.cod_operacao = op.cod_operacao inner join op_cadpneu p on a.cod_pneu = p.cod_pneu "
+     "inner join op_entpneu e on p.cod_entrada = e.cod_entrada inner join clientes c on e.cod_cli=c.codigo_cli "
+     "inner join vendedor v on e.cod_vendedor=v.codigo_ven inner join op_medida m on p.cod_medida=m.cod_medida "
+     "inner join op_desenho d on p.cod_desenho=d.cod_desenho inner join op_processo pr on p.cod_processo=pr.cod_processo where 1=1 "
+     "and a.cod_pneu between (?) and (?) and trim(e.cod_cli) between (?)and(?)  and v.codigo_ven between (?)and(?) "
+     "and trim(a.cod_operacao) between (?)and(?)  and p.COD_NUCLEO between (?)and(?)  and e.dtentrada between (?) and (?) "
+     "  order by cod_cli,cod_pneu,data,hora,cod_operacao"},
+    {"company row", "select EMPRESA from DADOSSIS"},
+
+    // ---- tires per customer and refused tires per invoice
+    {"tires per customer",
+     "select c.codigo_cli, c.nome_cli, c.cidade_cli,e.dtentrada, e.numnota, p.cod_pneu, f.nome_fabric, md.desc_medida,r.nome_pro, "
+     "pr.desc_processo, d.desc_desenho, p.numpneu, (e.cod_vendedor||' - '||v.nome_ven)cod_vendedor, "
+     "(da.desc_dano||' - '||coalesce(da1.desc_dano,''))danos, ef.data saidaExamFim,md.cod_medida,pm.largbanda,p.operacao "
+     "from clientes c inner join op_entpneu e on c.codigo_cli = e.cod_cli inner join op_cadpneu p on e.cod_entrada = p.cod_entrada "
+     "inner join op_fabricante f on p.cod_fabricante=f.cod_fabric inner join op_modelo m on p.cod_modelo = m.cod_modelo "
+     "inner join op_medida md on p.cod_medida = md.cod_medida inner join op_processo pr on p.cod_processo = pr.cod_processo "
+     "inner join op_desenho d on p.cod_desenho = d.cod_desenho inner join siestpro r on e.cod_repre = r.codigo_pro "
+     "inner join vendedor v on e.cod_vendedor=v.codigo_ven left join op_recexamini rec on p.cod_pneu = rec.cod_pneu and p.reprocesso=rec.reprocesso "
+     "left join op_dano da on rec.cod_recusa1=da.cod_dano left join op_dano da1 on rec.cod_recusa2=da1.cod_dano "
+     "left join op_examfim ef on p.cod_pneu=ef.cod_pneu and p.reprocesso=ef.reprocesso left join op_premold pm on p.cod_premold=pm.cod_premold "
+     "where 1=1 and rec.data between (?) and (?) and c.codigo_cli between (?) and (?) and e.cod_vendedor between (?) and (?) "
+     "and e.cod_repre between (?) and (?) and pr.cod_processo between (?) and (?) and p.cod_medida between (?) and (?) "
+     "and p.cod_desenho between (?) and (?) and da.desc_dano is not null  and p.cod_pneu between (?) and (?) "
+     "and p.numpneu between (?) and (?) and pm.largbanda between (?) and (?) and p.COD_FABRICANTE between (?) and (?) "
+     "and p.COD_NUCLEO between (?)and(?)  order by c.codigo_cli,cod_pneu "},
+    {"refused tires per invoice",
+     "select p.cod_pneu,p.NO_NF,p.numpneu,(c.codigo_cli||' - '||c.nome_cli)cliente, m.desc_medida,p.numrecape,p.dtpro_fic,"
+     "c.codigo_cli,(n.cod_nucleo||' - '||n.descricao)nucleo, ( d1.cod_dano|| iif(d2.cod_dano is not null,' , '||d2.cod_dano,'') )codDano, "
+     "( d1.DESC_DANO2|| iif(d2.cod_dano is not null,' , '||d2.DESC_DANO2,'') )descDano from op_cadpneu p "
+     "inner join op_entpneu e on p.cod_entrada = e.cod_entrada inner join clientes c on e.cod_cli = c.codigo_cli "
+     "inner join op_medida m on p.cod_medida = m.cod_medida inner join op_recexamini r on p.cod_pneu = r.cod_pneu "
+     "inner join op_dano d1 on r.cod_recusa1 = d1.cod_dano left join op_dano d2 on r.cod_recusa2 = d2.cod_dano "
+     "inner join nucleos n on n.cod_nucleo = p.cod_nucleo where p.operacao=140 and p.NO_NF is not null "
+     "and p.cod_pneu between (?) and (?)  and p.cod_nucleo  between (?) and (?)  and c.codigo_cli between (?) and (?) "
+     "and p.NO_NF between (?) and (?)  and p.dtpro_fic between (?) and (?)  order by p.NO_NF,c.codigo_cli,P.COD_PNEU "},
+    {"tires waiting for their invoice",
+     "select p.cod_pneu,p.NO_NF,p.DTPRO_FIC from OP_CADPNEU p inner join op_entpneu e on p.cod_entrada=e.cod_entrada "
+     "where ( NO_NF is null or DTPRO_FIC is null ) and OPERACAO =140 and p.cod_pneu between (?) and (?) "
+     "and e.cod_cli between (?) and (?) order  by cod_pneu "},
+    {"invoice written back", "update OP_CADPNEU set NO_NF = ?, DTPRO_FIC = ? where COD_PNEU = ?"},
+    {"tires without invoice", "select cod_pneu,NO_NF,DTPRO_FIC from op_cadpneu where  NO_NF is null"},
+    {"damage text column", "SELECT ORIG_DESC_DANO_LAUDO FROM OP_PARAM"},
+
+    // ---- tire labels
+    {"final-examination labels",
+     "select distinct c.fant_cli nome_cli,c.cidade_cli||'/'||C.estado_cli ESTADO,v.nome_ven,p.cod_pneu,\n"
+     "m.desc_medida,p.numpneu,pm.desc_premold,ef.cod_sitpneu,f.nome_fabric, ef.data,substring( ef.hora from 1 for 8)hora,ef.reprocesso, "
+     "(d1.cod_dano||' - '||d1.DESC_DANO)dano1,(d2.cod_dano||' - '||d2.DESC_DANO)dano2, pro.cod_processo,pro.desc_processo,p.obspneu "
+     "from op_examfim ef inner join op_cadpneu p on ef.cod_pneu=p.cod_pneu inner join op_entpneu e on p.cod_entrada=e.cod_entrada "
+     "inner join clientes c on e.cod_cli=c.codigo_cli inner join vendedor v on e.cod_vendedor=v.codigo_ven "
+     "inner join op_medida m on p.cod_medida=m.cod_medida left join op_prepbanda pb on p.cod_pneu=pb.cod_pneu "
+     "left join op_premold pm on pb.cod_premold=pm.cod_premold inner join op_fabricante f on p.cod_fabricante=f.cod_fabric "
+     "left join op_recexamini rec on p.cod_pneu=rec.cod_pneu left join op_dano d1 on rec.cod_recusa1=d1.cod_dano "
+     "left join op_dano d2 on rec.cod_recusa2=d2.cod_dano inner join op_processo pro on p.cod_processo = pro.cod_processo "
+     "where 1=1 and p.reprocesso=ef.reprocesso and ef.data between (?)and(?)  and c.codigo_cli between (?)and(?) "
+     " and p.cod_pneu between (?)and(?) "},
+    {"refusal labels",
+     "select c.nome_cli,c.cidade_cli||'/'||C.estado_cli ESTADO,v.nome_ven,p.cod_pneu, m.desc_medida,p.numpneu,pm.desc_premold,"
+     "'9'cod_sitpneu,f.nome_fabric, rec.data,substring( rec.hora from 1 for 8)hora,p.reprocesso, "
+     "(d1.cod_dano||' - '||d1.desc_dano)dano1,(d2.cod_dano||' - '||d2.desc_dano)dano2, pro.cod_processo,pro.desc_processo,p.obspneu "
+     "from OP_RECEXAMINI rec inner join op_cadpneu p on rec.cod_pneu=p.cod_pneu inner join op_entpneu e on p.cod_entrada=e.cod_entrada "
+     "inner join clientes c on e.cod_cli=c.codigo_cli inner join vendedor v on e.cod_vendedor=v.codigo_ven "
+     "inner join op_medida m on p.cod_medida=m.cod_medida left join op_prepbanda pb on p.cod_pneu=pb.cod_pneu "
+     "left join op_premold pm on pb.cod_premold=pm.cod_premold inner join op_fabricante f on p.cod_fabricante=f.cod_fabric "
+     "left join op_dano d1 on rec.cod_recusa1=d1.cod_dano left join op_dano d2 on rec.cod_recusa2=d2.cod_dano "
+     "inner join op_processo pro on p.cod_processo = pro.cod_processo where 1=1 and rec.reprocesso=p.reprocesso "
+     "and rec.data between (?)and(?)  and p.cod_pneu between (?)and(?) "},
+    {"buffing labels",
+     "select p.cod_pneu,(c.codigo_cli||' - '||c.fant_cli)cliente,(p.cod_fabricante||' - '||f.nome_fabric)fab, "
+     "(m.cod_medida||' - '||m.desc_medida)med, (p.cod_premold||' - '||pm.desc_premold)preMold,r.perimetro, mr.desc_maq Raspa,"
+     "r.data dtRaspa,r.hora hRaspa, (current_date)dEtiqueta,(current_time)hEtiqueta,p.reprocesso from op_cadPneu p "
+     "inner join op_entpneu e on p.cod_entrada=e.cod_entrada inner join clientes c on e.cod_cli=c.codigo_cli "
+     "inner join op_fabricante f on p.cod_fabricante=f.cod_fabric inner join op_medida m on p.cod_medida=m.cod_medida "
+     "inner join op_raspa r on p.cod_pneu=r.cod_pneu and p.reprocesso=r.reprocesso inner join op_premold pm on pm.cod_premold=r.cod_premold "
+     "inner join op_maqraspa mr on r.maqraspa=mr.cod_maq where 1=1 and p.reprocesso = ? and r.data between (?)and(?) "
+     " and c.codigo_cli between (?)and(?)  and p.cod_pneu between (?)and(?)  order by cod_pneu "},
+    {"label layouts",
+     " SELECT MODELO_ETIQUETA_EXAMF, MODELO_ETIQUETA_RASPA, NOME_CLI_FANT FROM OP_PARAM "},
+
+    // ---- collection labels
+    {"collection labels",
+     "select p.cod_pneu,(c.codigo_cli||' - '||c.nome_cli)clientes,\n"
+     "m.desc_medida,p.numpneu,pr.desc_processo serv,e.numnota nfEnt, d.desc_desenho,f.nome_fabric marca,v.nome_ven,e.qtdpneu,e.dtentrada, "
+     "e.hora,rep.nome_pro,e.numcoleta,p.PREVENTREGA,CODNF_MAN,p.preventrega, md.cod_modelo,md.desc_modelo,"
+     "iif(e.CODNF_MAN is not null,e.CODNF_MAN,e.numnota)nf ,p.obspneu from op_entpneu e inner join clientes c on e.cod_cli=c.codigo_cli "
+     "inner join op_cadpneu p on e.cod_entrada=p.cod_entrada inner join op_medida m on p.cod_medida=m.cod_medida "
+     "inner join op_processo pr on p.cod_processo=pr.cod_processo inner join op_desenho d on p.cod_desenho=d.cod_desenho "
+     "inner join op_fabricante f on p.cod_fabricante=f.cod_fabric inner join vendedor v on e.cod_vendedor=v.codigo_ven "
+     "inner join siestpro rep on e.cod_repre=rep.codigo_pro inner join op_modelo md on md.cod_modelo = p.cod_modelo where 1=1 "
+     "and e.dtentrada between (?)and(?)  and c.codigo_cli between (?)and(?)  and p.cod_pneu between (?)and(?) "
+     "and e.numcoleta between (?)and(?)  and v.codigo_ven between (?)and(?)  and rep.codigo_pro  between (?)and(?) "
+     " order by p.cod_pneu "},
+
+    // ---- accessories
+    {"accessories in use",
+     "select mv.cod_pneu,enc.cod_pneu p,mv.numenv,mv.numiner,mv.numsaco,mv.numpro, aEnv.desc_aces dEnv, aIner.desc_aces dIner, "
+     "asaco.desc_aces dsaco, ap.desc_aces dpro, mv.data,mv.hora,c.codigo_cli,c.fant_cli,c.cidade_cli, c.estado_cli, v.cod_auto,"
+     "auto.desc_autoclave from op_montavulca mV left join op_encautcla enc on mv.cod_pneu=enc.cod_pneu "
+     "left join op_acessorios aEnv on mv.numenv=aEnv.cod_aces left join op_acessorios aIner on mv.numiner=aIner.cod_aces "
+     "left join op_acessorios aSaco on mv.numsaco=aSaco.cod_aces left join op_acessorios aP on mv.numpro=aP.cod_aces "
+     "inner join op_cadpneu p on mv.cod_pneu=p.cod_pneu left join op_vulca v on v.cod_pneu=p.cod_pneu and v.reprocesso=p.reprocesso "
+     "left join op_autoclave auto on auto.cod_autoclave=v.cod_auto inner join op_entpneu e on p.cod_entrada=e.cod_entrada "
+     "inner join clientes c on e.cod_cli=c.codigo_cli where enc.cod_pneu is null and mv.data between (?) and ( ?) "
+     "and mv.cod_pneu between (?) and ( ?) and c.codigo_cli between (?) and ( ?) and aEnv.cod_aces between ? and ? "
+     " order by codigo_cli,cod_pneu "},
+    {"accessory passes per month",
+     "select tipo,acessorio,a.dt_entra,dt,count(acessorio),mes,ano, ( case mes when 01 then '01-JAN' when 02 then '02-FEV' "
+     "when 12 then '12-DEZ' END )M from ( SELECT 'Envelope' tipo,m.numenv acessorio, (extract(month from m.data )||'/'||"
+     "extract(year from m.data))dt ,m.data,extract(month from m.data )mes,extract(year from m.data)ano FROM op_montavulca m "
+     "WHERE m.numenv IS NOT NULL UNION ALL SELECT 'Inerlope' tipo,m.numiner acessorio, (extract(month from m.data )||'/'||"
+     "extract(year from m.data))dt ,m.data,extract(month from m.data )mes,extract(year from m.data)ano FROM op_montavulca m "
+     "WHERE m.numiner IS NOT NULL ) x inner join op_acessorios a on a.cod_aces = x.acessorio "
+     "INNER JOIN op_fornecedmp f ON F.cod_fornecedmp=A.cod_formp where 1=1 AND a.COD_MOT_SUCAT is null   AND x.data between ? AND ? "
+     " AND A.COD_ACES BETWEEN ? AND ? AND F.cod_fornecedmp BETWEEN (?) AND (?) and a.tipo_aces in (1,2) "
+     " group by dt,mes,ano,tipo,acessorio,dt_entra order by ano,mes "},
+    {"accessory passes, synthetic",
+     " SELECT tipo,DESC_ACES, sum(QTDE)qtde, ((SUM(QTDE))/2.00)MEDIA,  (sum(((custo_aces/vidautil_aces) ))/ sum(QTDE))VALUNIT, "
+     " sum(((custo_aces/vidautil_aces) ))VALTOTAL  FROM (SELECT 'ENVELOPE' TIPO,A.cod_aces, DESC_ACES,A.vidautil_aces,A.custo_aces, "
+     "a.vidautil_aces vida,a.dt_entra dtentrada ,(F.cod_fornecedmp||' - '||F.descricao)FORNECEDOR,a.numpasini,(count(cod_aces))QTDE "
+     "FROM op_acessorios A INNER JOIN op_montavulca M ON M.numenv=A.cod_aces INNER JOIN op_vulca V ON V.cod_pneu=M.cod_pneu "
+     "AND v.reprocesso = M.reprocesso INNER JOIN op_cadpneu p ON V.cod_pneu=p.cod_pneu AND V.reprocesso=M.reprocesso "
+     "INNER JOIN op_fornecedmp f ON F.cod_fornecedmp=A.cod_formp WHERE 1=1  AND a.COD_MOT_SUCAT is null   AND M.data between ? AND ? "
+     " AND A.COD_ACES BETWEEN ? AND ? AND F.cod_fornecedmp BETWEEN (?) AND (?) and p.COD_NUCLEO between (?)and(?) "
+     " GROUP BY A.cod_aces,DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces ,a.dt_entra,FORNECEDOR,a.numpasini "
+     " UNION all SELECT 'PROTETOR' TIPO,A.cod_aces, DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces vida,a.dt_entra dtentrada ,"
+     "(F.cod_fornecedmp||' - '||F.descricao)FORNECEDOR,a.numpasini,(count(cod_aces))QTDE FROM op_acessorios A "
+     "INNER JOIN op_montavulca M ON M.numpro=A.cod_aces INNER JOIN op_vulca V ON V.cod_pneu=M.cod_pneu AND v.reprocesso = M.reprocesso "
+     "INNER JOIN op_cadpneu p ON V.cod_pneu=p.cod_pneu INNER JOIN op_fornecedmp f ON F.cod_fornecedmp=A.cod_formp WHERE 1=1 "
+     " AND a.COD_MOT_SUCAT is null  GROUP BY A.cod_aces,DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces ,a.dt_entra,"
+     "FORNECEDOR,a.numpasini  ) A GROUP BY TIPO,DESC_ACES ORDER BY TIPO,A.DESC_ACES "},
+    {"accessory passes, analytic",
+     " SELECT tipo,COD_ACES,DESC_ACES, QTDE, ((SUM(QTDE))/1.00)MEDIA,  iif(vidautil_aces= 0, 0 ,((custo_aces)/(vidautil_aces))) VALUNIT, "
+     " iif(vidautil_aces= 0, 0 , ((custo_aces)/(vidautil_aces)*(QTDE)) ) VALTOTAL,  vida,dtentrada,FORNECEDOR  FROM ("
+     "SELECT 'SACO DE AR' TIPO,A.cod_aces, DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces vida,a.dt_entra dtentrada ,"
+     "(F.cod_fornecedmp||' - '||F.descricao)FORNECEDOR,a.numpasini,(count(cod_aces))QTDE FROM op_acessorios A "
+     "INNER JOIN op_montavulca M ON M.numsaco=A.cod_aces INNER JOIN op_vulca V ON V.cod_pneu=M.cod_pneu AND v.reprocesso = M.reprocesso "
+     "INNER JOIN op_cadpneu p ON V.cod_pneu=p.cod_pneu INNER JOIN op_fornecedmp f ON F.cod_fornecedmp=A.cod_formp WHERE 1=1 "
+     " AND a.COD_MOT_SUCAT is null  GROUP BY A.cod_aces,DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces ,a.dt_entra,"
+     "FORNECEDOR,a.numpasini  ) A GROUP BY QTDE,TIPO,DESC_ACES,COD_ACES,vida,dtentrada,FORNECEDOR ,numpasini,custo_aces ,vidautil_aces "
+     "ORDER BY TIPO,A.COD_ACES,A.DESC_ACES "},
+    {"accessory register",
+     "select ac.cod_aces ,ite.coditem,ite.descricao,ta.cod_tpaces,ta.descricao desc_AC,desc_aces, ac.vidautil_aces,ac.custo_aces,"
+     "me.cod_medida,me.desc_medida,desc_aces,NUMPASINI ,NUMPASATUAL,COD_LINHA from op_acessorios ac "
+     "inner join item ite on ite.coditem = ac.cod_item inner join op_tpacessorio ta on ta.cod_tpaces = ac.tipo_aces "
+     "inner join op_acesxmed ace on ace.cod_aces = ac.cod_aces inner join op_medida me on me.cod_medida = ace.cod_med where 1 = 1 "
+     "   and ac.cod_aces between ? and ?   and ite.coditem between ? and ?   and me.cod_medida between ? and ? "
+     "   and TA.COD_TPACES between ? and ?   and ac.dt_entra between ? and ? order by ac.cod_aces "},
+    {"accessory types", " select * from OP_TPACESSORIO order by COD_TPACES "},
+    {"scrapped accessories",
+     "Select ac.cod_aces ,ac.desc_aces ,trim(ite.coditem) cod_item ,ite.descricao descItem, ac.dt_sucat data_sucateamento, "
+     "su.desc_mot_suc, ta.descricao tpacessorio, ac.numpasini, ac.numpasatual, ac.custo_aces from op_acessorios ac "
+     "inner join op_mot_sucat su on su.cod_mot_suc = ac.cod_mot_sucat and ac.dt_sucat is not null "
+     "inner join item ite on ite.coditem = ac.cod_item inner join op_tpacessorio ta on ta.cod_tpaces = ac.tipo_aces where (1 = 1) "
+     "and ( ac.dt_sucat between ? and ?   ) and (ta.cod_tpaces between ? and ?) and (ac.cod_aces between ? and ?) "
+     "order by ta.cod_tpaces,ac.dt_sucat,ite.coditem "},
+};
+
+// The user-control database.
+const ReportSql kUserControlSql[] = {
+    {"user lookup", " SELECT * FROM UCTABUSERS"},
+    {"login of a user", " select UCLOGIN from UCTABUSERS where UCIDUSER = ?"},
+    {"system log report",
+     "select * from( select tu.uciduser,tu.ucusername,tu.uclogin,ul.nivel, ul.applicationid,ul.msg, "
+     "Substring (ul.data from 7 for 2)||'/'||Substring (ul.data from 5 for 2)||+'/'||Substring (ul.data from 1 for 4) as datacerta, "
+     "substring(ul.data from 1 for 8)novadata, substring(ul.data from 9 for 2 )||':'||substring(ul.data from 11 for 2 )||':'||"
+     "substring(ul.data from 13 for 2 ) Hora from uctabusers tu inner join uclog ul on tu.uciduser = ul.iduser ) as tp where 1=1 "
+     "and (novadata between ? and ?)   and (uciduser between ? and ?) and ( uclogin = ? )  "
+     "order by uciduser, novadata,applicationid,hora desc"},
+    {"log export",
+     "select msg, count (*) qtde from uclog u inner join uctabusers uc on uc.uciduser = u.iduser "
+     "where (lower(msg) like '%relatório%' or lower(msg) like '%relatorio%' ) and (uc.uciduser between ? and ?) "
+     "and (uc.uclogin = ? )  group by msg order by qtde desc "},
+};
+
+template <size_t N>
+QStringList unpreparable(const QString &dbPath, const ReportSql (&texts)[N])
+{
+    test::DbConnection con(dbPath);
+    if (!con.isOpen())
+        return {con.errorText()};
+    QStringList failures;
+    for (const ReportSql &r : texts) {
+        QSqlQuery q(con.db());
+        if (!q.prepare(QString::fromUtf8(r.sql)))
+            failures << QStringLiteral("%1: %2").arg(QString::fromUtf8(r.name), q.lastError().text());
+    }
+    return failures;
+}
+
+} // namespace
+
+TEST(ReportSql, EveryReportQueryPreparesOnTheSchema)
+{
+    test::ScratchDir dir;
+    const QString production = test::createProductionDb(dir.path());
+    const QString userControl = test::createUserControlDb(dir.path());
+    ASSERT_FALSE(production.isEmpty());
+    ASSERT_FALSE(userControl.isEmpty());
+
+    const QStringList failures = unpreparable(production, kProductionSql) + unpreparable(userControl, kUserControlSql);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ReportSql, ACheckAgainstAMissingColumnFails)
+{
+    // Guards the test above: preparing must really reach the database.
+    test::ScratchDir dir;
+    const QString production = test::createProductionDb(dir.path());
+    ASSERT_FALSE(production.isEmpty());
+    const ReportSql broken[] = {{"unknown column", "select cod_pneu, numero_inexistente from op_cadpneu"},
+                                {"ambiguous column", "select data from op_raspa r inner join op_vulca v on v.cod_pneu = r.cod_pneu"}};
+    EXPECT_EQ(unpreparable(production, broken).size(), 2);
+}
