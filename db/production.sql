@@ -5,9 +5,9 @@
   this script holds no CREATE DATABASE / CONNECT.
 
   Conventions
-  - Identifiers are unquoted (stored upper case), so SQL written in any case works.
-    The one exception is OP_FLUXO."DESC": DESC is a reserved word in Firebird; the flow
-    listing reads it through "f.*" and the template field Consulta."DESC", which keeps working.
+  - Identifiers are unquoted (stored upper case), so SQL written in any case works. No
+    column name is a reserved word of Firebird 3 (OP_FLUXO.DESC is a non-reserved keyword
+    there and works unquoted).
   - Tire codes (COD_PNEU) and other BCD 19,0 values: NUMERIC(18,0). BCD 10,0: NUMERIC(10,0).
     Dates DATE, times TIME.
   - Fixed text 1 (the 'S'/'N' marks) is VARCHAR(1), and state codes VARCHAR(2), not CHAR:
@@ -266,7 +266,7 @@ CREATE TABLE OP_CADOPERACAO (
 
 CREATE TABLE OP_FLUXO (
     COD_FLUXO   INTEGER NOT NULL,
-    "DESC"      VARCHAR(60),
+    DESC        VARCHAR(60),
     CONSTRAINT PK_OP_FLUXO PRIMARY KEY (COD_FLUXO)
 );
 

@@ -43,8 +43,34 @@ const ReportSql kProductionSql[] = {
      "from op_cadpneu  p inner join op_entpneu e on  p.cod_entrada=e.cod_entrada inner join clientes c on codigo_cli=e.cod_cli "
      "inner join op_processo pro on pro.cod_processo = p.cod_processo inner join op_medida m on m.cod_medida  = p.cod_medida "
      "inner join op_modelo mD on mD.cod_modelo = p.cod_modelo WHERE 1=1 and e.dtentrada between ? and ?"},
-    {"code filter check (customer)", " SELECT * FROM CLIENTES WHERE  CODIGO_CLI =?"},
-    {"code filter check (entry)", " SELECT * FROM OP_ENTPNEU WHERE  numcoleta =?"},
+    // the existence check of every code filter: table and key column
+    {"code filter CLIENTES", " SELECT * FROM CLIENTES WHERE  CODIGO_CLI =?"},
+    {"code filter SICADTP", " SELECT * FROM SICADTP WHERE  CODIGO_TP =?"},
+    {"code filter OP_ENTPNEU", " SELECT * FROM OP_ENTPNEU WHERE  numcoleta =?"},
+    {"code filter OP_TPPNEU", " SELECT * FROM OP_TPPNEU WHERE  COD_TP =?"},
+    {"code filter ITEM", " SELECT * FROM ITEM WHERE  CODITEM =?"},
+    {"code filter OP_MEDIDA", " SELECT * FROM OP_MEDIDA WHERE  COD_MEDIDA =?"},
+    {"code filter OP_AUTOCLAVE", " SELECT * FROM OP_AUTOCLAVE WHERE  COD_AUTOCLAVE =?"},
+    {"code filter OP_CADOPERACAO", " SELECT * FROM OP_CADOPERACAO WHERE  COD_OPERACAO =?"},
+    {"code filter OP_NCONF", " SELECT * FROM OP_NCONF WHERE  COD_NCONF =?"},
+    {"code filter OP_FLUXO", " SELECT * FROM OP_FLUXO WHERE  COD_FLUXO =?"},
+    {"code filter OP_DESENHO", " SELECT * FROM OP_DESENHO WHERE  COD_DESENHO =?"},
+    {"code filter OP_TPBORRA", " SELECT * FROM OP_TPBORRA WHERE  COD_BORRA =?"},
+    {"code filter OP_PREMOLD", " SELECT * FROM OP_PREMOLD WHERE  COD_PREMOLD =?"},
+    {"code filter OP_FORNECEDMP", " SELECT * FROM OP_FORNECEDMP WHERE  COD_FORNECEDMP =?"},
+    {"code filter OP_FABRICANTE", " SELECT * FROM OP_FABRICANTE WHERE  COD_FABRIC =?"},
+    {"code filter OP_MODELO", " SELECT * FROM OP_MODELO WHERE  COD_MODELO =?"},
+    {"code filter OP_DANO", " SELECT * FROM OP_DANO WHERE  COD_DANO =?"},
+    {"code filter OP_ACESSORIOS", " SELECT * FROM OP_ACESSORIOS WHERE  COD_ACES =?"},
+    {"code filter OP_DEFEXAMEINTER", " SELECT * FROM OP_DEFEXAMEINTER WHERE  COD_DEFEITO =?"},
+    {"code filter OP_MAQRASPA", " SELECT * FROM OP_MAQRASPA WHERE  COD_MAQ =?"},
+    {"code filter OP_TPACESSORIO", " SELECT * FROM OP_TPACESSORIO WHERE  COD_TPACES =?"},
+    {"code filter NUCLEOS", " SELECT * FROM NUCLEOS WHERE  COD_NUCLEO =?"},
+    {"code filter VENDEDOR", " SELECT * FROM VENDEDOR WHERE  CODIGO_VEN =?"},
+    {"code filter OP_PROCESSO", " SELECT * FROM OP_PROCESSO WHERE  COD_PROCESSO =?"},
+    {"code filter SIGRUPO", " SELECT * FROM SIGRUPO WHERE  CODIGO_GRU =?"},
+    {"code filter OP_CADPNEU", " SELECT * FROM OP_CADPNEU WHERE  COD_PNEU =?"},
+    {"code filter SIESTPRO", " SELECT * FROM SIESTPRO WHERE  CODIGO_PRO =?"},
     {"catalogue lookups",
      "select count(*) from vendedor, siestpro, sicadtp, sigrupo, nucleos, op_processo, op_cadoperacao, op_fabricante, "
      "op_tpborra, op_tppneu, op_premold, op_autoclave, op_maqraspa, op_fluxo, op_nconf, op_dano, op_defexameinter, "
@@ -661,6 +687,7 @@ const ReportSql kProductionSql[] = {
 // The user-control database.
 const ReportSql kUserControlSql[] = {
     {"user lookup", " SELECT * FROM UCTABUSERS"},
+    {"code filter UCTABUSERS", " SELECT * FROM UCTABUSERS WHERE  UCIDUSER =?"},
     {"login of a user", " select UCLOGIN from UCTABUSERS where UCIDUSER = ?"},
     {"system log report",
      "select * from( select tu.uciduser,tu.ucusername,tu.uclogin,ul.nivel, ul.applicationid,ul.msg, "
