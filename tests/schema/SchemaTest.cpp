@@ -14,6 +14,8 @@
 #include <QTextStream>
 #include <QVariant>
 
+#include <algorithm>
+
 using namespace kavim;
 
 namespace {
@@ -191,4 +193,42 @@ TEST(SchemaConstraints, OperationRowsNeedAnExistingTireAndOneRowPerPass)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 290); // the operation code defaults to the table's own
     EXPECT_EQ(q.value(1).toInt(), 2);
+}
+
+TEST(SchemaCodes, CustomerCodesCompareAsRightAlignedTextAndAsNumbers)
+{
+    // Customer codes are text right-aligned in 5 characters; filters compare them either
+    // with right-aligned text bounds or with numbers (the column then converts).
+    test::ScratchDir dir;
+    const QString db = test::createProductionDb(
+        dir.path(), {test::sourceDir() + QStringLiteral("/tests/schema/fixture.sql")});
+    ASSERT_FALSE(db.isEmpty());
+    test::DbConnection con(db);
+    ASSERT_TRUE(con.isOpen()) << con.errorText().toStdString();
+
+    struct Case {
+        const char *where;
+        QVariant low, high;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"codigo_cli between ? and ?", QStringLiteral("   10"), QStringLiteral("  200"), {"   12", "  123"}},
+        {"codigo_cli between cast(? as integer) and cast(? as integer)", 10, 200, {"   12", "  123"}},
+        {"codigo_cli between cast(? as integer) and cast(? as integer)", 1, 12, {"    5", "   12"}},
+        {"codigo_cli = ? or codigo_cli = ?", QStringLiteral("   12"), QStringLiteral("12"), {"   12"}},
+    };
+    for (const Case &c : cases) {
+        QSqlQuery q(con.db());
+        ASSERT_TRUE(q.prepare(QStringLiteral("select codigo_cli from clientes where %1")
+                                  .arg(QString::fromUtf8(c.where))))
+            << q.lastError().text().toStdString();
+        q.addBindValue(c.low);
+        q.addBindValue(c.high);
+        ASSERT_TRUE(q.exec()) << c.where << ": " << q.lastError().text().toStdString();
+        QStringList got;
+        while (q.next())
+            got << q.value(0).toString();
+        std::sort(got.begin(), got.end(), [](const QString &a, const QString &b) { return a.trimmed().toInt() < b.trimmed().toInt(); });
+        EXPECT_EQ(got, c.codes) << c.where;
+    }
 }
