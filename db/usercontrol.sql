@@ -6,7 +6,8 @@
   Run by kavim::firebird::createDatabase after it has created the UTF8 database.
 
   UCLOG.DATA is the timestamp as text: year 4, month 2, day 2, hour 2, minute 2,
-  second 2 ("yyyymmddhhnnss"); the log report cuts days and times out of it.
+  second 2 ("yyyymmddhhnnss"), possibly followed by more digits; the log report cuts
+  days and times out of its first 14 characters.
   UCLOG has no key of its own (the host appends rows); it is indexed for the user
   join and the day filter. No password is kept here.
 */
@@ -29,7 +30,7 @@ CREATE TABLE UCLOG (
     NIVEL          INTEGER,
     APPLICATIONID  VARCHAR(250),
     MSG            VARCHAR(250),
-    DATA           VARCHAR(14)
+    DATA           VARCHAR(20)
 );
 CREATE INDEX IX_UCLOG_IDUSER ON UCLOG (IDUSER);
 CREATE INDEX IX_UCLOG_DATA ON UCLOG (DATA);
