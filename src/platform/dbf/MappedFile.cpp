@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 
 #ifdef _WIN32
@@ -19,7 +20,8 @@ namespace kavim::dbf {
 
 namespace {
 
-thread_local sigjmp_buf* t_guard = nullptr;
+// volatile: the compiler must not drop the store around memcpy, which it knows does not read it
+thread_local sigjmp_buf* volatile t_guard = nullptr;
 struct sigaction g_previousBus;
 struct sigaction g_previousSegv;
 
@@ -115,7 +117,9 @@ bool MappedFile::read(std::uint64_t offset, std::size_t len, void* dest) const {
         return false;  // the pages vanished: the file was truncated after mapping
     }
     t_guard = &jb;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     std::memcpy(dest, data_ + offset, len);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     t_guard = nullptr;
     return true;
 }

@@ -66,7 +66,7 @@ QString translateErpSql(const QString& sqlIn) {
     static const QRegularExpression kCast(
         QStringLiteral("\\bas\\s+sql_(varchar|char|longvarchar|wvarchar|wchar|integer|numeric|double|float|date|timestamp)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression kInto(QStringLiteral("\\binto\\s+(#\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kInto(QStringLiteral("\\binto\\s+(#\\w+)\\s*"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression kHash(QStringLiteral("(?<![\\w\"])(#\\w+)"));
     static const QRegularExpression kDate(QStringLiteral("^'(\\d{2})/(\\d{2})/(\\d{4})'$"));
 
@@ -78,7 +78,7 @@ QString translateErpSql(const QString& sqlIn) {
                 p.text = QStringLiteral("'%1-%2-%3'").arg(m.captured(3), m.captured(2), m.captured(1));
             continue;
         }
-        p.text.replace(kCast, QStringLiteral("as %1"));
+        p.text.replace(kCast, QStringLiteral("as \\1"));
         // sql_ types to SQLite type names
         p.text.replace(QRegularExpression(QStringLiteral("\\bas\\s+(varchar|char|longvarchar|wvarchar|wchar)\\b"),
                                           QRegularExpression::CaseInsensitiveOption), QStringLiteral("as text"));
