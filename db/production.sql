@@ -82,6 +82,8 @@ CREATE TABLE DADOSSIS (
     CIDADE      VARCHAR(40),
     UF          VARCHAR(2)
 );
+/* The one company row: reports join it "on 1=1", so a second row would repeat every line. */
+CREATE UNIQUE INDEX UQ_DADOSSIS_UMA_LINHA ON DADOSSIS COMPUTED BY (1);
 
 CREATE TABLE OP_PARAM (
     COD_PARAM              NUMERIC(10,0) NOT NULL,

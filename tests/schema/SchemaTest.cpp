@@ -162,7 +162,7 @@ TEST(SchemaView, TireViewShowsSizeAndDesignAndKeepsTiresWithoutDesign)
     EXPECT_FALSE(q.next());
 }
 
-TEST(SchemaConstraints, OperationRowsNeedAnExistingTireAndOneRowPerPass)
+TEST(SchemaConstraints, OperationRowsNeedATireAndOneRowPerPassAndOneCompanyRow)
 {
     test::ScratchDir dir;
     const QString db = test::createProductionDb(
@@ -183,6 +183,8 @@ TEST(SchemaConstraints, OperationRowsNeedAnExistingTireAndOneRowPerPass)
         {"insert into op_examfim (cod_exam, cod_pneu, reprocesso) values (1, 1001, 0)", true},
         {"insert into op_examfim (cod_exam, cod_pneu, reprocesso) values (2, 1001, 0)", false},      // same pass
         {"insert into op_cadpneu (cod_pneu, cod_entrada) values (1003, 99)", false},                 // no such entry
+        {"insert into dadossis (empresa) values ('Recapadora Modelo')", true},
+        {"insert into dadossis (empresa) values ('Outra Empresa')", false},                          // one company row
     };
     for (const Case &c : cases) {
         QSqlQuery q(con.db());
