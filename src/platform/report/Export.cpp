@@ -1,0 +1,227 @@
+#include "Export.h"
+
+#include "Fonts.h"
+#include "Render.h"
+
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <map>
+
+namespace kavim::report {
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool exportPdf(const PreparedReport &report, const QString &path, QString *error)
+{
+    if (report.pageCount() == 0) {
+        if (error)
+            *error = QStringLiteral("O relatório não tem páginas");
+        return false;
+    }
+    fonts::ensureLoaded();
+    const QString temp = path + QStringLiteral(".part");
+    {
+        QPdfWriter writer(temp);
+        constexpr int dpi = 600;
+        writer.setResolution(dpi);
+        writer.setCreator(QStringLiteral("KavimRel"));
+        writer.setTitle(report.title);
+        auto pageLayout = [&](const PPage &pg) {
+            writer.setPageOrientation(QPageLayout::Portrait);
+            writer.setPageSize(QPageSize(QSizeF(pg.widthMm, pg.heightMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        };
+        pageLayout(report.pages[0]);
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            if (error)
+                *error = QStringLiteral("%1: não foi possível criar o PDF").arg(path);
+            QFile::remove(temp);
+            return false;
+        }
+        PageRenderer renderer(report);
+        RenderOptions opts;
+        opts.output = true;
+        for (int i = 0; i < report.pageCount(); ++i) {
+            if (i > 0) {
+                const PPage &a = report.pages[i - 1], &b = report.pages[i];
+                if (a.widthMm != b.widthMm || a.heightMm != b.heightMm)
+                    pageLayout(b);
+                writer.newPage();
+            }
+            painter.save();
+            painter.scale(dpi / 96.0, dpi / 96.0);
+            renderer.paint(painter, i, dpi, opts);
+            painter.restore();
+        }
+        if (!painter.end()) {
+            if (error)
+                *error = QStringLiteral("%1: erro ao gravar o PDF").arg(path);
+            QFile::remove(temp);
+            return false;
+        }
+    }
+    QFile::remove(path);
+    if (!QFile::rename(temp, path)) {
+        if (error)
+            *error = QStringLiteral("%1: não foi possível gravar o arquivo").arg(path);
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+TextGrid buildTextGrid(const PreparedReport &report)
+{
+    // Column positions: the distinct left edges of the texts (2 units tolerance), each
+    // text placed in the column of its left edge; right-aligned texts by their right edge.
+    struct Cell { float y, x, key; QString text; bool right; };
+    std::vector<std::vector<Cell>> pages;
+    std::vector<float> keys;
+    for (const PPage &pg : report.pages) {
+        std::vector<Cell> cells;
+        for (const PItem &it : pg.items) {
+            if (it.kind != PKind::Text || it.length == 0 || (it.flags & PFlag::NotPrintable))
+                continue;
+            QString t = report.text(it).toString();
+            t.replace(u'\n', u' ').replace(u'\r', u' ');
+            if (t.trimmed().isEmpty())
+                continue;
+            const PStyle &s = report.styles[it.style];
+            const bool right = s.hAlign == 1;
+            const float key = right ? it.x + it.w : it.x;
+            cells.push_back({it.y, it.x, key, t, right});
+            keys.push_back(key);
+        }
+        pages.push_back(std::move(cells));
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<float> columns;
+    for (float k : keys)
+        if (columns.empty() || k - columns.back() > 2.0f)
+            columns.push_back(k);
+    auto columnOf = [&](float key) {
+        auto it = std::lower_bound(columns.begin(), columns.end(), key - 2.0f);
+        return int(it - columns.begin());
+    };
+    TextGrid grid;
+    grid.rightAligned.assign(columns.size(), false);
+    std::vector<bool> used(columns.size(), false);
+    for (auto &cells : pages) {
+        std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
+            return a.y != b.y ? a.y < b.y : a.x < b.x;
+        });
+        size_t i = 0;
+        while (i < cells.size()) {
+            // One row: texts whose tops lie within 3 units of the first.
+            const float top = cells[i].y;
+            QStringList row;
+            for (size_t k = 0; k < columns.size(); ++k)
+                row << QString();
+            for (; i < cells.size() && cells[i].y - top < 3.0f; ++i) {
+                const int c = columnOf(cells[i].key);
+                used[c] = true;
+                grid.rightAligned[c] = grid.rightAligned[c] || cells[i].right;
+                row[c] = row[c].isEmpty() ? cells[i].text : row[c] + u' ' + cells[i].text;
+            }
+            grid.rows.push_back(row);
+        }
+    }
+    // Empty columns removed.
+    std::vector<int> keep;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (used[c])
+            keep.push_back(int(c));
+    TextGrid out;
+    for (int c : keep)
+        out.rightAligned.push_back(grid.rightAligned[c]);
+    for (const QStringList &row : grid.rows) {
+        QStringList r;
+        for (int c : keep)
+            r << row[c];
+        out.rows.push_back(r);
+    }
+    return out;
+}
+
+bool exportText(const PreparedReport &report, const QString &path, QString *error)
+{
+    const TextGrid grid = buildTextGrid(report);
+    std::vector<int> widths(grid.rightAligned.size(), 0);
+    for (const QStringList &row : grid.rows)
+        for (int c = 0; c < row.size(); ++c)
+            widths[c] = qMax(widths[c], int(row[c].trimmed().size()));
+    QString out;
+    for (const QStringList &row : grid.rows) {
+        QString line;
+        for (int c = 0; c < row.size(); ++c) {
+            const QString t = row[c].trimmed();
+            if (c > 0)
+                line += u' ';
+            line += grid.rightAligned[c] ? t.rightJustified(widths[c]) : t.leftJustified(widths[c]);
+        }
+        while (line.endsWith(u' '))
+            line.chop(1);
+        if (!line.isEmpty())
+            out += line + u'\n';
+    }
+    return writeFile(path, out.toUtf8(), error);
+}
+
+bool exportCsv(const PreparedReport &report, const QString &path, QString *error)
+{
+    const TextGrid grid = buildTextGrid(report);
+    QString out;
+    for (const QStringList &row : grid.rows) {
+        QStringList cells;
+        for (const QString &cell : row) {
+            QString t = cell.trimmed();
+            if (t.contains(u';') || t.contains(u'"') || t.contains(u'\n') || t.contains(u'\r')) {
+                t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+                t = u'"' + t + u'"';
+            }
+            cells << t;
+        }
+        out += cells.join(u';') + QStringLiteral("\r\n");
+    }
+    return writeFile(path, out.toUtf8(), error);
+}
+
+QStringList exportFormats()
+{
+    return {QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("fp")};
+}
+
+bool exportReport(const PreparedReport &report, const QString &format, const QString &path, QString *error)
+{
+    const QString f = format.toLower();
+    if (f == u"pdf")
+        return exportPdf(report, path, error);
+    if (f == u"txt")
+        return exportText(report, path, error);
+    if (f == u"csv")
+        return exportCsv(report, path, error);
+    if (f == u"fp")
+        return report.save(path, error);
+    if (error)
+        *error = QStringLiteral("Formato de exportação não suportado: %1").arg(format);
+    return false;
+}
+
+} // namespace kavim::report

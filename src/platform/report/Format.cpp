@@ -1,0 +1,266 @@
+#include "Format.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace kavim::report {
+
+namespace {
+
+const char16_t *const kMonthNames[12] = {u"janeiro", u"fevereiro", u"março", u"abril", u"maio", u"junho",
+                                         u"julho", u"agosto", u"setembro", u"outubro", u"novembro", u"dezembro"};
+const char16_t *const kMonthShort[12] = {u"jan", u"fev", u"mar", u"abr", u"mai", u"jun",
+                                         u"jul", u"ago", u"set", u"out", u"nov", u"dez"};
+const char16_t *const kDayNames[7] = {u"segunda-feira", u"terça-feira", u"quarta-feira", u"quinta-feira",
+                                      u"sexta-feira", u"sábado", u"domingo"};
+const char16_t *const kDayShort[7] = {u"seg", u"ter", u"qua", u"qui", u"sex", u"sáb", u"dom"};
+
+QString two(int v) { return QString::number(v).rightJustified(2, u'0'); }
+
+} // namespace
+
+bool isNumericValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isZeroValue(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return false;
+    if (isNumericValue(v))
+        return v.toDouble() == 0.0;
+    return false;
+}
+
+QString formatFixed(double value, int decimals, bool thousands, QChar dec)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    QString s = QString::number(std::fabs(value), 'f', decimals);
+    bool negative = std::signbit(value);
+    int dot = s.indexOf(u'.');
+    QString intPart = dot < 0 ? s : s.left(dot);
+    QString frac = dot < 0 ? QString() : s.mid(dot + 1);
+    if (negative && (intPart.count(u'0') == intPart.size()) && frac.count(u'0') == frac.size())
+        negative = false; // "-0,00" prints as "0,00"
+    QString out;
+    out.reserve(s.size() + s.size() / 3 + 2);
+    if (negative)
+        out += u'-';
+    if (thousands && intPart.size() > 3) {
+        int first = intPart.size() % 3;
+        if (first)
+            out += QStringView(intPart).left(first);
+        for (int i = first; i < intPart.size(); i += 3) {
+            if (i > 0)
+                out += u'.';
+            out += QStringView(intPart).mid(i, 3);
+        }
+    } else {
+        out += intPart;
+    }
+    if (decimals > 0) {
+        out += dec;
+        out += frac;
+    }
+    return out;
+}
+
+QString formatGeneral(double value, QChar dec)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qlonglong>(value));
+    QString s = QString::number(value, 'g', 15);
+    s.replace(u'.', dec);
+    s.replace(QStringLiteral("e+"), QStringLiteral("E+"));
+    s.replace(QStringLiteral("e-"), QStringLiteral("E-"));
+    return s;
+}
+
+QString defaultText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: case QMetaType::Float:
+        return formatGeneral(v.toDouble());
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
+QString formatDateTime(const QDateTime &dt, const QString &pic)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    QString out;
+    const int n = pic.size();
+    bool lastWasHour = false;
+    auto runLength = [&](int i, QChar c) {
+        int j = i;
+        while (j < n && pic.at(j).toLower() == c)
+            ++j;
+        return j - i;
+    };
+    for (int i = 0; i < n;) {
+        const QChar c = pic.at(i);
+        const QChar lc = c.toLower();
+        if (c == u'"' || c == u'\'') {
+            int j = pic.indexOf(c, i + 1);
+            if (j < 0)
+                j = n;
+            out += QStringView(pic).mid(i + 1, j - i - 1);
+            i = j + 1;
+            continue;
+        }
+        if (lc == u'a' && pic.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            out += t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+            i += 5;
+            continue;
+        }
+        int len = (lc == u'd' || lc == u'm' || lc == u'y' || lc == u'h' || lc == u'n' || lc == u's' || lc == u'z')
+                      ? runLength(i, lc) : 0;
+        if (len == 0) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (lc == u'd') {
+            if (len == 1) out += QString::number(d.day());
+            else if (len == 2) out += two(d.day());
+            else if (len == 3) out += QString::fromUtf16(kDayShort[d.dayOfWeek() - 1]);
+            else out += QString::fromUtf16(kDayNames[d.dayOfWeek() - 1]);
+            lastWasHour = false;
+        } else if (lc == u'm') {
+            if (lastWasHour && len <= 2) {
+                out += len == 1 ? QString::number(t.minute()) : two(t.minute());
+            } else if (len == 1) out += QString::number(d.month());
+            else if (len == 2) out += two(d.month());
+            else if (len == 3) out += QString::fromUtf16(kMonthShort[d.month() - 1]);
+            else out += QString::fromUtf16(kMonthNames[d.month() - 1]);
+            lastWasHour = false;
+        } else if (lc == u'y') {
+            out += len <= 2 ? two(d.year() % 100) : QString::number(d.year()).rightJustified(4, u'0');
+            lastWasHour = false;
+        } else if (lc == u'h') {
+            out += len == 1 ? QString::number(t.hour()) : two(t.hour());
+            lastWasHour = true;
+        } else if (lc == u'n') {
+            out += len == 1 ? QString::number(t.minute()) : two(t.minute());
+            lastWasHour = false;
+        } else if (lc == u's') {
+            out += len == 1 ? QString::number(t.second()) : two(t.second());
+            lastWasHour = false;
+        } else if (lc == u'z') {
+            out += len == 1 ? QString::number(t.msec()) : QString::number(t.msec()).rightJustified(3, u'0');
+        }
+        i += len;
+    }
+    return out;
+}
+
+QString formatValue(const QVariant &v, const QString &format, QChar decimalSeparator)
+{
+    const QChar dec = decimalSeparator.isNull() ? QChar(u',') : decimalSeparator;
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (format.isEmpty()) {
+        QString s = defaultText(v);
+        if (!decimalSeparator.isNull() && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float))
+            s.replace(u',', dec);
+        return s;
+    }
+    const QString f = format.trimmed();
+    if (f.startsWith(u'%')) {
+        // %[width][.precision]kind
+        int i = 1;
+        while (i < f.size() && (f.at(i).isDigit() || f.at(i) == u'-'))
+            ++i;
+        int precision = -1;
+        if (i < f.size() && f.at(i) == u'.') {
+            int j = ++i;
+            while (i < f.size() && f.at(i).isDigit())
+                ++i;
+            precision = f.mid(j, i - j).toInt();
+        }
+        const QChar kind = i < f.size() ? f.at(i).toLower() : QChar(u'g');
+        bool ok = isNumericValue(v);
+        double x = 0;
+        if (ok) {
+            x = v.toDouble();
+        } else if (v.typeId() == QMetaType::QString) {
+            QString t = v.toString().trimmed();
+            x = t.toDouble(&ok);
+            if (!ok) {
+                t.replace(u'.', QString()).replace(u',', u'.');
+                x = t.toDouble(&ok);
+            }
+        }
+        if (!ok)
+            return defaultText(v);
+        switch (kind.unicode()) {
+        case u'f': return formatFixed(x, precision < 0 ? 2 : precision, false, dec);
+        case u'n': return formatFixed(x, precision < 0 ? 2 : precision, true, dec);
+        case u'm': {
+            QString s = formatFixed(std::fabs(x), precision < 0 ? 2 : precision, true, dec);
+            const bool neg = x < 0 && s.count(u'0') + s.count(u'.') + s.count(dec) != s.size();
+            return (neg ? QStringLiteral("-R$ ") : QStringLiteral("R$ ")) + s;
+        }
+        case u'd': {
+            QString s = QString::number(std::llround(x));
+            if (precision > 0) {
+                const bool neg = s.startsWith(u'-');
+                QString digits = neg ? s.mid(1) : s;
+                s = (neg ? QStringLiteral("-") : QString()) + digits.rightJustified(precision, u'0');
+            }
+            return s;
+        }
+        case u'e': {
+            QString s = QString::number(x, 'E', precision < 0 ? 15 : precision);
+            s.replace(u'.', dec);
+            return s;
+        }
+        default:
+            return formatGeneral(x, dec);
+        }
+    }
+    // Date/time picture.
+    QDateTime dt;
+    switch (v.typeId()) {
+    case QMetaType::QDate: dt = QDateTime(v.toDate(), QTime(0, 0)); break;
+    case QMetaType::QTime: dt = QDateTime(QDate(1899, 12, 30), v.toTime()); break;
+    case QMetaType::QDateTime: dt = v.toDateTime(); break;
+    default: return defaultText(v);
+    }
+    return formatDateTime(dt, format);
+}
+
+} // namespace kavim::report

@@ -1,0 +1,241 @@
+#include "Render.h"
+
+#include "Barcode.h"
+#include "Fonts.h"
+#include "Template.h"
+
+#include <QPainterPath>
+#include <QtMath>
+
+namespace kavim::report {
+
+namespace {
+
+constexpr float kPadX = 2.0f;
+constexpr float kPadY = 1.0f;
+
+Qt::PenStyle penStyle(quint8 s)
+{
+    switch (LineStyle(s)) {
+    case LineStyle::Dash: return Qt::DashLine;
+    case LineStyle::Dot: return Qt::DotLine;
+    case LineStyle::DashDot: return Qt::DashDotLine;
+    case LineStyle::DashDotDot: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+QPen framePen(const PStyle &s)
+{
+    QPen pen(QColor::fromRgba(s.frameColor));
+    pen.setWidthF(s.frameStyle == quint8(LineStyle::Double) ? qMax(0.5f, s.frameWidth / 2) : s.frameWidth);
+    pen.setStyle(penStyle(s.frameStyle));
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+void drawFrame(QPainter &p, const QRectF &r, const PStyle &s)
+{
+    if (!s.frameSides)
+        return;
+    p.setPen(framePen(s));
+    const bool dbl = s.frameStyle == quint8(LineStyle::Double);
+    const qreal gap = dbl ? qMax(1.5f, s.frameWidth) : 0;
+    auto line = [&](QPointF a, QPointF b, QPointF inward) {
+        p.drawLine(a, b);
+        if (dbl)
+            p.drawLine(a + inward * gap, b + inward * gap);
+    };
+    if (s.frameSides & Side::Left) line(r.topLeft(), r.bottomLeft(), {1, 0});
+    if (s.frameSides & Side::Top) line(r.topLeft(), r.topRight(), {0, 1});
+    if (s.frameSides & Side::Right) line(r.topRight(), r.bottomRight(), {-1, 0});
+    if (s.frameSides & Side::Bottom) line(r.bottomLeft(), r.bottomRight(), {0, -1});
+}
+
+int textFlags(const PStyle &s)
+{
+    int f = 0;
+    switch (s.hAlign) {
+    case 1: f |= Qt::AlignRight; break;
+    case 2: f |= Qt::AlignHCenter; break;
+    case 3: f |= Qt::AlignJustify; break;
+    default: f |= Qt::AlignLeft; break;
+    }
+    switch (s.vAlign) {
+    case 1: f |= Qt::AlignVCenter; break;
+    case 2: f |= Qt::AlignBottom; break;
+    default: f |= Qt::AlignTop; break;
+    }
+    if (s.wordWrap)
+        f |= Qt::TextWordWrap;
+    return f;
+}
+
+} // namespace
+
+const QFont &PageRenderer::font(quint32 style, double dpi)
+{
+    if (m_fontDpi != dpi || m_fonts.size() != m_report.styles.size()) {
+        m_fonts.assign(m_report.styles.size(), QFont());
+        m_fontReady.assign(m_report.styles.size(), false);
+        m_fontDpi = dpi;
+    }
+    if (!m_fontReady[style]) {
+        const PStyle &s = m_report.styles[style];
+        m_fonts[style] = fonts::makeFont(s.family, s.size, s.fontFlags & 1, s.fontFlags & 2, s.fontFlags & 4, dpi);
+        m_fontReady[style] = true;
+    }
+    return m_fonts[style];
+}
+
+void PageRenderer::paint(QPainter &p, int page, double dpi, const RenderOptions &options)
+{
+    if (page < 0 || page >= m_report.pageCount())
+        return;
+    fonts::ensureLoaded();
+    const PPage &pg = m_report.pages[page];
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    quint32 currentFont = ~0u;
+    QRgb currentPen = 0;
+    bool penSet = false;
+    int index = -1;
+    for (const PItem &it : pg.items) {
+        ++index;
+        if (options.output && (it.flags & PFlag::NotPrintable))
+            continue;
+        const QRectF r(it.x, it.y, it.w, it.h);
+        switch (it.kind) {
+        case PKind::Text: {
+            const PStyle &s = m_report.styles[it.style];
+            if (qAlpha(s.fill)) {
+                p.fillRect(r, QBrush(QColor::fromRgba(s.fill), Qt::BrushStyle(s.brush ? s.brush : 1)));
+            }
+            if (index == options.highlightItem)
+                p.fillRect(r, QColor(255, 230, 0, 140));
+            if (it.length) {
+                if (currentFont != it.style) {
+                    p.setFont(font(it.style, dpi));
+                    currentFont = it.style;
+                }
+                if (!penSet || currentPen != s.fontColor) {
+                    p.setPen(QColor::fromRgba(s.fontColor));
+                    currentPen = s.fontColor;
+                    penSet = true;
+                }
+                const QString text = QString::fromRawData(m_report.pool.constData() + it.offset, int(it.length));
+                if (s.rotation == 90 || s.rotation == 270) {
+                    p.save();
+                    p.translate(r.center());
+                    p.rotate(s.rotation == 90 ? -90 : 90);
+                    const QRectF rr(-r.height() / 2 + kPadX, -r.width() / 2 + kPadY, r.height() - 2 * kPadX, r.width() - 2 * kPadY);
+                    p.drawText(rr, textFlags(s), text);
+                    p.restore();
+                } else {
+                    p.drawText(r.adjusted(kPadX, kPadY, -kPadX, -kPadY), textFlags(s), text);
+                }
+            }
+            if (s.frameSides) {
+                drawFrame(p, r, s);
+                penSet = false;
+            }
+            break;
+        }
+        case PKind::Rect:
+        case PKind::RoundRect:
+        case PKind::Ellipse: {
+            const PStyle &s = m_report.styles[it.style];
+            if (qAlpha(s.fill))
+                p.setBrush(QBrush(QColor::fromRgba(s.fill), Qt::BrushStyle(s.brush ? s.brush : 1)));
+            else
+                p.setBrush(Qt::NoBrush);
+            if (s.frameSides)
+                p.setPen(framePen(s));
+            else
+                p.setPen(Qt::NoPen);
+            if (it.kind == PKind::Rect)
+                p.drawRect(r);
+            else if (it.kind == PKind::Ellipse)
+                p.drawEllipse(r);
+            else {
+                const qreal curve = it.length / 100.0 * 2.0; // the template's corner curve, two units per step
+                p.drawRoundedRect(r, curve, curve);
+            }
+            penSet = false;
+            break;
+        }
+        case PKind::Line: {
+            const PStyle &s = m_report.styles[it.style];
+            p.setPen(framePen(s));
+            const QPointF a(it.x, it.y), b(it.x + it.w, it.y + it.h);
+            p.drawLine(a, b);
+            if (it.flags & PFlag::Arrow) {
+                const qreal angle = qAtan2(b.y() - a.y(), b.x() - a.x());
+                const qreal len = 6 + s.frameWidth * 2;
+                QPolygonF head;
+                head << b << b - QPointF(len * qCos(angle - 0.4), len * qSin(angle - 0.4))
+                     << b - QPointF(len * qCos(angle + 0.4), len * qSin(angle + 0.4));
+                p.setBrush(QColor::fromRgba(s.frameColor));
+                p.drawPolygon(head);
+            }
+            penSet = false;
+            break;
+        }
+        case PKind::Picture: {
+            if (it.offset >= m_report.pictures.size())
+                break;
+            const QImage &img = m_report.pictures[it.offset];
+            QRectF target = r;
+            if (it.length && !img.isNull()) {
+                QSizeF sz = img.size();
+                sz.scale(r.size(), Qt::KeepAspectRatio);
+                target = QRectF(r.topLeft(), sz);
+            }
+            p.drawImage(target, img);
+            const PStyle &s = m_report.styles[it.style];
+            if (s.frameSides) {
+                drawFrame(p, r, s);
+                penSet = false;
+            }
+            break;
+        }
+        case PKind::Barcode: {
+            const PStyle &s = m_report.styles[it.style];
+            const BarcodeSymbol sym = encodeCode128(m_report.text(it).toString());
+            if (!sym.ok()) {
+                p.setPen(Qt::red);
+                p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, sym.error);
+            } else {
+                const QFont &f = font(it.style, dpi);
+                paintBarcode(p, r, sym, s.rotation, (it.flags & PFlag::ShowText) ? &f : nullptr, it.reserved ? it.reserved / 100.0 : 1.0);
+            }
+            currentFont = ~0u;
+            penSet = false;
+            break;
+        }
+        }
+    }
+    p.restore();
+}
+
+QImage renderPageImage(const PreparedReport &report, int page, double dpi)
+{
+    if (page < 0 || page >= report.pageCount())
+        return QImage();
+    const PPage &pg = report.pages[page];
+    const double scale = dpi / 96.0;
+    QImage img(qCeil(pg.width * scale), qCeil(pg.height * scale), QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(dpi / 0.0254));
+    img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.scale(scale, scale);
+    PageRenderer renderer(report);
+    RenderOptions opts;
+    opts.output = true;
+    renderer.paint(painter, page, dpi, opts);
+    return img;
+}
+
+} // namespace kavim::report

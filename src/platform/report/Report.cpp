@@ -1,0 +1,1312 @@
+#include "Report.h"
+
+#include "Fonts.h"
+#include "Format.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+
+#include <cmath>
+
+namespace kavim::report {
+
+// ---------------------------------------------------------------- ObjectState / Report
+
+void ObjectState::setText(const QString &text)
+{
+    try {
+        m_compiled = parseTextTemplate(text);
+    } catch (const ExpressionError &e) {
+        throw ReportError(e.message());
+    }
+    m_text = text;
+    m_textSet = true;
+    m_needsBind = true;
+    ++m_version;
+}
+
+Report::Report(ReportTemplate tpl) : m_template(std::move(tpl))
+{
+    m_showPrintDialog = m_template.options.showPrintDialog;
+    for (const auto &[name, expression] : m_template.variables)
+        if (!expression.trimmed().isEmpty())
+            setVariable(name, expression);
+}
+
+std::unique_ptr<Report> Report::fromFile(const QString &path)
+{
+    return std::make_unique<Report>(loadTemplate(path));
+}
+
+void Report::bindDataset(const QString &userName, const DataSource *source)
+{
+    m_datasets.insert(userName.toLower(), source);
+}
+
+const DataSource *Report::dataset(const QString &userName) const
+{
+    return m_datasets.value(userName.toLower(), nullptr);
+}
+
+void Report::setVariable(const QString &name, const QString &expression)
+{
+    Variable v;
+    v.expression = expression;
+    if (!expression.trimmed().isEmpty()) {
+        try {
+            v.expr = parseExpression(expression);
+        } catch (const ExpressionError &e) {
+            // A text passed between quotes whose inner quote was not doubled ('D'Avila') still
+            // prints its text: everything between the outer quotes.
+            const QString t = expression.trimmed();
+            if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\'')) {
+                QString inner = t.mid(1, t.size() - 2);
+                inner.replace(QStringLiteral("''"), QStringLiteral("'"));
+                v.expr = parseExpression(QStringLiteral("'%1'").arg(QString(inner).replace(u'\'', QStringLiteral("''"))));
+            } else {
+                throw ReportError(QStringLiteral("Variável \"%1\": %2").arg(name, e.message()));
+            }
+        }
+    }
+    m_variables.insert(name.toLower(), v);
+}
+
+void Report::setVariableText(const QString &name, const QString &text)
+{
+    setVariable(name, QStringLiteral("'%1'").arg(QString(text).replace(u'\'', QStringLiteral("''"))));
+}
+
+QString Report::variableExpression(const QString &name) const
+{
+    return m_variables.value(name.toLower()).expression;
+}
+
+void Report::setPageVisible(int page, bool visible)
+{
+    if (page < 1 || page > pageCount())
+        throw ReportError(QStringLiteral("Página %1 inexistente no modelo %2").arg(page).arg(m_template.name));
+    m_template.pages[page - 1].visible = visible;
+}
+
+bool Report::isPageVisible(int page) const
+{
+    return page >= 1 && page <= pageCount() && m_template.pages[page - 1].visible;
+}
+
+QStringList Report::fontWarnings() const
+{
+    QStringList out;
+    for (const PageDef &p : m_template.pages)
+        for (const BandDef &b : p.bands)
+            for (const ObjectDef &o : b.objects)
+                if (o.type == ObjectType::Text || o.type == ObjectType::Barcode) {
+                    const fonts::Resolved r = fonts::resolve(o.font.family);
+                    if (r.substituted && !out.contains(r.note))
+                        out << r.note;
+                }
+    return out;
+}
+
+PreparedReport Report::prepare()
+{
+    auto p = begin();
+    while (!p->step(1 << 20)) {
+    }
+    return p->takeResult();
+}
+
+std::unique_ptr<Preparation> Report::begin()
+{
+    return std::make_unique<Preparation>(*this);
+}
+
+// ---------------------------------------------------------------- Preparation
+
+namespace {
+
+constexpr float kPadX = 2.0f;
+constexpr float kPadY = 1.0f;
+
+QPaintDevice *referenceDevice()
+{
+    static QImage image = [] {
+        QImage img(1, 1, QImage::Format_ARGB32);
+        img.setDotsPerMeterX(qRound(96 / 0.0254));
+        img.setDotsPerMeterY(qRound(96 / 0.0254));
+        return img;
+    }();
+    return &image;
+}
+
+quint8 alignCode(Qt::Alignment a)
+{
+    if (a & Qt::AlignRight) return 1;
+    if (a & Qt::AlignHCenter) return 2;
+    if (a & Qt::AlignJustify) return 3;
+    return 0;
+}
+quint8 valignCode(Qt::Alignment a)
+{
+    if (a & Qt::AlignVCenter) return 1;
+    if (a & Qt::AlignBottom) return 2;
+    return 0;
+}
+
+} // namespace
+
+struct Preparation::Impl : public EvalContext, public Binder {
+    struct RObject {
+        const ObjectDef *def = nullptr;
+        int band = -1;
+        ObjectState state;
+        fonts::Resolved font;
+        quint32 style[2] = {0, 0};
+        quint32 styleVersion[2] = {~0u, ~0u};
+        QString lastText;
+        bool hasLast = false;
+        quint32 lastOffset = 0, lastLength = 0;
+        bool hasLastEmit = false;
+        int picture = -2; // -2 not looked up, -1 none
+        std::unique_ptr<QFontMetricsF> metrics;
+        QString path;
+    };
+    struct RBand {
+        const BandDef *def = nullptr;
+        int page = -1;
+        ObjectState state;
+        std::vector<int> objects;
+        int dataset = -1; // MasterData: template dataset index
+        bool hasAggregates = false;
+        QString path;
+    };
+    struct Chain {
+        std::vector<int> headers;       // outer -> inner
+        int data = -1;
+        std::vector<int> footerOfLevel; // level -> GroupFooter band or -1
+        std::vector<int> footers;       // Footer bands
+    };
+    struct Unit { int band = -1; int chain = -1; };
+    struct RPage {
+        const PageDef *def = nullptr;
+        int number = 0; // 1-based template page number
+        std::vector<int> titles, pageHeaders, pageFooters, columnFooters, summaries;
+        std::vector<Unit> units;
+    };
+    struct Agg {
+        AggregateExpr *expr = nullptr;
+        int dataBand = -1;
+        int ownerBand = -1;
+        double sum = 0;
+        qint64 count = 0;
+        QVariant min, max;
+    };
+    struct Placed {
+        int object;
+        QRectF rect;
+        QString text;
+        quint32 style;
+        bool reuseLast;
+    };
+    struct Layout {
+        bool visible = false;
+        float height = 0;
+        std::vector<Placed> placed;
+    };
+
+    Report &report;
+    std::vector<RObject> objects;
+    std::vector<RBand> bands;
+    std::vector<Chain> chains;
+    std::vector<RPage> pages;
+    std::vector<Agg> aggs;
+    std::vector<const DataSource *> sources;
+    std::vector<int> currentRow;
+    QHash<QString, ObjectState *> named;
+    QHash<QString, QVariant> scriptVars;
+    QHash<QString, int> datasetIndex; // lower-case user name -> index
+    QStringList fontNotes;
+
+    // Binding context.
+    int bindingBand = -1;
+    QString bindingPath;
+    bool usesTotalPages = false;
+
+    // Pass state.
+    int pass = 0;
+    bool twoPass = false;
+    int totalPages = 0;
+    PreparedReport out;
+    int pageNo = 0;
+    PPage *cur = nullptr;
+    const RPage *curPage = nullptr;
+    float curY = 0, bodyTop = 0, bottomLimit = 0, leftX = 0;
+    bool bodyEmpty = true;
+    bool firstOfTemplatePage = true;
+    enum class Phase { NextPage, Units, Done } phase = Phase::NextPage;
+    int tpage = -1;
+    size_t unit = 0;
+    int chainRow = -1, chainRows = 0;
+    const Chain *activeChain = nullptr;
+    std::vector<QVariant> groupKeys;
+    std::vector<int> groupIds;
+    std::vector<bool> groupCollapsed;
+    int openLevels = 0;
+    int groupCounter = 0;
+    int line = 0;
+    int colIndex = 0;
+    float lineTop = 0, lineHeight = 0;
+    bool finished = false, isCancelled = false;
+    int variableDepth = 0;
+
+    Preparation *owner = nullptr;
+    explicit Impl(Report &r, Preparation *o) : report(r), owner(o) {}
+
+    [[noreturn]] void fail(const QString &where, const QString &what) const
+    {
+        throw ReportError(QStringLiteral("%1: %2: %3").arg(report.m_template.source, where, what));
+    }
+
+    // ------------------------------------------------------------ setup
+    void setup()
+    {
+        const ReportTemplate &t = report.m_template;
+        for (int i = 0; i < t.datasets.size(); ++i) {
+            datasetIndex.insert(t.datasets[i].toLower(), i);
+            sources.push_back(report.m_datasets.value(t.datasets[i].toLower(), nullptr));
+        }
+        currentRow.assign(sources.size(), 0);
+        for (const QString &h : t.handlerNames())
+            if (!report.m_scripts.find(h))
+                throw ReportError(QStringLiteral("%1: o evento \"%2\" não tem tratador ligado").arg(t.source, h));
+        for (size_t pi = 0; pi < t.pages.size(); ++pi) {
+            const PageDef &pd = t.pages[pi];
+            RPage rp;
+            rp.def = &pd;
+            rp.number = int(pi) + 1;
+            named.insert(pd.name.toLower(), nullptr);
+            int pendingHeaders = -1; // index into chains of headers waiting for a data band
+            std::vector<int> headerStack;
+            int lastChain = -1;
+            for (const BandDef &bd : pd.bands) {
+                const int bi = int(bands.size());
+                RBand rb;
+                rb.def = &bd;
+                rb.page = int(pi);
+                rb.path = pd.name + u'/' + bd.name;
+                rb.state.m_visible = bd.visible;
+                if (bd.type == BandType::MasterData && !bd.dataset.isEmpty()) {
+                    rb.dataset = datasetIndex.value(bd.dataset.toLower(), -1);
+                    if (rb.dataset < 0 || !sources[rb.dataset])
+                        fail(rb.path, QStringLiteral("o conjunto de dados \"%1\" não foi ligado ao relatório").arg(bd.dataset));
+                }
+                bands.push_back(std::move(rb));
+                for (const ObjectDef &od : bd.objects) {
+                    RObject ro;
+                    ro.def = &od;
+                    ro.band = bi;
+                    ro.path = bands[bi].path + u'/' + od.name;
+                    if (od.type == ObjectType::Text || od.type == ObjectType::Barcode) {
+                        ro.font = fonts::resolve(od.font.family);
+                        if (ro.font.substituted && !fontNotes.contains(ro.font.note))
+                            fontNotes << ro.font.note;
+                    }
+                    bands[bi].objects.push_back(int(objects.size()));
+                    objects.push_back(std::move(ro));
+                }
+                switch (bd.type) {
+                case BandType::ReportTitle: rp.titles.push_back(bi); break;
+                case BandType::PageHeader: rp.pageHeaders.push_back(bi); break;
+                case BandType::PageFooter: rp.pageFooters.push_back(bi); break;
+                case BandType::ColumnFooter: rp.columnFooters.push_back(bi); break;
+                case BandType::ReportSummary: rp.summaries.push_back(bi); break;
+                case BandType::GroupHeader:
+                    headerStack.push_back(bi);
+                    lastChain = -1;
+                    break;
+                case BandType::MasterData: {
+                    Chain c;
+                    c.headers = headerStack;
+                    headerStack.clear();
+                    c.data = bi;
+                    c.footerOfLevel.assign(c.headers.size(), -1);
+                    chains.push_back(c);
+                    lastChain = int(chains.size()) - 1;
+                    rp.units.push_back({-1, lastChain});
+                    break;
+                }
+                case BandType::GroupFooter: {
+                    if (lastChain < 0)
+                        fail(bands[bi].path, QStringLiteral("GroupFooter sem banda de dados acima dele"));
+                    Chain &c = chains[lastChain];
+                    int level = int(c.headers.size()) - 1;
+                    while (level >= 0 && c.footerOfLevel[level] >= 0)
+                        --level;
+                    if (level < 0)
+                        fail(bands[bi].path, QStringLiteral("GroupFooter sem GroupHeader correspondente"));
+                    c.footerOfLevel[level] = bi;
+                    break;
+                }
+                case BandType::Footer:
+                    if (lastChain < 0)
+                        fail(bands[bi].path, QStringLiteral("Footer sem banda de dados acima dele"));
+                    chains[lastChain].footers.push_back(bi);
+                    break;
+                case BandType::Header:
+                    rp.units.push_back({bi, -1});
+                    break;
+                }
+            }
+            if (!headerStack.empty())
+                fail(pd.name, QStringLiteral("GroupHeader sem banda de dados abaixo dele"));
+            (void)pendingHeaders;
+            pages.push_back(std::move(rp));
+        }
+        for (RBand &b : bands)
+            named.insert(b.def->name.toLower(), &b.state);
+        for (RObject &o : objects)
+            named.insert(o.def->name.toLower(), &o.state);
+        // Bind every expression against the datasets (fields resolved once per run).
+        for (RObject &o : objects) {
+            bindingBand = o.band;
+            bindingPath = o.path;
+            const ObjectDef &d = *o.def;
+            const_cast<ObjectDef &>(d).compiled.bind(*this);
+            if (d.highlight.condition)
+                d.highlight.condition->bind(*this);
+            if (d.barcodeExpr)
+                d.barcodeExpr->bind(*this);
+        }
+        for (size_t bi = 0; bi < bands.size(); ++bi) {
+            bindingBand = int(bi);
+            bindingPath = bands[bi].path;
+            const BandDef &d = *bands[bi].def;
+            if (d.condition)
+                d.condition->bind(*this);
+            const_cast<BandDef &>(d).outlineText.bind(*this);
+        }
+        bindingBand = -1;
+        for (const auto &v : report.m_variables) {
+            bindingPath = QStringLiteral("variável");
+            if (v.expr)
+                v.expr->bind(*this);
+        }
+        twoPass = usesTotalPages;
+        startPass(twoPass ? 0 : 1);
+    }
+
+    // Binder
+    void bindField(const QString &dataset, const QString &field, int &ds, int &col) override
+    {
+        const int i = datasetIndex.value(dataset.toLower(), -1);
+        if (i < 0)
+            fail(bindingPath, QStringLiteral("conjunto de dados \"%1\" desconhecido").arg(dataset));
+        if (!sources[i])
+            fail(bindingPath, QStringLiteral("o conjunto de dados \"%1\" não foi ligado ao relatório").arg(dataset));
+        const int c = sources[i]->columnIndex(field);
+        if (c < 0)
+            fail(bindingPath, QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\"").arg(field, dataset));
+        ds = i;
+        col = c;
+    }
+    int bindAggregate(const AggregateExpr &a) override
+    {
+        if (bindingBand < 0)
+            fail(bindingPath, QStringLiteral("agregado fora de uma banda"));
+        const int page = bands[bindingBand].page;
+        for (size_t bi = 0; bi < bands.size(); ++bi) {
+            if (bands[bi].page == page && bands[bi].def->type == BandType::MasterData
+                && bands[bi].def->name.compare(a.bandName, Qt::CaseInsensitive) == 0) {
+                Agg g;
+                g.expr = const_cast<AggregateExpr *>(&a);
+                g.dataBand = int(bi);
+                g.ownerBand = bindingBand;
+                aggs.push_back(g);
+                bands[bi].hasAggregates = true;
+                return int(aggs.size()) - 1;
+            }
+        }
+        fail(bindingPath, QStringLiteral("banda de dados \"%1\" inexistente nesta página").arg(a.bandName));
+    }
+    void usesBuiltin(Builtin b) override
+    {
+        if (b == Builtin::TotalPages)
+            usesTotalPages = true;
+    }
+
+    // EvalContext
+    QVariant fieldValue(int ds, int col) override
+    {
+        const DataSource *s = sources[ds];
+        const int row = currentRow[ds];
+        if (row >= s->rowCount())
+            return QVariant();
+        return s->value(row, col);
+    }
+    QVariant variableValue(const QString &lower) override
+    {
+        auto sv = scriptVars.constFind(lower);
+        if (sv != scriptVars.constEnd())
+            return *sv;
+        auto it = report.m_variables.constFind(lower);
+        if (it == report.m_variables.constEnd() || !it->expr)
+            return QVariant();
+        if (++variableDepth > 16) {
+            variableDepth = 0;
+            throw ReportError(QStringLiteral("Variável \"%1\" refere-se a si mesma").arg(lower));
+        }
+        QVariant v = it->expr->eval(*this);
+        --variableDepth;
+        return v;
+    }
+    QVariant builtinValue(Builtin w) override
+    {
+        switch (w) {
+        case Builtin::Date: return QDate::currentDate();
+        case Builtin::Time: return QTime::currentTime();
+        case Builtin::Now: return QDateTime::currentDateTime();
+        case Builtin::Page: return pageNo;
+        case Builtin::TotalPages: return pass == 1 && twoPass ? totalPages : pageNo;
+        case Builtin::Line: return line;
+        }
+        return QVariant();
+    }
+    QVariant aggregateValue(int slot) override
+    {
+        if (slot < 0 || slot >= int(aggs.size()))
+            return QVariant();
+        const Agg &a = aggs[slot];
+        switch (a.expr->kind) {
+        case AggregateKind::Count: return a.count;
+        case AggregateKind::Sum: return a.sum;
+        case AggregateKind::Avg: return a.count ? a.sum / double(a.count) : 0.0;
+        case AggregateKind::Min: return a.min;
+        case AggregateKind::Max: return a.max;
+        }
+        return QVariant();
+    }
+
+    // ------------------------------------------------------------ passes
+    void startPass(int p)
+    {
+        pass = p;
+        const QStringList keepWarnings = fontNotes;
+        out = PreparedReport();
+        out.warnings = keepWarnings;
+        out.title = report.m_template.options.title.isEmpty() ? report.m_template.name : report.m_template.options.title;
+        out.showPrintDialog = report.m_showPrintDialog;
+        out.printer = report.m_template.options.printer;
+        pageNo = 0;
+        cur = nullptr;
+        phase = Phase::NextPage;
+        tpage = -1;
+        unit = 0;
+        chainRow = -1;
+        groupCounter = 0;
+        line = 0;
+        colIndex = 0;
+        scriptVars.clear();
+        for (Agg &a : aggs)
+            resetAgg(a);
+        for (RObject &o : objects) {
+            o.state = ObjectState();
+            o.state.m_visible = o.def->visible;
+            o.state.m_fill = o.def->fill;
+            o.state.m_fontColor = o.def->font.color;
+            o.state.m_frameColor = o.def->frame.color;
+            o.state.m_brush = o.def->brush;
+            o.styleVersion[0] = o.styleVersion[1] = ~0u;
+            o.hasLast = false;
+            o.hasLastEmit = false;
+            o.picture = -2;
+        }
+        for (RBand &b : bands) {
+            b.state = ObjectState();
+            b.state.m_visible = b.def->visible;
+        }
+        std::fill(currentRow.begin(), currentRow.end(), 0);
+        if (const ScriptHandler &main = report.m_scripts.mainBlock())
+            runScript(main, QStringLiteral("bloco principal"));
+    }
+
+    void runScript(const ScriptHandler &h, const QString &name);
+    void runHandler(const QString &name)
+    {
+        if (name.isEmpty())
+            return;
+        runScript(*report.m_scripts.find(name), name);
+    }
+
+    static void resetAgg(Agg &a)
+    {
+        a.sum = 0;
+        a.count = 0;
+        a.min = a.max = QVariant();
+    }
+    void resetOwned(int band)
+    {
+        for (Agg &a : aggs)
+            if (a.ownerBand == band)
+                resetAgg(a);
+    }
+    void accumulate(int dataBand, bool printed)
+    {
+        if (!bands[dataBand].hasAggregates)
+            return;
+        for (Agg &a : aggs) {
+            if (a.dataBand != dataBand || (!printed && !a.expr->countHidden))
+                continue;
+            ++a.count;
+            if (a.expr->argument) {
+                const QVariant v = a.expr->argument->eval(*this);
+                if (!v.isNull() && v.isValid()) {
+                    bool ok = false;
+                    const double x = v.toDouble(&ok);
+                    if (ok)
+                        a.sum += x;
+                    if (!a.min.isValid() || QVariant::compare(v, a.min) == QPartialOrdering::Less)
+                        a.min = v;
+                    if (!a.max.isValid() || QVariant::compare(v, a.max) == QPartialOrdering::Greater)
+                        a.max = v;
+                }
+            }
+        }
+    }
+
+    bool pagePrintable(const RPage &p) const
+    {
+        if (!p.def->visible)
+            return false;
+        if (p.def->printIfEmpty)
+            return true;
+        for (const Unit &u : p.units) {
+            if (u.chain < 0)
+                continue;
+            const RBand &b = bands[chains[u.chain].data];
+            if (b.dataset < 0 || sources[b.dataset]->rowCount() > 0)
+                return true;
+        }
+        return false;
+    }
+
+    int rowsOf(const Chain &c) const
+    {
+        const RBand &b = bands[c.data];
+        return b.dataset < 0 ? qMax(0, b.def->rowCount) : sources[b.dataset]->rowCount();
+    }
+
+    // Advances by one unit of work; false when the pass is over.
+    bool advance()
+    {
+        switch (phase) {
+        case Phase::Done:
+            return false;
+        case Phase::NextPage:
+            ++tpage;
+            while (tpage < int(pages.size()) && !pagePrintable(pages[tpage]))
+                ++tpage;
+            if (tpage >= int(pages.size())) {
+                phase = Phase::Done;
+                return false;
+            }
+            curPage = &pages[tpage];
+            firstOfTemplatePage = true;
+            startPage();
+            unit = 0;
+            chainRow = -1;
+            phase = Phase::Units;
+            return true;
+        case Phase::Units: {
+            if (unit >= curPage->units.size()) {
+                for (int b : curPage->summaries)
+                    printFlow(b);
+                endPage();
+                phase = Phase::NextPage;
+                return true;
+            }
+            const Unit &u = curPage->units[unit];
+            if (u.band >= 0) {
+                printFlow(u.band);
+                ++unit;
+                return true;
+            }
+            const Chain &c = chains[u.chain];
+            if (chainRow < 0) {
+                activeChain = &c;
+                chainRows = rowsOf(c);
+                openLevels = 0;
+                groupKeys.assign(c.headers.size(), QVariant());
+                groupIds.assign(c.headers.size(), 0);
+                groupCollapsed.assign(c.headers.size(), false);
+                line = 0;
+                chainRow = 0;
+                return true;
+            }
+            if (chainRow < chainRows) {
+                processRow(c, chainRow++);
+                return true;
+            }
+            closeGroups(c, 0);
+            flushColumns();
+            if (chainRows > 0 && !bands[c.data].def->footerAfterEachRow)
+                for (int f : c.footers)
+                    printFlow(f);
+            activeChain = nullptr;
+            chainRow = -1;
+            ++unit;
+            return true;
+        }
+        }
+        return false;
+    }
+
+    // ------------------------------------------------------------ data rows and groups
+    void processRow(const Chain &c, int row)
+    {
+        const RBand &data = bands[c.data];
+        if (data.dataset >= 0)
+            currentRow[data.dataset] = row;
+        const int levels = int(c.headers.size());
+        int changed = openLevels == 0 ? 0 : levels;
+        std::vector<QVariant> keys(levels);
+        for (int l = 0; l < levels; ++l) {
+            keys[l] = bands[c.headers[l]].def->condition->eval(*this);
+            if (l < changed && openLevels > 0) {
+                const QVariant &old = groupKeys[l];
+                if (old.isNull() != keys[l].isNull() || defaultText(old) != defaultText(keys[l]))
+                    changed = l;
+            }
+        }
+        if (openLevels > 0 && changed < levels)
+            closeGroups(c, changed);
+        if (openLevels < levels)
+            openGroups(c, openLevels, keys, row);
+        ++line;
+        bool collapsed = false;
+        for (int l = 0; l < levels; ++l)
+            collapsed = collapsed || groupCollapsed[l];
+        bool printed = false;
+        if (!collapsed) {
+            if (data.def->keepFooter && levels > 0 && isLastOfGroup(c, row))
+                ensureSpace(data.def->height + footerHeights(c));
+            printed = printData(c.data);
+        } else {
+            printed = true; // collapsed rows still count in the group's totals
+        }
+        accumulate(c.data, printed);
+        if (data.def->footerAfterEachRow) {
+            flushColumns();
+            for (int f : c.footers)
+                printFlow(f);
+        }
+    }
+
+    bool isLastOfGroup(const Chain &c, int row)
+    {
+        if (row + 1 >= chainRows)
+            return true;
+        const RBand &data = bands[c.data];
+        if (data.dataset < 0)
+            return false;
+        currentRow[data.dataset] = row + 1;
+        const QVariant next = bands[c.headers.back()].def->condition->eval(*this);
+        currentRow[data.dataset] = row;
+        const QVariant now = bands[c.headers.back()].def->condition->eval(*this);
+        return defaultText(next) != defaultText(now) || next.isNull() != now.isNull();
+    }
+
+    float footerHeights(const Chain &c) const
+    {
+        float h = 0;
+        for (int f : c.footerOfLevel)
+            if (f >= 0)
+                h += bands[f].def->height;
+        return h;
+    }
+
+    bool outerCollapsed(int level) const
+    {
+        for (int l = 0; l < level; ++l)
+            if (groupCollapsed[l])
+                return true;
+        return false;
+    }
+
+    void openGroups(const Chain &c, int from, const std::vector<QVariant> &keys, int row)
+    {
+        for (int level = from; level < int(c.headers.size()); ++level) {
+            const int hb = c.headers[level];
+            const BandDef &hd = *bands[hb].def;
+            const int id = ++groupCounter;
+            const bool toggled = report.m_toggled.contains(id);
+            const bool collapsed = hd.drillDown && (hd.expanded ? toggled : !toggled);
+            groupKeys[level] = keys[level];
+            groupIds[level] = id;
+            groupCollapsed[level] = collapsed;
+            openLevels = level + 1;
+            if (outerCollapsed(level))
+                continue;
+            flushColumns();
+            if (hd.startNewPage && !bodyEmpty)
+                newPage(false);
+            Layout lay = layoutBand(hb);
+            if (!lay.visible)
+                continue;
+            float needed = lay.height;
+            const BandDef &dd = *bands[c.data].def;
+            if (dd.keepHeader && !collapsed)
+                needed += dd.height;
+            if (hd.keepTogether) {
+                const float group = estimateGroupHeight(c, level, row) + lay.height;
+                if (group <= bottomLimit - bodyTop)
+                    needed = qMax(needed, group);
+            }
+            ensureSpace(needed);
+            const float y = curY;
+            if (!hd.outlineText.isEmpty() && pass == 1)
+                out.outline.push_back({evalText(hd.outlineText, nullptr), level, pageNo - 1, y});
+            if (hd.drillDown && pass == 1)
+                out.drillGroups.push_back({id, pageNo - 1, leftX, y, float(pageWidthUnits() - leftX), lay.height, collapsed});
+            emitBand(lay, leftX, curY, hb);
+            curY += lay.height;
+            bodyEmpty = false;
+            finishBand(hb);
+        }
+    }
+
+    float estimateGroupHeight(const Chain &c, int level, int row)
+    {
+        const RBand &data = bands[c.data];
+        if (data.dataset < 0)
+            return 0;
+        const ExprPtr &cond = bands[c.headers[level]].def->condition;
+        const int saved = currentRow[data.dataset];
+        const QVariant key = cond->eval(*this);
+        int rows = 0;
+        const float pageBody = bottomLimit - bodyTop;
+        float h = 0;
+        for (int r = row; r < chainRows; ++r) {
+            currentRow[data.dataset] = r;
+            const QVariant k = cond->eval(*this);
+            if (defaultText(k) != defaultText(key) || k.isNull() != key.isNull())
+                break;
+            ++rows;
+            h = rows * float(data.def->height) / float(qMax(1, data.def->columns));
+            if (h > pageBody)
+                break;
+        }
+        currentRow[data.dataset] = saved;
+        for (int l = level; l < int(c.footerOfLevel.size()); ++l)
+            if (c.footerOfLevel[l] >= 0)
+                h += bands[c.footerOfLevel[l]].def->height;
+        return h;
+    }
+
+    void closeGroups(const Chain &c, int downTo)
+    {
+        for (int level = openLevels - 1; level >= downTo; --level) {
+            const int fb = c.footerOfLevel[level];
+            if (fb >= 0) {
+                if (!outerCollapsed(level)) {
+                    flushColumns();
+                    printFlow(fb);
+                } else {
+                    resetOwned(fb);
+                }
+            }
+        }
+        openLevels = downTo;
+    }
+
+    bool printData(int b)
+    {
+        const BandDef &d = *bands[b].def;
+        if (d.columns <= 1) {
+            Layout lay = layoutBand(b);
+            if (!lay.visible)
+                return false;
+            ensureSpace(lay.height);
+            emitBand(lay, leftX, curY, b);
+            curY += lay.height;
+            bodyEmpty = false;
+            finishBand(b);
+            return true;
+        }
+        Layout lay = layoutBand(b);
+        if (!lay.visible)
+            return false;
+        if (colIndex == 0) {
+            ensureSpace(lay.height);
+            lineTop = curY;
+            lineHeight = 0;
+        }
+        emitBand(lay, leftX + colIndex * float(d.columnWidth + d.columnGap), lineTop, b);
+        lineHeight = qMax(lineHeight, lay.height);
+        bodyEmpty = false;
+        finishBand(b);
+        if (++colIndex >= d.columns)
+            flushColumns();
+        return true;
+    }
+
+    void flushColumns()
+    {
+        if (colIndex > 0) {
+            curY = lineTop + lineHeight;
+            colIndex = 0;
+            lineHeight = 0;
+        }
+    }
+
+    // ------------------------------------------------------------ pages
+    double pageWidthUnits() const { return curPage->def->paperWidthMm() * kUnitsPerMm; }
+    double pageHeightUnits() const { return curPage->def->paperHeightMm() * kUnitsPerMm; }
+
+    void startPage()
+    {
+        const PageDef &pd = *curPage->def;
+        PPage p;
+        p.widthMm = float(pd.paperWidthMm());
+        p.heightMm = float(pd.paperHeightMm());
+        p.width = float(pageWidthUnits());
+        p.height = float(pageHeightUnits());
+        p.landscape = p.widthMm > p.heightMm;
+        out.pages.push_back(std::move(p));
+        cur = &out.pages.back();
+        ++pageNo;
+        leftX = float(pd.leftMm * kUnitsPerMm);
+        curY = float(pd.topMm * kUnitsPerMm);
+        float footers = 0;
+        for (int b : curPage->pageFooters)
+            footers += bands[b].def->height;
+        for (int b : curPage->columnFooters)
+            footers += bands[b].def->height;
+        bottomLimit = float(pageHeightUnits() - pd.bottomMm * kUnitsPerMm) - footers;
+        for (RObject &o : objects)
+            o.hasLast = false;
+        runHandler(pd.onBeforePrint);
+        if (firstOfTemplatePage)
+            for (int b : curPage->titles)
+                printFixed(b);
+        firstOfTemplatePage = false;
+        for (int b : curPage->pageHeaders)
+            printFixed(b);
+        if (activeChain) {
+            for (int level = 0; level < openLevels; ++level) {
+                const int hb = activeChain->headers[level];
+                if (bands[hb].def->reprintOnNewPage && !outerCollapsed(level))
+                    printFixed(hb);
+            }
+        }
+        bodyTop = curY;
+        bodyEmpty = true;
+    }
+
+    void endPage()
+    {
+        flushColumns();
+        for (int b : curPage->columnFooters)
+            printFixed(b);
+        float y = float(pageHeightUnits() - curPage->def->bottomMm * kUnitsPerMm);
+        for (int b : curPage->pageFooters)
+            y -= bands[b].def->height;
+        for (int b : curPage->pageFooters) {
+            Layout lay = layoutBand(b);
+            if (!lay.visible)
+                continue;
+            emitBand(lay, leftX, y, b);
+            y += lay.height;
+            finishBand(b);
+        }
+        runHandler(curPage->def->onAfterPrint);
+        if (pass == 0 && twoPass) { // the counting pass keeps no content
+            cur->items.clear();
+            cur->items.shrink_to_fit();
+            out.pool.clear();
+        }
+    }
+
+    void newPage(bool)
+    {
+        const int savedCol = colIndex;
+        (void)savedCol;
+        flushColumns();
+        endPage();
+        startPage();
+    }
+
+    void ensureSpace(float height)
+    {
+        if (curY + height > bottomLimit + 0.01f && !bodyEmpty)
+            newPage(false);
+    }
+
+    // A band in the flow of the page (may move to a new page).
+    void printFlow(int b)
+    {
+        flushColumns();
+        Layout lay = layoutBand(b);
+        if (!lay.visible)
+            return;
+        ensureSpace(lay.height);
+        emitBand(lay, leftX, curY, b);
+        curY += lay.height;
+        bodyEmpty = false;
+        finishBand(b);
+    }
+
+    // A band printed where the page is now, without a page break (headers, titles).
+    void printFixed(int b)
+    {
+        Layout lay = layoutBand(b);
+        if (!lay.visible)
+            return;
+        emitBand(lay, leftX, curY, b);
+        curY += lay.height;
+        finishBand(b);
+    }
+
+    void finishBand(int b)
+    {
+        runHandler(bands[b].def->onAfterPrint);
+        resetOwned(b);
+    }
+
+    // ------------------------------------------------------------ bands and objects
+    QString evalText(const TextTemplate &t, const ObjectDef *def)
+    {
+        if (t.segments.size() == 1 && !t.segments[0].expr)
+            return t.segments[0].literal;
+        QString s;
+        for (const TextTemplate::Segment &seg : t.segments) {
+            if (!seg.expr) {
+                s += seg.literal;
+                continue;
+            }
+            QVariant v;
+            try {
+                v = seg.expr->eval(*this);
+            } catch (const ExpressionError &e) {
+                throw ReportError(QStringLiteral("%1: [%2]: %3").arg(bindingPath, seg.source, e.message()));
+            }
+            if (def) {
+                if (def->hideZeros && isZeroValue(v))
+                    continue;
+                s += formatValue(v, def->format, def->decimalSeparator);
+            } else {
+                s += defaultText(v);
+            }
+        }
+        return s;
+    }
+
+    quint32 styleFor(RObject &o, bool highlighted)
+    {
+        const int k = highlighted ? 1 : 0;
+        if (o.styleVersion[k] == o.state.m_version)
+            return o.style[k];
+        const ObjectDef &d = *o.def;
+        PStyle s;
+        s.family = o.font.family;
+        s.size = float(d.font.size);
+        s.fontFlags = quint8((d.font.bold || o.font.forceBold ? 1 : 0) | (d.font.italic ? 2 : 0) | (d.font.underline ? 4 : 0));
+        s.frameSides = d.frame.sides;
+        s.frameStyle = quint8(d.frame.style);
+        s.frameWidth = float(d.frame.width);
+        s.frameColor = o.state.m_frameColor.rgba();
+        s.hAlign = alignCode(d.hAlign);
+        s.vAlign = valignCode(d.vAlign);
+        s.wordWrap = d.wordWrap ? 1 : 0;
+        s.rotation = quint16(d.rotation);
+        s.brush = quint8(o.state.m_brush);
+        QColor fill = o.state.m_fill;
+        QColor font = o.state.m_fontColor;
+        if (highlighted) {
+            if (d.highlight.setsFill)
+                fill = d.highlight.fill;
+            if (d.highlight.setsFontColor)
+                font = d.highlight.fontColor;
+        }
+        s.fontColor = font.isValid() ? font.rgba() : 0xff000000;
+        s.fill = fill.isValid() ? fill.rgba() : 0;
+        o.style[k] = out.addStyle(s);
+        o.styleVersion[k] = o.state.m_version;
+        return o.style[k];
+    }
+
+    QFontMetricsF &metrics(RObject &o)
+    {
+        if (!o.metrics) {
+            const ObjectDef &d = *o.def;
+            o.metrics = std::make_unique<QFontMetricsF>(
+                fonts::makeFont(o.font.family, d.font.size, d.font.bold || o.font.forceBold, d.font.italic, d.font.underline, 96),
+                referenceDevice());
+        }
+        return *o.metrics;
+    }
+
+    Layout layoutBand(int b)
+    {
+        RBand &band = bands[b];
+        Layout lay;
+        bindingPath = band.path;
+        runHandler(band.def->onBeforePrint);
+        if (!band.state.m_visible)
+            return lay;
+        lay.visible = true;
+        lay.height = float(band.def->height);
+        lay.placed.reserve(band.objects.size());
+        bool anyMax = false;
+        for (int oi : band.objects) {
+            RObject &o = objects[oi];
+            const ObjectDef &d = *o.def;
+            bindingPath = o.path;
+            runHandler(d.onBeforePrint);
+            if (!o.state.m_visible)
+                continue;
+            Placed p{oi, d.rect, QString(), 0, false};
+            if (d.type == ObjectType::Text) {
+                if (o.state.m_needsBind) {
+                    bindingBand = b;
+                    o.state.m_compiled.bind(*this);
+                    o.state.m_needsBind = false;
+                }
+                p.text = evalText(o.state.m_textSet ? o.state.m_compiled : d.compiled, &d);
+                bool highlighted = false;
+                if (d.highlight.condition) {
+                    try {
+                        highlighted = isTrue(d.highlight.condition->eval(*this));
+                    } catch (const ExpressionError &e) {
+                        throw ReportError(QStringLiteral("%1: %2").arg(o.path, e.message()));
+                    }
+                }
+                p.style = styleFor(o, highlighted);
+                const bool vertical = d.rotation == 90 || d.rotation == 270;
+                if (d.autoWidth && !p.text.isEmpty() && !vertical) {
+                    const qreal w = metrics(o).horizontalAdvance(p.text) + 2 * kPadX + 1;
+                    if (d.hAlign & Qt::AlignRight)
+                        p.rect.setLeft(p.rect.right() - w);
+                    else if (d.hAlign & Qt::AlignHCenter)
+                        p.rect.adjust(-(w - p.rect.width()) / 2, 0, (w - p.rect.width()) / 2, 0);
+                    else
+                        p.rect.setWidth(w);
+                }
+                if (d.stretch != StretchMode::None && !p.text.isEmpty() && !vertical) {
+                    const int flags = int(d.hAlign) | (d.wordWrap ? Qt::TextWordWrap : 0);
+                    const QRectF need = metrics(o).boundingRect(QRectF(0, 0, qMax<qreal>(1, p.rect.width() - 2 * kPadX), 1e6), flags, p.text);
+                    const qreal h = need.height() + 2 * kPadY;
+                    if (h > p.rect.height())
+                        p.rect.setHeight(h);
+                }
+                if (d.stretch == StretchMode::Max)
+                    anyMax = true;
+            } else if (d.type == ObjectType::Barcode) {
+                try {
+                    p.text = defaultText(d.barcodeExpr->eval(*this));
+                } catch (const ExpressionError &e) {
+                    throw ReportError(QStringLiteral("%1: %2").arg(o.path, e.message()));
+                }
+                p.style = styleFor(o, false);
+            } else if (d.type == ObjectType::Line || d.type == ObjectType::Shape || d.type == ObjectType::Picture) {
+                p.style = styleFor(o, false);
+            }
+            if (band.def->stretch)
+                lay.height = qMax(lay.height, float(p.rect.bottom()));
+            lay.placed.push_back(std::move(p));
+            runHandler(d.onAfterPrint);
+        }
+        if (anyMax)
+            for (Placed &p : lay.placed)
+                if (objects[p.object].def->stretch == StretchMode::Max)
+                    p.rect.setHeight(lay.height - p.rect.top());
+        bindingPath = band.path;
+        return lay;
+    }
+
+    void emitBand(Layout &lay, float x0, float y0, int)
+    {
+        for (Placed &p : lay.placed) {
+            RObject &o = objects[p.object];
+            const ObjectDef &d = *o.def;
+            PItem it;
+            it.x = x0 + float(p.rect.x());
+            it.y = y0 + float(p.rect.y());
+            it.w = float(p.rect.width());
+            it.h = float(p.rect.height());
+            it.style = p.style;
+            if (!d.printable)
+                it.flags |= PFlag::NotPrintable;
+            switch (d.type) {
+            case ObjectType::Text:
+            case ObjectType::Barcode:
+                it.kind = d.type == ObjectType::Text ? PKind::Text : PKind::Barcode;
+                if (d.type == ObjectType::Barcode) {
+                    if (d.showText)
+                        it.flags |= PFlag::ShowText;
+                    it.reserved = quint16(qRound(d.zoom * 100));
+                }
+                if (d.suppressRepeated) { // decided where it lands: a new page shows the value again
+                    if (o.hasLast && p.text == o.lastText) {
+                        p.text.clear();
+                    } else {
+                        o.lastText = p.text;
+                        o.hasLast = true;
+                    }
+                }
+                if (pass == 0 && twoPass)
+                    break;
+                if (o.hasLastEmit && QStringView(out.pool).mid(o.lastOffset, o.lastLength) == p.text) {
+                    it.offset = o.lastOffset;
+                    it.length = o.lastLength;
+                } else {
+                    out.addText(it, p.text);
+                    o.lastOffset = it.offset;
+                    o.lastLength = it.length;
+                    o.hasLastEmit = true;
+                }
+                break;
+            case ObjectType::Line:
+                it.kind = PKind::Line;
+                if (d.arrow)
+                    it.flags |= PFlag::Arrow;
+                break;
+            case ObjectType::Shape:
+                it.kind = d.shape == ShapeKind::Rectangle ? PKind::Rect : (d.shape == ShapeKind::RoundRect ? PKind::RoundRect : PKind::Ellipse);
+                it.length = quint32(qMax(0.0, d.curve) * 100);
+                break;
+            case ObjectType::Picture: {
+                if (o.picture == -2) {
+                    const QImage img = report.m_pictures.value(d.picture.toLower());
+                    if (img.isNull()) {
+                        o.picture = -1;
+                    } else {
+                        o.picture = int(out.pictures.size());
+                        out.pictures.push_back(img);
+                    }
+                }
+                if (o.picture < 0)
+                    continue;
+                it.kind = PKind::Picture;
+                it.offset = quint32(o.picture);
+                it.length = d.keepAspect ? 1 : 0;
+                break;
+            }
+            }
+            cur->items.push_back(it);
+        }
+    }
+};
+
+void Preparation::Impl::runScript(const ScriptHandler &h, const QString &name)
+{
+    const QString saved = bindingPath;
+    try {
+        ScriptContext ctx(*owner);
+        h(ctx);
+    } catch (const ReportError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw ReportError(QStringLiteral("Erro no script \"%1\": %2").arg(name, QString::fromUtf8(e.what())));
+    }
+    bindingPath = saved;
+}
+
+
+// ---------------------------------------------------------------- Preparation API
+
+Preparation::Preparation(Report &report) : d(std::make_unique<Impl>(report, this))
+{
+    d->setup();
+}
+
+Preparation::~Preparation() = default;
+
+bool Preparation::step(int budget)
+{
+    if (d->finished)
+        return true;
+    try {
+        while (budget-- > 0) {
+            if (d->isCancelled) {
+                d->finished = true;
+                d->out.squeeze();
+                return true;
+            }
+            if (!d->advance()) {
+                if (d->twoPass && d->pass == 0) {
+                    d->totalPages = d->pageNo;
+                    d->startPass(1);
+                    continue;
+                }
+                d->finished = true;
+                d->out.squeeze();
+                return true;
+            }
+        }
+    } catch (const ExpressionError &e) {
+        d->finished = true;
+        throw ReportError(QStringLiteral("%1: %2").arg(d->bindingPath, e.message()));
+    }
+    return false;
+}
+
+bool Preparation::finished() const { return d->finished; }
+void Preparation::cancel() { d->isCancelled = true; }
+bool Preparation::cancelled() const { return d->isCancelled; }
+const PreparedReport &Preparation::result() const { return d->out; }
+PreparedReport Preparation::takeResult() { return std::move(d->out); }
+bool Preparation::countingPass() const { return d->twoPass && d->pass == 0; }
+
+int Preparation::readyPages() const
+{
+    if (countingPass())
+        return 0;
+    if (d->finished)
+        return d->out.pageCount();
+    return qMax(0, d->out.pageCount() - 1); // the last page is still being filled
+}
+
+// ---------------------------------------------------------------- ScriptContext
+
+QVariant ScriptContext::field(const QString &dataset, const QString &field) const
+{
+    auto &d = *m_p.d;
+    const int i = d.datasetIndex.value(dataset.toLower(), -1);
+    if (i < 0 || !d.sources[i])
+        throw ReportError(QStringLiteral("Script: conjunto de dados \"%1\" desconhecido").arg(dataset));
+    const int c = d.sources[i]->columnIndex(field);
+    if (c < 0)
+        throw ReportError(QStringLiteral("Script: o campo \"%1\" não existe em \"%2\"").arg(field, dataset));
+    return d.fieldValue(i, c);
+}
+
+ObjectState &ScriptContext::object(const QString &name)
+{
+    ObjectState *s = m_p.d->named.value(name.toLower(), nullptr);
+    if (!s)
+        throw ReportError(QStringLiteral("Script: objeto \"%1\" inexistente no modelo").arg(name));
+    return *s;
+}
+
+QVariant ScriptContext::variable(const QString &name) const
+{
+    return m_p.d->scriptVars.value(name.toLower());
+}
+
+void ScriptContext::setVariable(const QString &name, const QVariant &value)
+{
+    m_p.d->scriptVars.insert(name.toLower(), value);
+}
+
+int ScriptContext::line() const { return m_p.d->line; }
+int ScriptContext::page() const { return m_p.d->pageNo; }
+
+QVariant ScriptContext::reportVariable(const QString &name) const
+{
+    auto &d = *m_p.d;
+    auto it = d.report.m_variables.constFind(name.toLower());
+    if (it == d.report.m_variables.constEnd() || !it->expr)
+        return QVariant();
+    return it->expr->eval(d);
+}
+
+} // namespace kavim::report

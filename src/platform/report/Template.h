@@ -1,0 +1,153 @@
+#pragma once
+// The template model: pages of bands of objects, template datasets by user name, report
+// variables and options. Loaded from a JSON file (see templates/README.md) by loadTemplate,
+// which validates the file and names the file and object at fault.
+// Positions and sizes are in screen units of 96 per inch; paper sizes and margins in mm.
+
+#include "Expression.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+namespace kavim::report {
+
+class TemplateError : public std::runtime_error {
+public:
+    explicit TemplateError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+enum class BandType { ReportTitle, PageHeader, Header, GroupHeader, MasterData, GroupFooter, Footer,
+                      ColumnFooter, PageFooter, ReportSummary };
+enum class ObjectType { Text, Line, Shape, Picture, Barcode };
+enum class LineStyle : quint8 { Solid, Dash, Dot, DashDot, DashDotDot, Double };
+enum class StretchMode : quint8 { None, Text, Max };
+enum class ShapeKind : quint8 { Rectangle, RoundRect, Ellipse };
+
+namespace Side { enum : quint8 { Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 }; }
+
+struct FontSpec {
+    QString family = QStringLiteral("Arial");
+    double size = 10;
+    bool bold = false, italic = false, underline = false;
+    QColor color = Qt::black;
+};
+
+struct FrameSpec {
+    quint8 sides = 0;
+    LineStyle style = LineStyle::Solid;
+    double width = 1;
+    QColor color = Qt::black;
+};
+
+struct Highlight {
+    QString conditionText;
+    ExprPtr condition;
+    bool setsFontColor = false, setsFill = false;
+    QColor fontColor, fill;
+};
+
+struct ObjectDef {
+    ObjectType type = ObjectType::Text;
+    QString name;
+    QRectF rect;
+    // Text box (the text is also the bar code's expression source).
+    QString text;
+    TextTemplate compiled;
+    FontSpec font;
+    Qt::Alignment hAlign = Qt::AlignLeft, vAlign = Qt::AlignTop;
+    int rotation = 0;              // 0, 90, 270
+    bool wordWrap = true;
+    QColor fill;                   // invalid = none
+    Qt::BrushStyle brush = Qt::SolidPattern;
+    FrameSpec frame;
+    bool autoWidth = false;
+    StretchMode stretch = StretchMode::None;
+    QString format;
+    QChar decimalSeparator;
+    bool hideZeros = false, suppressRepeated = false;
+    bool printable = true, visible = true;
+    Highlight highlight;
+    // Line
+    bool arrow = false;
+    // Shape
+    ShapeKind shape = ShapeKind::Rectangle;
+    double curve = 0;
+    // Picture: the picture is supplied by the window under this name.
+    QString picture;
+    bool keepAspect = true;
+    // Bar code: Code 128 (subset C for digits); text holds the expression.
+    ExprPtr barcodeExpr;
+    bool showText = true;
+    double zoom = 1;               // module width in units of 1/96 inch
+    // Events (names of C++ handlers).
+    QString onBeforePrint, onAfterPrint;
+};
+
+struct BandDef {
+    BandType type = BandType::MasterData;
+    QString name;
+    double top = 0, height = 0;
+    std::vector<ObjectDef> objects;
+    bool visible = true;
+    bool stretch = false;
+    QString onBeforePrint, onAfterPrint;
+    // MasterData
+    QString dataset;               // user name; empty = rowCount bands
+    int rowCount = 1;
+    int columns = 1;
+    double columnWidth = 0, columnGap = 0;
+    bool keepTogether = false, keepHeader = false, keepFooter = false, footerAfterEachRow = false;
+    // GroupHeader
+    QString conditionText;
+    ExprPtr condition;
+    bool startNewPage = false, reprintOnNewPage = false, drillDown = false, expanded = true;
+    QString outlineSource;
+    TextTemplate outlineText;
+};
+
+struct PageDef {
+    QString name;
+    double widthMm = 210, heightMm = 297;
+    bool landscape = false;
+    double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
+    bool visible = true;
+    bool printIfEmpty = true;
+    std::vector<BandDef> bands;    // sorted by their vertical position
+    QString onBeforePrint, onAfterPrint;
+    // Paper width/height in mm after orientation.
+    double paperWidthMm() const { return landscape ? qMax(widthMm, heightMm) : qMin(widthMm, heightMm); }
+    double paperHeightMm() const { return landscape ? qMin(widthMm, heightMm) : qMax(widthMm, heightMm); }
+};
+
+struct ReportOptions {
+    bool showPrintDialog = true;
+    QString printer;               // empty = the system's default printer
+    QString title;
+};
+
+struct ReportTemplate {
+    QString name;                  // component name, e.g. frxReport1
+    QString source;                // file it came from (for messages)
+    QStringList datasets;          // user names
+    std::vector<std::pair<QString, QString>> variables; // name -> default expression
+    std::vector<PageDef> pages;    // report pages 1, 2, ...
+    ReportOptions options;
+    // Every handler name the template binds, for checking against the registry.
+    QStringList handlerNames() const;
+};
+
+constexpr double kUnitsPerMm = 96.0 / 25.4;
+
+// Loads and validates a template (a file path or a ":/templates/x.json" resource).
+ReportTemplate loadTemplate(const QString &path);
+// Parses template JSON text; `source` names it in messages.
+ReportTemplate parseTemplate(const QByteArray &json, const QString &source);
+
+QString bandTypeName(BandType type);
+
+} // namespace kavim::report

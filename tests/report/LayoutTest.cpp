@@ -1,0 +1,278 @@
+// Preparation: pages, bands, groups, aggregates, columns, formats and scripts, checked on
+// the prepared report's positioned texts.
+
+#include "ReportFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavim::report;
+using namespace kavim::test;
+
+namespace {
+
+const char *kTitleAndData = R"(
+  {"type": "PageHeader", "name": "PageHeader1", "top": 0, "height": 30,
+   "objects": [{"type": "text", "name": "Titulo", "rect": [0, 0, 300, 20], "text": "Empresa: [empresa]"},
+               {"type": "text", "name": "Pagina", "rect": [400, 0, 200, 20], "text": "Página: [Page#]/[TotalPages#]"}]},
+  {"type": "MasterData", "name": "MasterData1", "top": 100, "height": 20, "dataset": "Dados",
+   "objects": [{"type": "text", "name": "Cod", "rect": [0, 0, 60, 20], "field": "Dados.\"COD\""},
+               {"type": "text", "name": "Valor", "rect": [100, 0, 100, 20], "field": "Dados.\"VALOR\"",
+                "format": "%2.2n", "hideZeros": true, "align": "right"}]})";
+
+std::unique_ptr<ClientDataset> numbered(int n)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.push_back({i, i % 3 == 0 ? 0.0 : i * 1000.5, QStringLiteral("G%1").arg((i - 1) / 3)});
+    return makeDataset({QStringLiteral("COD:int"), QStringLiteral("VALOR:double"), QStringLiteral("GRP:text")}, rows);
+}
+
+TEST(Layout, HiddenFirstLayoutPrintsOnlyTheSecond)
+{
+    const QByteArray json = R"({"report": "frxTeste", "datasets": ["Dados"], "pages": [
+      {"name": "Page1", "bands": [{"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados",
+        "objects": [{"type": "text", "name": "L1", "rect": [0,0,200,20], "text": "Layout 1 [Dados.\"COD\"]"}]}]},
+      {"name": "Page2", "bands": [{"type": "MasterData", "name": "MasterData2", "top": 0, "height": 20, "dataset": "Dados",
+        "objects": [{"type": "text", "name": "L2", "rect": [0,0,200,20], "text": "Layout 2 [Dados.\"COD\"]"}]}]}]})";
+    auto ds = numbered(2);
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    r->setPageVisible(1, false);
+    const PreparedReport p = r->prepare();
+    EXPECT_EQ(pageTexts(p), QStringList{QStringLiteral("Layout 2 1|Layout 2 2")});
+    r->setPageVisible(1, true);
+    r->setPageVisible(2, false);
+    EXPECT_EQ(pageTexts(r->prepare()), QStringList{QStringLiteral("Layout 1 1|Layout 1 2")});
+    EXPECT_THROW(r->setPageVisible(3, true), ReportError);
+}
+
+TEST(Layout, CountPerGroupAndInFooterWithScriptHiddenRows)
+{
+    const QByteArray json = onePage(R"(
+      {"type": "GroupHeader", "name": "GroupHeader1", "top": 50, "height": 20, "condition": "Dados.\"GRP\"",
+       "objects": [{"type": "text", "name": "Grupo", "rect": [0,0,200,20], "text": "Grupo [Dados.\"GRP\"]"}]},
+      {"type": "MasterData", "name": "MasterData1", "top": 100, "height": 20, "dataset": "Dados",
+       "onBeforePrint": "MasterData1OnBeforePrint",
+       "objects": [{"type": "text", "name": "Cod", "rect": [0,0,60,20], "field": "Dados.\"COD\""}]},
+      {"type": "GroupFooter", "name": "GroupFooter1", "top": 150, "height": 20,
+       "objects": [{"type": "text", "name": "Qtde", "rect": [0,0,300,20],
+                    "text": "Qtde: [COUNT(MasterData1,1)] impressas: [COUNT(MasterData1)] soma: [SUM(<Dados.\"COD\">,MasterData1,1)]"}]},
+      {"type": "Footer", "name": "Footer1", "top": 200, "height": 20,
+       "objects": [{"type": "text", "name": "Total", "rect": [0,0,300,20], "text": "Total: [COUNT(MasterData1,1)] média: [AVG(<Dados.\"COD\">,MasterData1,1)]"},
+                   {"type": "text", "name": "Contados", "rect": [300,0,200,20], "text": "Pares: [<contPares>]"}]})");
+    auto ds = numbered(5); // groups G0: 1,2,3  G1: 4,5
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    r->scripts().setMainBlock([](ScriptContext &s) { s.setVariable(QStringLiteral("contPares"), 0); });
+    r->scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [](ScriptContext &s) {
+        const bool even = s.field(QStringLiteral("Dados"), QStringLiteral("COD")).toInt() % 2 == 0;
+        s.object(QStringLiteral("MasterData1")).setVisible(!even); // even rows hidden by the script
+        if (even)
+            s.setVariable(QStringLiteral("contPares"), s.variable(QStringLiteral("contPares")).toInt() + 1);
+    });
+    const QStringList texts = pageTexts(r->prepare());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], QStringLiteral("Grupo G0|1|3|Qtde: 3 impressas: 2 soma: 6|Grupo G1|5|Qtde: 2 impressas: 1 soma: 9|"
+                                       "Total: 5 média: 3|Pares: 2"));
+    // A second run starts afresh (script variables, aggregates).
+    EXPECT_EQ(pageTexts(r->prepare()), texts);
+}
+
+TEST(Layout, ZebraFillsEverySecondRowStartingWithTheSecond)
+{
+    const QByteArray json = onePage(R"(
+      {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados",
+       "objects": [{"type": "text", "name": "Zebra", "rect": [0,0,700,20], "text": "",
+                    "highlight": {"condition": "<line>  mod 2=0", "fill": "#e0e0e0"}},
+                   {"type": "text", "name": "Cod", "rect": [0,0,60,20], "field": "Dados.\"COD\""}]})");
+    auto ds = numbered(5);
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    const PreparedReport p = r->prepare();
+    std::vector<bool> filled;
+    for (const PItem &it : p.pages[0].items)
+        if (it.kind == PKind::Text && it.length == 0)
+            filled.push_back(qAlpha(p.styles[it.style].fill) != 0);
+    EXPECT_EQ(filled, (std::vector<bool>{false, true, false, true, false}));
+}
+
+TEST(Layout, CompanyVariableWithSingleQuote)
+{
+    auto ds = numbered(1);
+    for (const QString &expr : {QStringLiteral("'D''Avila Pneus'"), QStringLiteral("'D'Avila Pneus'")}) {
+        auto r = makeReport(onePage(kTitleAndData));
+        r->bindDataset(QStringLiteral("Dados"), ds.get());
+        r->setVariable(QStringLiteral("empresa"), expr);
+        EXPECT_TRUE(pageTexts(r->prepare())[0].startsWith(QStringLiteral("Empresa: D'Avila Pneus|"))) << expr.toStdString();
+    }
+    auto r = makeReport(onePage(kTitleAndData));
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    r->setVariableText(QStringLiteral("empresa"), QStringLiteral("O'Brien [x]"));
+    EXPECT_TRUE(pageTexts(r->prepare())[0].startsWith(QStringLiteral("Empresa: O'Brien [x]|")));
+    // A variable the window does not set prints empty.
+    auto r2 = makeReport(onePage(kTitleAndData));
+    r2->bindDataset(QStringLiteral("Dados"), ds.get());
+    EXPECT_TRUE(pageTexts(r2->prepare())[0].startsWith(QStringLiteral("Empresa: |")));
+}
+
+TEST(Layout, HideZerosAndThousands)
+{
+    auto ds = makeDataset({QStringLiteral("COD:int"), QStringLiteral("VALOR:double")}, {{1, 0.0}, {2, 1234.5}, {3, QVariant()}});
+    auto r = makeReport(onePage(kTitleAndData));
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    const PreparedReport p = r->prepare();
+    QStringList values;
+    for (const PItem &it : p.pages[0].items)
+        if (it.kind == PKind::Text && it.x > 100 && it.y > 60)
+            values << p.text(it).toString();
+    EXPECT_EQ(values, (QStringList{QString(), QStringLiteral("1.234,50"), QString()}));
+}
+
+TEST(Layout, TotalPagesIsRightOnEveryPage)
+{
+    auto ds = numbered(150);
+    auto r = makeReport(onePage(kTitleAndData));
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    const PreparedReport p = r->prepare();
+    ASSERT_GT(p.pageCount(), 2);
+    for (int i = 0; i < p.pageCount(); ++i)
+        EXPECT_TRUE(p.pageTexts(i).contains(QStringLiteral("Página: %1/%2").arg(i + 1).arg(p.pageCount()))) << i;
+    // Every row printed once, in order.
+    QStringList codes;
+    for (int i = 0; i < p.pageCount(); ++i)
+        for (const PItem &it : p.pages[i].items)
+            if (it.kind == PKind::Text && it.x < 50 && it.y > 60)
+                codes << p.text(it).toString();
+    ASSERT_EQ(codes.size(), 150);
+    EXPECT_EQ(codes.first(), QStringLiteral("1"));
+    EXPECT_EQ(codes.last(), QStringLiteral("150"));
+}
+
+TEST(Layout, MultiColumnBandFillsColumnsLeftToRight)
+{
+    const QByteArray json = onePage(R"(
+      {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados",
+       "columns": 3, "columnWidth": 200, "columnGap": 20,
+       "objects": [{"type": "text", "name": "Cod", "rect": [0,0,60,20], "field": "Dados.\"COD\""}]},
+      {"type": "Footer", "name": "Footer1", "top": 40, "height": 20,
+       "objects": [{"type": "text", "name": "Fim", "rect": [0,0,60,20], "text": "fim"}]})");
+    auto ds = numbered(5);
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    const PreparedReport p = r->prepare();
+    const float left = float(10 * kUnitsPerMm), top = float(10 * kUnitsPerMm);
+    std::vector<std::tuple<QString, float, float>> got;
+    for (const PItem &it : p.pages[0].items)
+        got.emplace_back(p.text(it).toString(), it.x - left, it.y - top);
+    const std::vector<std::tuple<QString, float, float>> expected = {
+        {QStringLiteral("1"), 0.f, 0.f}, {QStringLiteral("2"), 220.f, 0.f}, {QStringLiteral("3"), 440.f, 0.f},
+        {QStringLiteral("4"), 0.f, 20.f}, {QStringLiteral("5"), 220.f, 20.f}, {QStringLiteral("fim"), 0.f, 40.f}};
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(std::get<0>(got[i]), std::get<0>(expected[i]));
+        EXPECT_NEAR(std::get<1>(got[i]), std::get<1>(expected[i]), 0.01) << i;
+        EXPECT_NEAR(std::get<2>(got[i]), std::get<2>(expected[i]), 0.01) << i;
+    }
+}
+
+TEST(Layout, GroupsNewPageReprintDrillDownAndOutline)
+{
+    const QByteArray json = onePage(R"(
+      {"type": "GroupHeader", "name": "GroupHeader1", "top": 50, "height": 20, "condition": "Dados.\"GRP\"",
+       "startNewPage": true, "drillDown": true, "outlineText": "Grupo [Dados.\"GRP\"]",
+       "objects": [{"type": "text", "name": "Grupo", "rect": [0,0,200,20], "text": "Grupo [Dados.\"GRP\"]"}]},
+      {"type": "MasterData", "name": "MasterData1", "top": 100, "height": 20, "dataset": "Dados",
+       "objects": [{"type": "text", "name": "Cod", "rect": [0,0,60,20], "field": "Dados.\"COD\""}]},
+      {"type": "GroupFooter", "name": "GroupFooter1", "top": 150, "height": 20,
+       "objects": [{"type": "text", "name": "Qtde", "rect": [0,0,300,20], "text": "Qtde: [COUNT(MasterData1,1)]"}]})");
+    auto ds = numbered(6);
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    PreparedReport p = r->prepare();
+    EXPECT_EQ(pageTexts(p), (QStringList{QStringLiteral("Grupo G0|1|2|3|Qtde: 3"), QStringLiteral("Grupo G1|4|5|6|Qtde: 3")}));
+    ASSERT_EQ(p.outline.size(), 2u);
+    EXPECT_EQ(p.outline[1].text, QStringLiteral("Grupo G1"));
+    EXPECT_EQ(p.outline[1].page, 1);
+    ASSERT_EQ(p.drillGroups.size(), 2u);
+    // Collapsing the second group hides its rows; its footer still shows.
+    r->setToggledGroups({p.drillGroups[1].id});
+    p = r->prepare();
+    EXPECT_EQ(pageTexts(p), (QStringList{QStringLiteral("Grupo G0|1|2|3|Qtde: 3"), QStringLiteral("Grupo G1|Qtde: 3")}));
+    EXPECT_TRUE(p.drillGroups[1].collapsed);
+}
+
+TEST(Layout, ReprintedGroupHeaderAndSuppressedRepeats)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 80; ++i)
+        rows.push_back({i, 1.0, QStringLiteral("Único"), i <= 2 ? QStringLiteral("A") : QStringLiteral("B")});
+    auto ds = makeDataset({QStringLiteral("COD:int"), QStringLiteral("VALOR:double"), QStringLiteral("GRP:text"), QStringLiteral("TIPO:text")}, rows);
+    const QByteArray json = onePage(R"(
+      {"type": "GroupHeader", "name": "GroupHeader1", "top": 50, "height": 20, "condition": "Dados.\"GRP\"", "reprintOnNewPage": true,
+       "objects": [{"type": "text", "name": "Grupo", "rect": [0,0,200,20], "text": "Grupo [Dados.\"GRP\"]"}]},
+      {"type": "MasterData", "name": "MasterData1", "top": 100, "height": 20, "dataset": "Dados",
+       "objects": [{"type": "text", "name": "Tipo", "rect": [0,0,60,20], "field": "Dados.\"TIPO\"", "suppressRepeated": true}]})");
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    const PreparedReport p = r->prepare();
+    ASSERT_EQ(p.pageCount(), 2);
+    const QStringList first = p.pageTexts(0), second = p.pageTexts(1);
+    EXPECT_EQ(first.mid(0, 3), (QStringList{QStringLiteral("Grupo Único"), QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(second.mid(0, 2), (QStringList{QStringLiteral("Grupo Único"), QStringLiteral("B")})); // repeated on a new page
+}
+
+TEST(Layout, ScriptsColourHideAndRewriteObjects)
+{
+    const QByteArray json = onePage(R"(
+      {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados", "onBeforePrint": "MasterData1OnBeforePrint",
+       "objects": [{"type": "text", "name": "Cod", "rect": [0,0,60,20], "field": "Dados.\"COD\""},
+                   {"type": "text", "name": "Obs", "rect": [60,0,200,20], "text": "", "visible": false}]})");
+    auto ds = numbered(3);
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    r->scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [](ScriptContext &s) {
+        const int cod = s.field(QStringLiteral("Dados"), QStringLiteral("COD")).toInt();
+        s.object(QStringLiteral("Cod")).setFontColor(cod == 2 ? QColor(Qt::red) : QColor(Qt::black));
+        s.object(QStringLiteral("Obs")).setVisible(cod == 3);
+        s.object(QStringLiteral("Obs")).setText(QStringLiteral("linha [<line>] de [Dados.\"GRP\"]"));
+    });
+    const PreparedReport p = r->prepare();
+    EXPECT_EQ(pageTexts(p), QStringList{QStringLiteral("1|2|3|linha 3 de G0")});
+    std::vector<QRgb> colours;
+    for (const PItem &it : p.pages[0].items)
+        if (it.x < 50)
+            colours.push_back(p.styles[it.style].fontColor);
+    EXPECT_EQ(colours, (std::vector<QRgb>{0xff000000, 0xffff0000, 0xff000000}));
+    // An object the script names that the template lacks is an error of the run.
+    r->scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [](ScriptContext &s) { s.object(QStringLiteral("Memo99")).setVisible(false); });
+    EXPECT_THROW(r->prepare(), ReportError);
+}
+
+TEST(Layout, StretchedTextGrowsItsBand)
+{
+    const QByteArray json = onePage(R"(
+      {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados", "stretch": true,
+       "objects": [{"type": "text", "name": "Texto", "rect": [0,0,80,20], "field": "Dados.\"GRP\"", "stretch": "text"},
+                   {"type": "text", "name": "Lado", "rect": [80,0,80,20], "text": "x", "stretch": "max", "frame": {"sides": "all"}}]})");
+    auto ds = makeDataset({QStringLiteral("GRP:text")}, {{QStringLiteral("uma descrição bem longa que não cabe numa linha só")}, {QStringLiteral("curta")}});
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    const PreparedReport p = r->prepare();
+    const auto &items = p.pages[0].items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_GT(items[0].h, 40.f);                 // grew to several lines
+    EXPECT_FLOAT_EQ(items[1].h, items[0].h);      // "max" follows the tallest box
+    EXPECT_FLOAT_EQ(items[2].y, items[0].y + items[0].h); // the next row starts below
+    EXPECT_FLOAT_EQ(items[2].h, 20.f);
+}
+
+TEST(Layout, PrintIfEmptyOffSkipsThePage)
+{
+    const QByteArray json = onePage(kTitleAndData, QStringLiteral("\"Dados\""), QStringLiteral(R"(, "printIfEmpty": false)"));
+    auto empty = numbered(0);
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), empty.get());
+    EXPECT_EQ(r->prepare().pageCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The template loader: a valid file loads into the model; a faulty one is refused with a
+// message that names the file and the object at fault.
+
+#include "ReportFixtures.h"
+
+#include "platform/report/Template.h"
+
+#include <gtest/gtest.h>
+
+using namespace kavim::report;
+using namespace kavim::test;
+
+namespace {
+
+TEST(TemplateLoader, LoadsPagesBandsAndObjects)
+{
+    const QByteArray json = R"({
+      "report": "frxReport1", "datasets": ["Dados"], "variables": {"empresa": "''"},
+      "options": {"printDialog": false, "printer": "Padrão"},
+      "pages": [{"name": "Page1", "paper": [110, 160], "orientation": "portrait", "margins": [5, 6, 7, 8],
+                 "printIfEmpty": false, "visible": false,
+        "bands": [
+          {"type": "MasterData", "name": "MasterData1", "top": 120, "height": 18, "dataset": "Dados",
+           "columns": 3, "columnWidth": 200, "columnGap": 10,
+           "objects": [{"type": "text", "name": "Memo1", "rect": [0, 0, 100, 18], "field": "Dados.\"COD\"",
+                        "format": "%2.2n", "hideZeros": true, "align": "right",
+                        "frame": {"sides": "LB", "style": "dot"},
+                        "highlight": {"condition": "<line> mod 2 = 0", "fill": "#eeeeee"}},
+                       {"type": "barcode", "name": "Bar1", "rect": [0, 0, 40, 100], "expression": "<Dados.\"COD\">", "rotation": 90}]},
+          {"type": "GroupHeader", "name": "GroupHeader1", "top": 60, "height": 20, "condition": "Dados.\"GRP\"",
+           "drillDown": true, "expanded": false, "outlineText": "[Dados.\"GRP\"]"},
+          {"type": "PageHeader", "name": "PageHeader1", "top": 0, "height": 40}
+        ]}]})";
+    const ReportTemplate t = parseTemplate(json, QStringLiteral("x.json"));
+    EXPECT_EQ(t.name, QStringLiteral("frxReport1"));
+    EXPECT_FALSE(t.options.showPrintDialog);
+    EXPECT_TRUE(t.options.printer.isEmpty()); // "Padrão" is the system's default printer
+    ASSERT_EQ(t.pages.size(), 1u);
+    const PageDef &p = t.pages[0];
+    EXPECT_EQ(p.paperWidthMm(), 110);
+    EXPECT_EQ(p.paperHeightMm(), 160);
+    EXPECT_EQ(p.leftMm, 5);
+    EXPECT_EQ(p.bottomMm, 8);
+    EXPECT_FALSE(p.printIfEmpty);
+    EXPECT_FALSE(p.visible);
+    // Bands come sorted by their position: that is their order and nesting.
+    ASSERT_EQ(p.bands.size(), 3u);
+    EXPECT_EQ(p.bands[0].type, BandType::PageHeader);
+    EXPECT_EQ(p.bands[1].type, BandType::GroupHeader);
+    EXPECT_FALSE(p.bands[1].expanded);
+    const BandDef &md = p.bands[2];
+    EXPECT_EQ(md.columns, 3);
+    EXPECT_EQ(md.objects[0].text, QStringLiteral("[Dados.\"COD\"]"));
+    EXPECT_EQ(md.objects[0].frame.sides, Side::Left | Side::Bottom);
+    EXPECT_EQ(md.objects[0].frame.style, LineStyle::Dot);
+    EXPECT_TRUE(md.objects[0].highlight.setsFill);
+    EXPECT_FALSE(md.objects[0].highlight.setsFontColor);
+    EXPECT_EQ(md.objects[1].font.family, QStringLiteral("Arial Black"));
+}
+
+TEST(TemplateLoader, FaultsNameFileAndObject)
+{
+    const QString band = QStringLiteral(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados", "objects": [%1]})");
+    const struct { QString json; const char *where; const char *what; } cases[] = {
+        {QStringLiteral("{"), "(modelo)", "JSON inválido"},
+        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "text": "[1 +]"})"))),
+         "Page1/MasterData1/Memo1", "Expressão inválida"},
+        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "colour": "red"})"))),
+         "Page1/MasterData1/Memo1", "propriedade desconhecida \"colour\""},
+        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "text": "[Outro.\"X\"]"})"))),
+         "Page1/MasterData1/Memo1", "\"Outro\" não declarado"},
+        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10], "text": ""})"))),
+         "Page1/MasterData1/Memo1", "\"rect\""},
+        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10]}, {"type": "line", "name": "memo1", "rect": [0,0,10,0]})"))),
+         "Page1/MasterData1/memo1", "nome repetido"},
+        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "text": "[SUM(<Dados.\"X\">,MasterData9)]"})"))),
+         "Page1/MasterData1/Memo1", "MasterData9"},
+        {QString::fromUtf8(onePage(R"({"type": "GroupHeader", "name": "GH", "top": 0, "height": 10})")), "Page1/GH", "sem \"condition\""},
+        {QString::fromUtf8(onePage(R"({"type": "Tabela", "name": "B", "top": 0})")), "Page1/B", "tipo de banda desconhecido"},
+    };
+    for (const auto &c : cases) {
+        try {
+            parseTemplate(c.json.toUtf8(), QStringLiteral("rel.json"));
+            ADD_FAILURE() << "accepted a faulty template: " << c.what;
+        } catch (const TemplateError &e) {
+            const QString m = e.message();
+            EXPECT_TRUE(m.startsWith(QStringLiteral("rel.json: %1:").arg(QString::fromUtf8(c.where)))) << m.toStdString();
+            EXPECT_TRUE(m.contains(QString::fromUtf8(c.what))) << m.toStdString();
+        }
+    }
+}
+
+TEST(TemplateLoader, PreparationErrorsNameTheField)
+{
+    auto ds = makeDataset({QStringLiteral("COD:int")}, {{1}});
+    auto r = makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados",
+        "objects": [{"type": "text", "name": "Memo1", "rect": [0,0,50,18], "text": "[Dados.\"NOME\"]"}]})"));
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    try {
+        r->prepare();
+        ADD_FAILURE() << "prepared with an unknown field";
+    } catch (const ReportError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Page1/MasterData1/Memo1"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"NOME\""))) << e.message().toStdString();
+    }
+    // An event without its C++ handler is refused before anything is prepared.
+    auto r2 = makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados",
+        "onBeforePrint": "MasterData1OnBeforePrint"})"));
+    r2->bindDataset(QStringLiteral("Dados"), ds.get());
+    EXPECT_THROW(r2->prepare(), ReportError);
+    // A dataset the window did not bind.
+    auto r3 = makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados"})"));
+    EXPECT_THROW(r3->prepare(), ReportError);
+}
+
+} // namespace
