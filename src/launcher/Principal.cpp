@@ -146,6 +146,8 @@ int TfrmPrincipal::FormCreate()
     } else {
         simpleMessage(QStringLiteral("O banco de dados QELZANDUUC.FDB não foi encontrado na pasta do executavel!"));
     }
+    if (m_shutdown) // the shutdown marker appeared while the message was open
+        return batch::isBatch() ? batch::ExitNoReport : 0;
 
     // 3.10 The report number.
     const QString first = argument(1).trimmed();
@@ -159,7 +161,10 @@ int TfrmPrincipal::FormCreate()
     }
 
     // 3.11 Dispatch; 3.12 the end follows.
-    return dispatch(number);
+    const int status = dispatch(number);
+    if (m_shutdown)
+        return batch::isBatch() ? batch::ExitNoReport : 0;
+    return status;
 }
 
 QAbstractButton *TfrmPrincipal::runButton(const ReportEntry &entry, QWidget *window) const

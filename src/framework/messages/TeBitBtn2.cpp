@@ -3,6 +3,16 @@
 #include <QDialog>
 #include <QIcon>
 
+// The glyphs are compiled into the static library: make sure the linker keeps them.
+static void initGlyphResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(glyphs);
+        return true;
+    }();
+    (void)done;
+}
+
 namespace {
 struct KindInfo {
     TeBitBtn2::TKindPersonalizado kind;
@@ -45,6 +55,7 @@ const KindInfo kKinds[] = {
 TeBitBtn2::TeBitBtn2(QWidget *parent)
     : QPushButton(parent)
 {
+    initGlyphResources();
     resize(90, 44);
     setAutoDefault(false);
 }

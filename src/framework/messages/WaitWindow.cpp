@@ -120,7 +120,7 @@ void TfrmAguarde::tmr1Timer()
 void TfrmAguarde::closeEvent(QCloseEvent *event)
 {
     // The user cannot close it; only exibeAguarde with an empty text does.
-    if (!m_closing && event->spontaneous()) {
+    if (!m_closing) {
         event->ignore();
         return;
     }

@@ -1,0 +1,178 @@
+#include "framework/batch/BatchMode.h"
+#include "framework/messages/Messages.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace batch = kavim::batch;
+
+namespace {
+struct BatchScope {
+    explicit BatchScope(bool answerYes = true)
+    {
+        batch::Options o;
+        o.exportRequest = batch::ExportRequest{"csv", "/dev/null"};
+        o.answerYes = answerYes;
+        batch::configure(o);
+    }
+    ~BatchScope() { batch::configure({}); }
+};
+} // namespace
+
+TEST(BatchCommandLine, ParsesOptionsAnywhereAndRejectsBadOnes)
+{
+    const auto ok = batch::parseCommandLine({"7", "--home", "/h", "123", "--set", "edtCliIni=10", "--set=rgOrder=por Cliente",
+                                             "-", "--answer", "no", "--export", "PDF:/tmp/a:b.pdf"});
+    ASSERT_EQ(ok.error, QString());
+    EXPECT_EQ(ok.options.positional, (QStringList{"7", "123", "-"}));
+    EXPECT_EQ(ok.options.home, "/h");
+    ASSERT_EQ(ok.options.sets.size(), 2);
+    EXPECT_EQ(ok.options.sets[1], (QPair<QString, QString>{"rgOrder", "por Cliente"}));
+    EXPECT_FALSE(ok.options.answerYes);
+    ASSERT_TRUE(ok.options.exportRequest);
+    EXPECT_EQ(ok.options.exportRequest->format, "pdf");
+    EXPECT_EQ(ok.options.exportRequest->file, "/tmp/a:b.pdf");
+
+    const QStringList bad[] = {
+        {"18", "--export", "doc:/tmp/x"},   // unknown format
+        {"18", "--export", "pdf"},          // no file
+        {"18", "--set", "x=1"},             // --set without --export
+        {"18", "--answer", "talvez", "--export", "csv:x"},
+        {"18", "--set", "=1", "--export", "csv:x"},
+        {"18", "--bogus"},
+        {"18", "--home"},
+    };
+    for (const auto &args : bad)
+        EXPECT_NE(batch::parseCommandLine(args).error, QString()) << args.join(' ').toStdString();
+    EXPECT_EQ(batch::parseCommandLine({"18", "--home", "/h"}).error, QString()); // --home alone is fine
+}
+
+TEST(BatchGateway, AnswersEveryDialogAndWritesOneLine)
+{
+    BatchScope scope(false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(exibeMensagem("Código não encontrado", tmInformacao), QMessageBox::Ok);
+    EXPECT_FALSE(TfrmMensagemQEL::Mensagem("Deseja continuar?", 2)); // --answer no
+    EXPECT_TRUE(TfrmMensagemQEL::Mensagem("linha 1\n linha 2", 1));
+    standardWarning("Nenhum Registro Encontrado!");
+    EXPECT_TRUE(simpleMessage("Sem dados"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Informação: Código não encontrado\n"
+                   "Kavim: Deseja continuar?\n"
+                   "Kavim: linha 1  linha 2\n"
+                   "Warning: Nenhum Registro Encontrado!\n"
+                   + QCoreApplication::applicationName().toStdString() + ": Sem dados\n");
+    EXPECT_TRUE(batch::messageShown());
+    EXPECT_EQ(batch::exitStatus(), batch::ExitNoReport);
+    batch::reportWritten();
+    EXPECT_EQ(batch::exitStatus(), batch::ExitReportWritten);
+}
+
+// A small window like the report windows: range edits with an exit check, a date, a radio
+// group, a check box and a combo box.
+class SetWindow : public QDialog {
+public:
+    SetWindow()
+    {
+        auto *lay = new QVBoxLayout(this);
+        edtIni = new QLineEdit(this);
+        edtIni->setObjectName("edtCliIni");
+        edtFim = new QLineEdit(this);
+        edtFim->setObjectName("edtCliFim");
+        // Leaving the start edit copies it into the end edit, as the code filters do.
+        connect(edtIni, &QLineEdit::editingFinished, this, [this] { edtFim->setText(edtIni->text()); ++exits; });
+        dt = new QDateEdit(this);
+        dt->setObjectName("edtDtIni");
+        group = new QGroupBox("Tipo de Ordenação:", this);
+        group->setObjectName("rgOrder");
+        auto *gl = new QVBoxLayout(group);
+        for (const char *c : {"por NF", "&por Cliente"})
+            gl->addWidget(new QRadioButton(c, group));
+        static_cast<QRadioButton *>(gl->itemAt(0)->widget())->setChecked(true);
+        chk = new QCheckBox("Todos", this);
+        chk->setObjectName("chSelectAll");
+        combo = new QComboBox(this);
+        combo->setObjectName("cbTipo");
+        combo->addItems({"Analítico", "Sintético"});
+        masked = new QLineEdit(this);
+        masked->setObjectName("edtCodigo");
+        masked->setValidator(new QIntValidator(0, 99999, masked));
+        for (QWidget *w : {static_cast<QWidget *>(edtIni), static_cast<QWidget *>(edtFim), static_cast<QWidget *>(dt),
+                           static_cast<QWidget *>(group), static_cast<QWidget *>(chk), static_cast<QWidget *>(combo),
+                           static_cast<QWidget *>(masked)})
+            lay->addWidget(w);
+    }
+    QLineEdit *edtIni, *edtFim, *masked;
+    QDateEdit *dt;
+    QGroupBox *group;
+    QCheckBox *chk;
+    QComboBox *combo;
+    int exits = 0;
+};
+
+TEST(BatchSettings, EntersValuesAsAUserWould)
+{
+    SetWindow w;
+    const QList<QPair<QString, QString>> sets = {
+        {"edtCliIni", "123"}, {"edtDtIni", "05/03/2026"}, {"rgOrder", "por Cliente"},
+        {"chSelectAll", "1"}, {"cbTipo", "1"}, {"edtcodigo", "12ab34"},
+    };
+    const auto r = batch::applySettings(&w, sets);
+    ASSERT_EQ(r.outcome, batch::SetOutcome::Applied) << r.error.toStdString();
+    EXPECT_EQ(w.edtIni->text(), "123");
+    EXPECT_EQ(w.edtFim->text(), "123") << "the exit check of the edit must run";
+    EXPECT_EQ(w.exits, 1);
+    EXPECT_EQ(w.dt->date(), QDate(2026, 3, 5));
+    EXPECT_TRUE(w.group->findChildren<QRadioButton *>().at(1)->isChecked());
+    EXPECT_TRUE(w.chk->isChecked());
+    EXPECT_EQ(w.combo->currentText(), "Sintético");
+    EXPECT_EQ(w.masked->text(), "1234") << "typed keys go through the validator";
+
+    EXPECT_EQ(batch::applySetting(&w, "rgOrder", "0").outcome, batch::SetOutcome::Applied);
+    EXPECT_TRUE(w.group->findChildren<QRadioButton *>().at(0)->isChecked());
+}
+
+TEST(BatchSettings, UnknownControlsAndImpossibleValuesAreUsageErrors)
+{
+    SetWindow w;
+    struct Case {
+        const char *name;
+        const char *value;
+        batch::SetOutcome outcome;
+    };
+    const Case cases[] = {
+        {"edtNaoExiste", "1", batch::SetOutcome::UnknownControl},
+        {"rgOrder", "2", batch::SetOutcome::InvalidValue},
+        {"rgOrder", "-1", batch::SetOutcome::InvalidValue},
+        {"rgOrder", "por Vendedor", batch::SetOutcome::InvalidValue},
+        {"edtDtIni", "31/02/2026", batch::SetOutcome::InvalidValue},
+        {"chSelectAll", "sim", batch::SetOutcome::InvalidValue},
+        {"cbTipo", "Resumido", batch::SetOutcome::InvalidValue},
+    };
+    for (const Case &c : cases) {
+        const auto r = batch::applySetting(&w, c.name, c.value);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name << "=" << c.value;
+        EXPECT_FALSE(r.error.isEmpty());
+    }
+    // A QButtonGroup named like the group is a radio group too.
+    auto *bg = new QButtonGroup(&w);
+    bg->setObjectName("gRadio1");
+    auto *a = new QRadioButton("Pizza", &w);
+    auto *b = new QRadioButton("Barras", &w);
+    bg->addButton(a);
+    bg->addButton(b);
+    a->setChecked(true);
+    EXPECT_EQ(batch::applySetting(&w, "gRadio1", "barras").outcome, batch::SetOutcome::Applied);
+    EXPECT_TRUE(b->isChecked());
+}

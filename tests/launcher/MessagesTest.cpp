@@ -1,0 +1,167 @@
+#include "framework/messages/Messages.h"
+#include "framework/messages/TeBitBtn2.h"
+#include "framework/messages/WaitWindow.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+TEST(MessageWindow, GrowsWithItsTextAndPlacesTheButtons)
+{
+    TfrmMensagemQEL small;
+    small.prepara("Parametro não encontrado !", 1);
+    EXPECT_EQ(small.height(), small.lblMsg->height() + 100);
+    EXPECT_EQ(small.btnOk->x(), 273);
+    EXPECT_FALSE(small.btnSim->isVisibleTo(&small));
+
+    TfrmMensagemQEL big;
+    big.prepara("O sistema está sendo atualizado.\n Aguarde o termino da atualização para voltar a utilizar!\nterceira linha", 2);
+    EXPECT_GT(big.lblMsg->height(), small.lblMsg->height() * 2);
+    EXPECT_EQ(big.height(), big.lblMsg->height() + 100);
+    EXPECT_EQ(big.width(), big.lblMsg->width() + big.btnSim->width() + 12);
+    EXPECT_GT(big.width(), 350);
+    EXPECT_EQ(big.btnSim->x(), 192);
+    EXPECT_EQ(big.btnNao->x(), 273);
+    EXPECT_FALSE(big.btnOk->isVisibleTo(&big));
+    EXPECT_EQ(big.windowTitle(), "Kavim");
+}
+
+TEST(MessageWindow, EscapeAnswersNoAndPlusMinusMoveTheFocus)
+{
+    TfrmMensagemQEL dlg;
+    dlg.prepara("Confirma?", 2);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    dlg.btnSim->setFocus();
+    QTest::keyClick(dlg.btnSim, '+');
+    EXPECT_TRUE(dlg.btnNao->hasFocus());
+    QTest::keyClick(dlg.btnNao, '-');
+    EXPECT_TRUE(dlg.btnSim->hasFocus());
+    QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(dlg.btnSim, Qt::Key_Escape); });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+}
+
+TEST(MessageBox, PortugueseCaptionsAndButtons)
+{
+    const std::pair<int, const char *> captions[] = {
+        {tmAviso, "Atenção"}, {tmErro, "Erro"}, {tmInformacao, "Informação"},
+        {tmConfirmacao, "Confirmação"}, {tmPersonalizada, "Personalisada"}};
+    for (const auto &[kind, caption] : captions) {
+        std::unique_ptr<QMessageBox> box(criaMensagem("x", kind, QMessageBox::NoButton));
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8(caption));
+        ASSERT_EQ(box->buttons().size(), 1);
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text(), "&Ok");
+    }
+    std::unique_ptr<QMessageBox> box(criaMensagem("x", tmConfirmacao,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll));
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "&Sim");
+    EXPECT_EQ(box->button(QMessageBox::No)->text(), "&Não");
+    EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), "&Cancelar");
+    EXPECT_EQ(box->button(QMessageBox::NoToAll)->text(), "Não para todos");
+    EXPECT_GE(box->button(QMessageBox::NoToAll)->minimumWidth(), 100);
+}
+
+TEST(KindButton, EveryKindGivesItsCaptionHintGlyphAndSpacing)
+{
+    struct Case {
+        TeBitBtn2::TKindPersonalizado kind;
+        const char *glyph, *caption, *hint;
+        int spacing;
+    };
+    // Kinds that leave a value untouched keep the one set before (caption "antes", spacing 4).
+    const Case cases[] = {
+        {TeBitBtn2::eIncluir, "eIncluir2", "&Incluir", "Inclui o registro atual.", -5},
+        {TeBitBtn2::eCancelar, "eCancelar2", "Ca&ncelar", "Cancela o registro atual. Abandona as Mudanças", -6},
+        {TeBitBtn2::eExcluir, "eExcluir2", "&Excluir", "Exclui o registro atual.", -4},
+        {TeBitBtn2::eUltimo, "eUltimo2", "&Último", "Posiciona no último registro.", -6},
+        {TeBitBtn2::ePesquisar, "ePesquisar2", "antes", "dica", -6},
+        {TeBitBtn2::eAtualizar, "eAtualizar2", "A&tualizar", "Atualiza a tabela.", -2},
+        {TeBitBtn2::eFechar, "eFechar2", "&Fechar", "Fecha o formulario atual.", -8},
+        {TeBitBtn2::eVoltar, "eVoltar2", "&Fechar", "Fecha o formulario atual.", 4},
+        {TeBitBtn2::eConfirmar, "eConfirma2", "&Confirma", "Confirma a seleção.", 4},
+        {TeBitBtn2::eSair, "eSair2", "Sair", "Fecha o formulario atual.", 4},
+        {TeBitBtn2::ePreview, "ePreview2", "&Visualiza", "Visualiza o relatório.", 4},
+        {TeBitBtn2::ePrintSetup, "eCONFIG_IMPRESSORA2", "antes", "Seleciona a Impressora.", 4},
+        {TeBitBtn2::eCalcFita, "eCALC_FITA2", "&Calculadora", "Calculadora", 4},
+        {TeBitBtn2::eCD, "eCD2", "antes", "dica", 4},
+        {TeBitBtn2::eNovo, "eNovo2", "&Novo", "Inclui um novo registro.", 4},
+    };
+    for (const Case &c : cases) {
+        TeBitBtn2 b;
+        b.setCaption("antes");
+        b.setHint("dica");
+        b.setKindPersonalizado(c.kind);
+        SCOPED_TRACE(c.glyph);
+        EXPECT_EQ(b.KindPersonalizado(), c.kind);
+        EXPECT_EQ(b.glyphName(), c.glyph);
+        EXPECT_FALSE(b.icon().isNull()) << "glyph resource missing";
+        EXPECT_EQ(b.text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(b.toolTip(), QString::fromUtf8(c.hint));
+        EXPECT_EQ(b.Spacing(), c.spacing);
+    }
+    TeBitBtn2 fresh;
+    EXPECT_EQ(fresh.size(), QSize(90, 44));
+}
+
+TEST(KindButton, SettingCaptionOrHintTurnsItCustomAndKeepsTheGlyph)
+{
+    TeBitBtn2 b(TeBitBtn2::ePreview);
+    const QString glyph = b.glyphName();
+    b.setCaption("&Exportar");
+    EXPECT_EQ(b.KindPersonalizado(), TeBitBtn2::eCustom);
+    EXPECT_EQ(b.text(), "&Exportar");
+    EXPECT_EQ(b.glyphName(), glyph);
+    EXPECT_FALSE(b.icon().isNull());
+
+    TeBitBtn2 c(TeBitBtn2::eFechar);
+    c.setProperty("Hint", "Outra dica"); // through the property, as a layout loader would
+    EXPECT_EQ(c.KindPersonalizado(), TeBitBtn2::eCustom);
+    EXPECT_EQ(c.text(), "&Fechar");
+}
+
+TEST(WaitWindow, TextsReuseOneWindowAndAnEmptyTextClosesIt)
+{
+    exibeAguarde(QString()); // none open: nothing happens
+    EXPECT_EQ(TfrmAguarde::atual(), nullptr);
+
+    exibeAguarde("Processando Relatório");
+    TfrmAguarde *first = TfrmAguarde::atual();
+    ASSERT_NE(first, nullptr);
+    QPointer<TfrmAguarde> guard(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->tmr1->isActive());
+    EXPECT_FALSE(first->btnCancelar->isVisibleTo(first));
+    EXPECT_EQ(first->windowTitle(), "Aguarde");
+    EXPECT_TRUE(first->progres->format().endsWith(" AGUARDE..."));
+    EXPECT_TRUE(first->lblVersao->text().startsWith("Versão: "));
+
+    exibeAguarde("Carregando Dados.... ", false);
+    EXPECT_EQ(TfrmAguarde::atual(), first);
+    EXPECT_EQ(first->lblAguarde->text(), "Carregando Dados.... ");
+    EXPECT_FALSE(first->tmr1->isActive());
+
+    first->close(); // only an empty text closes it
+    EXPECT_TRUE(guard && guard->isVisible());
+
+    exibeAguarde(QString());
+    EXPECT_EQ(TfrmAguarde::atual(), nullptr);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST(WaitWindow, TimerAdvancesTheBarAndWrapsAtTheEnd)
+{
+    exibeAguarde("aguarde");
+    TfrmAguarde *w = TfrmAguarde::atual();
+    w->progres->setValue(90);
+    w->tmr1->setInterval(1);
+    QTest::qWait(30);
+    EXPECT_TRUE(w->progres->value() == 100 || w->progres->value() < 90);
+    exibeAguarde(QString());
+}

@@ -1,0 +1,117 @@
+#include "LauncherFixture.h"
+
+#include "framework/batch/BatchMode.h"
+#include "shareddata/Tsdm1.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+namespace batch = kavim::batch;
+
+namespace {
+struct BatchScope {
+    BatchScope()
+    {
+        batch::Options o;
+        o.exportRequest = batch::ExportRequest{"csv", "/dev/null"};
+        batch::configure(o);
+    }
+    ~BatchScope() { batch::configure({}); }
+};
+} // namespace
+
+TEST(SharedData, ReadsTheCompanyFolderProductTypeAndCompanyRow)
+{
+    kavim::test::ScratchDir dir;
+    const QString db = kavim::test::createCompanyDb(dir.path());
+    kavim::test::writeIni(dir.path(), "[DATABASE]\r\nDIRETORIO=" + db.toUtf8() + "\r\n[firma]\r\npath=/dados/EMP01\r\n");
+
+    Tsdm1 dm(dir.path());
+    EXPECT_EQ(sdm1, &dm);
+    ASSERT_TRUE(dm.DataModuleCreate());
+    EXPECT_EQ(dm.vgbFirma, "/dados/EMP01");
+    EXPECT_EQ(dm.conDBFlocal.connectPath(), "/dados/EMP01");
+    EXPECT_FALSE(dm.conDBFlocal.isConnected());
+    EXPECT_EQ(dm.vgbTipoItem, QChar('1'));
+    ASSERT_TRUE(dm.lerConfiguracoesGlobais());
+    EXPECT_EQ(dm.VGB_NomeEmpresa, "Recapadora Teste Ltda");
+    EXPECT_EQ(dm.vgb_TamItem, 6);
+
+    // The first character of the text form: 4 -> "4", 12 -> "1"; empty gives neither.
+    const std::pair<const char *, QChar> cases[] = {{"4", QChar('4')}, {"12", QChar('1')}, {"null", QChar()}};
+    for (const auto &[value, expected] : cases) {
+        QSqlQuery q(dm.conLocal);
+        ASSERT_TRUE(q.exec(QStringLiteral("update DADOSSIS set TIPO_ITEM = %1").arg(value)));
+        ASSERT_TRUE(dm.DataModuleCreate());
+        EXPECT_EQ(dm.vgbTipoItem, expected) << value;
+    }
+}
+
+TEST(SharedData, AnEmptyCompanyTableLeavesTheValuesEmpty)
+{
+    kavim::test::ScratchDir dir;
+    const QString db = kavim::test::createCompanyDb(dir.path(), {}, false);
+    kavim::test::writeIni(dir.path(), kavim::test::standardIni(db, dir.path()));
+    Tsdm1 dm(dir.path());
+    ASSERT_TRUE(dm.DataModuleCreate());
+    ASSERT_TRUE(dm.lerConfiguracoesGlobais());
+    EXPECT_TRUE(dm.vgbTipoItem.isNull());
+    EXPECT_EQ(dm.VGB_NomeEmpresa, QString());
+    EXPECT_EQ(dm.vgb_TamItem, 0);
+}
+
+TEST(SharedData, MissingIniOrDatabaseIsReportedWithTheDriverText)
+{
+    BatchScope scope;
+    kavim::test::ScratchDir dir;
+    {
+        Tsdm1 dm(dir.path());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(dm.DataModuleCreate());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(dm.vgbFirma, "Fail");
+        EXPECT_EQ(err.rfind("Erro: ", 0), 0u) << err;
+    }
+    kavim::test::writeIni(dir.path(), kavim::test::standardIni(dir.file("nao_existe.fdb"), dir.path()));
+    Tsdm1 dm(dir.path());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(dm.DataModuleCreate());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("nao_existe.fdb"), std::string::npos) << err;
+}
+
+TEST(SharedData, UpdateMarkerInTheCompanyFolderShowsTheMessageAndEnds)
+{
+    BatchScope scope;
+    kavim::test::ScratchDir dir;
+    Tsdm1 dm(dir.path());
+    int endedWith = -1;
+    dm.encerraPrograma = [&](int status) { endedWith = status; };
+    dm.vgbFirma = dir.path() + "/";
+    EXPECT_FALSE(dm.VerificaDesliga());
+    EXPECT_EQ(endedWith, -1);
+
+    QFile marker(dir.file("DESLIGA.QEL")); // Windows names come in any case
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(dm.VerificaDesliga());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Kavim: O sistema está sendo atualizado.  Aguarde o termino da atualização para voltar a utilizar!\n");
+    EXPECT_EQ(endedWith, batch::ExitNoReport);
+}
+
+TEST(SharedData, DbaseConnectionWithoutAnEngineSaysSo)
+{
+    kavim::shareddata::DbfLocalConnection con("DBF_TEST");
+    kavim::test::ScratchDir dir;
+    con.setConnectPath(dir.path());
+    if (kavim::shareddata::DbfLocalConnection::hasEngine())
+        GTEST_SKIP() << "the dBase engine is built in";
+    EXPECT_FALSE(con.connect());
+    EXPECT_NE(con.lastError(), QString());
+    EXPECT_FALSE(con.isConnected());
+}
