@@ -136,42 +136,58 @@ QString lot(Rng &r, Minute at)
         .arg(r.range(1, 60), 3, 10, QLatin1Char('0'));
 }
 
-// One prepared INSERT per table; counts the rows it writes.
+// One prepared INSERT per table; counts the rows it writes. The Qt Firebird driver ties a
+// prepared statement to the transaction it first ran in, so the statement is prepared
+// again after each commit (`epoch` counts the commits).
 class Inserter {
 public:
     Inserter(const QSqlDatabase &db, const QString &table, const QStringList &columns,
-             std::map<QString, qint64> &counts)
-        : m_query(db)
+             std::map<QString, qint64> &counts, const int &epoch)
+        : m_db(db)
         , m_table(table)
         , m_columns(int(columns.size()))
         , m_count(counts[table])
+        , m_epoch(epoch)
     {
         QStringList marks;
         for (int i = 0; i < m_columns; ++i)
             marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        if (!m_query.prepare(sql))
-            fail(QStringLiteral("%1: %2").arg(sql, m_query.lastError().text()));
+        m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        prepare();
     }
 
     void add(std::initializer_list<QVariant> values)
     {
         if (int(values.size()) != m_columns)
             fail(QStringLiteral("%1: %2 values for %3 columns").arg(m_table).arg(values.size()).arg(m_columns));
+        if (m_preparedIn != m_epoch)
+            prepare();
         int i = 0;
         for (const QVariant &v : values)
-            m_query.bindValue(i++, v);
-        if (!m_query.exec())
-            fail(QStringLiteral("insert into %1: %2").arg(m_table, m_query.lastError().text()));
+            m_query->bindValue(i++, v);
+        if (!m_query->exec())
+            fail(QStringLiteral("insert into %1: %2").arg(m_table, m_query->lastError().text()));
         ++m_count;
     }
 
 private:
-    QSqlQuery m_query;
+    void prepare()
+    {
+        m_query = std::make_unique<QSqlQuery>(m_db);
+        if (!m_query->prepare(m_sql))
+            fail(QStringLiteral("%1: %2").arg(m_sql, m_query->lastError().text()));
+        m_preparedIn = m_epoch;
+    }
+
+    QSqlDatabase m_db;
     QString m_table;
+    QString m_sql;
     int m_columns;
     qint64 &m_count;
+    const int &m_epoch;
+    int m_preparedIn = -1;
+    std::unique_ptr<QSqlQuery> m_query;
 };
 
 class Connection {
@@ -213,7 +229,9 @@ public:
     {
         if (!db().commit())
             fail(QStringLiteral("commit failed: ") + db().lastError().text());
+        ++m_epoch;
     }
+    const int &epoch() const { return m_epoch; }
     void exec(const QString &sql)
     {
         QSqlQuery q(db());
@@ -223,6 +241,7 @@ public:
 
 private:
     QString m_name;
+    int m_epoch = 0;
 };
 
 // Secondary indexes (those that back no constraint) are switched off while the rows
@@ -276,6 +295,7 @@ struct Writer {
     Connection &con;
     std::map<QString, qint64> &counts;
     std::function<void(const QString &)> progress;
+    int rowsPerTransaction;
     qint64 sinceCommit = 0;
 
     void note(const QString &s)
@@ -287,7 +307,7 @@ struct Writer {
     // Commits now and then so that a transaction never grows without bound.
     void tick()
     {
-        if (++sinceCommit >= 50000) {
+        if (++sinceCommit >= rowsPerTransaction) {
             con.commit();
             con.begin();
             sinceCommit = 0;
@@ -296,7 +316,7 @@ struct Writer {
 
     Inserter table(const QString &name, const QStringList &columns)
     {
-        return Inserter(con.db(), name, columns, counts);
+        return Inserter(con.db(), name, columns, counts, con.epoch());
     }
 
     const Operator &op(int idx) const { return sim.operators[idx]; }
@@ -723,7 +743,7 @@ struct Writer {
         };
         std::map<int, std::unique_ptr<Inserter>> ins;
         auto make = [&](int code, const char *tableName, const QStringList &cols) {
-            ins[code] = std::make_unique<Inserter>(con.db(), QString::fromLatin1(tableName), cols, counts);
+            ins[code] = std::make_unique<Inserter>(con.db(), QString::fromLatin1(tableName), cols, counts, con.epoch());
         };
         make(130, "OP_EXAMINI", with({"COD_SITPNEU"}));
         make(140, "OP_RECEXAMINI", with({"COD_RECUSA1", "COD_RECUSA2"}));
@@ -900,14 +920,14 @@ struct Writer {
     }
 };
 
-void writeUserControl(const Simulation &sim, Connection &con, std::map<QString, qint64> &counts)
+void writeUserControl(const Simulation &sim, Connection &con, std::map<QString, qint64> &counts, int rowsPerTransaction)
 {
     con.begin();
-    Inserter users(con.db(), QStringLiteral("UCTABUSERS"), {"UCIDUSER", "UCUSERNAME", "UCLOGIN", "UCEMAIL"}, counts);
+    Inserter users(con.db(), QStringLiteral("UCTABUSERS"), {"UCIDUSER", "UCUSERNAME", "UCLOGIN", "UCEMAIL"}, counts, con.epoch());
     for (const Operator &o : sim.operators)
         users.add({num(o.id), text(o.name.left(30)), text(o.login),
                    text(QStringLiteral("%1@saomiguelpneus.com.br").arg(o.login))});
-    Inserter log(con.db(), QStringLiteral("UCLOG"), {"IDUSER", "NIVEL", "APPLICATIONID", "MSG", "DATA"}, counts);
+    Inserter log(con.db(), QStringLiteral("UCLOG"), {"IDUSER", "NIVEL", "APPLICATIONID", "MSG", "DATA"}, counts, con.epoch());
     static const char *apps[reg::apps] = {"KAVIM", "KAVIMREL", "QELPRODUCAO"};
     qint64 n = 0;
     for (const LogLine &l : sim.log) {
@@ -915,7 +935,7 @@ void writeUserControl(const Simulation &sim, Connection &con, std::map<QString, 
         const QDateTime at(minuteDate(l.at), minuteTime(l.at, l.second));
         log.add({num(o.id), num(o.level), text(QString::fromLatin1(apps[l.app])), text(l.message),
                  text(at.toString(QStringLiteral("yyyyMMddHHmmss")))});
-        if (++n % 50000 == 0) {
+        if (++n % rowsPerTransaction == 0) {
             con.commit();
             con.begin();
         }
@@ -982,7 +1002,7 @@ PlantResult generatePlant(const PlantOptions &options)
             const QStringList indexes = secondaryIndexes(con);
             setIndexes(con, indexes, false);
             con.begin();
-            Writer w{sim, con, result.rowCounts, options.progress};
+            Writer w{sim, con, result.rowCounts, options.progress, std::max(1, options.rowsPerTransaction)};
             note(QStringLiteral("writing registers"));
             w.writeCompany();
             w.writePeople();
@@ -1000,7 +1020,7 @@ PlantResult generatePlant(const PlantOptions &options)
         }
         {
             Connection uc(result.userControlDb);
-            writeUserControl(sim, uc, result.rowCounts);
+            writeUserControl(sim, uc, result.rowCounts, std::max(1, options.rowsPerTransaction));
         }
     } catch (const WriteError &e) {
         result.error = QString::fromStdString(e.what());

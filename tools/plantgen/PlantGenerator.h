@@ -34,6 +34,7 @@ struct PlantOptions {
     // month. Invalid: the current date. Not used by the year scale.
     QDate today;
     std::function<void(const QString &)> progress; // optional progress lines
+    int rowsPerTransaction = 50000; // rows loaded between two commits
 };
 
 struct PlantResult {
