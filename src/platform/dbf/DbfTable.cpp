@@ -329,9 +329,11 @@ void DbfTable::parseHeader(const DbfOpenOptions& options) {
         if (f.flags & 0x02)
             f.nullBit = bit++;
     }
-    for (auto& f : all)
+    for (auto& f : all) {
+        f.binary = f.isBinary();
         if (f.type != '0' && !((f.flags & 0x01) && f.name.startsWith(u'_')))
             fields_.push_back(f);
+    }
     if (nullFlagsOffset_ < 0)
         for (auto& f : fields_)
             f.nullBit = f.varLengthBit = -1;
@@ -432,7 +434,7 @@ void DbfTable::cell(const char* rec, int index, DbfCell& out) const {
         int len = f.length;
         if ((f.type == 'V' || f.type == 'Q') && f.varLengthBit >= 0 && isNull(rec, f.varLengthBit))
             len = std::min<int>(u[f.length - 1], f.length - 1);
-        if (f.isBinary()) {
+        if (f.binary) {
             out.kind = DbfCell::Blob;
             out.s.assign(p, std::size_t(len));
             return;
@@ -448,14 +450,16 @@ void DbfTable::cell(const char* rec, int index, DbfCell& out) const {
         return;
     case 'D': {
         int y, m, d;
-        if (!parseDigits(p, 4, y) || !parseDigits(p + 4, 2, m) || !parseDigits(p + 6, 2, d) || !QDate::isValid(y, m, d)) {
+        if (!parseDigits(p, 4, y) || !parseDigits(p + 4, 2, m) || !parseDigits(p + 6, 2, d) || m < 1 || m > 12 || d < 1
+            || d > 31 || (d > 28 && !QDate::isValid(y, m, d))) {
             out.kind = DbfCell::Null;  // blank or zero date
             return;
         }
-        char buf[32];
-        const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
         out.kind = DbfCell::Text;
-        out.s.assign(buf, std::size_t(n));
+        out.s.resize(10);
+        char* o = out.s.data();
+        o[0] = p[0]; o[1] = p[1]; o[2] = p[2]; o[3] = p[3]; o[4] = '-';
+        o[5] = p[4]; o[6] = p[5]; o[7] = '-'; o[8] = p[6]; o[9] = p[7];
         return;
     }
     case 'L':
@@ -547,7 +551,7 @@ void DbfTable::cell(const char* rec, int index, DbfCell& out) const {
             out.kind = DbfCell::Null;
             return;
         }
-        readMemo(block, out, f.isBinary());
+        readMemo(block, out, f.binary);
         return;
     }
     out.kind = DbfCell::Null;

@@ -40,6 +40,7 @@ struct DbfField {
     int varLengthBit = -1;    // bit in _NullFlags telling a V/Q field holds its length in the last byte
     bool isMemo() const;
     bool isBinary() const;    // read as bytes, not text
+    bool binary = false;      // isBinary(), kept for the record loop
 };
 
 // A decoded value, typed as SQLite stores it: dates are ISO texts ("2024-03-01"),
