@@ -628,7 +628,9 @@ void buildEntriesAndTires(Planner &p, Rng &r)
     sim.currentFrom = curFrom;
     periods.push_back({s.baseStart, s.baseEnd, s.entriesPerDay, baseCut});
     if (curFrom.isValid())
-        periods.push_back({curFrom, sim.today, s.currentEntriesPerDay, dateMinute(sim.today, 17, 0)});
+        // "Now" is an hour before closing time, so the last cycles of the day are still open.
+        periods.push_back({curFrom, sim.today, s.currentEntriesPerDay,
+                           isWorkday(sim.today) ? dateMinute(sim.today) + dayEnd(sim.today) - 60 : dateMinute(sim.today, 17, 0)});
     sim.finalCut = periods.back().cut;
 
     int collection = 5001;
@@ -638,7 +640,9 @@ void buildEntriesAndTires(Planner &p, Rng &r)
         const Period &per = periods[pi];
         const size_t firstEntryOfPeriod = sim.entries.size();
         for (QDate d = per.from; d <= per.to; d = d.addDays(1)) {
-            if (!isWorkday(d))
+            // The reference day always has entries, even on a Sunday (collections are
+            // registered; the floor starts on them on the next working day).
+            if (!isWorkday(d) && !(pi == 1 && d == per.to))
                 continue;
             double rate = per.perDay * (d.dayOfWeek() == 6 ? 0.5 : 1.0);
             int n = int(rate) + (r.chance(rate - int(rate)) ? 1 : 0);
@@ -651,7 +655,7 @@ void buildEntriesAndTires(Planner &p, Rng &r)
             std::sort(times.begin(), times.end());
             if (pi == 1 && d == per.to)
                 for (Minute &t : times)
-                    t = std::min<Minute>(t, dateMinute(d, 15, 0) - r.range(0, 400)); // before "now"
+                    t = std::min<Minute>(t, per.cut - 30 - r.range(0, 200)); // before "now"
             std::sort(times.begin(), times.end());
             for (Minute at : times) {
                 Entry e;
