@@ -103,10 +103,12 @@ bool MaskedEdit::focusRedirectPending()
 void MaskedEdit::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+    // Coming back from a dialog or popup is no new entering.
+    if (m_inside)
         return;
     if (s_redirect && s_redirect != this)
         return;
+    m_inside = true;
     emit entered();
 }
 
@@ -116,6 +118,7 @@ void MaskedEdit::focusOutEvent(QFocusEvent *event)
     // A dialog or popup opening over the window is no leaving of the edit.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
+    m_inside = false;
     if (s_redirect)
         return;
     if (!leave()) {

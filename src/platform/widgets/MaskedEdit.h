@@ -78,6 +78,7 @@ private:
     QString m_errorText;
     int m_clickKey = 0;
     bool m_leaving = false;
+    bool m_inside = false; // entered and not left yet
     static QPointer<QWidget> s_redirect;
 };
 
