@@ -244,7 +244,8 @@ void TfrmPesquisaGeral::executaPesquisa(const QString &tabela)
     if (!qryCarregado || !m_query->isActive()) {
         m_query->finish();
         m_query->setForwardOnly(true);
-        if (!m_query->exec(sql))
+        // Prepared, so the query keeps the text exactly as built.
+        if (!m_query->prepare(sql) || !m_query->exec())
             throw kavim::errors::DatabaseError(m_query->lastError());
     }
     const DataMode modo = chkRecursoAvancado->isChecked() ? DataMode::AllRows : DataMode::OnDemand;

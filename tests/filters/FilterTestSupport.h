@@ -39,9 +39,14 @@ public:
         const QString all = QString::fromStdString(::testing::internal::GetCapturedStderr());
         ::testing::internal::CaptureStderr();
         QStringList out;
+        QStringList captions = {QStringLiteral("Informação: "), QStringLiteral("Atenção: "), QStringLiteral("Erro: "),
+                                QStringLiteral("Kavim: "), QStringLiteral("Warning: ")};
+        captions << (QCoreApplication::applicationName().isEmpty() ? QStringLiteral("KavimRel")
+                                                                   : QCoreApplication::applicationName())
+                        + QStringLiteral(": ");
         for (const QString &line : all.split(QLatin1Char('\n')))
-            for (const char *caption : {"Informação: ", "Atenção: ", "Erro: ", "KavimRel: ", "Kavim: "})
-                if (line.startsWith(QString::fromUtf8(caption)))
+            for (const QString &caption : std::as_const(captions))
+                if (line.startsWith(caption))
                     out << line;
         return out;
     }
