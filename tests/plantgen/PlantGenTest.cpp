@@ -211,6 +211,12 @@ TEST_F(TinyPlant, RegisterCodesThatReportsJoinExist)
         "WHERE e.DATA < v.DATA OR (e.DATA = v.DATA AND e.HORA <= v.HORA)",
         "SELECT COUNT(*) FROM OP_COBERTURA c LEFT JOIN OP_RASPA r ON r.COD_RASPA = c.COD_RASPA AND r.COD_PNEU = c.COD_PNEU "
         "WHERE r.COD_RASPA IS NULL",
+        "SELECT COUNT(*) FROM OP_ENCAUTCLA e LEFT JOIN OP_VULCA v ON v.COD_PNEU = e.COD_PNEU AND v.REPROCESSO = e.REPROCESSO "
+        "WHERE v.COD_PNEU IS NULL",
+        // A tire's end of cycle is recorded exactly when its cycle is closed.
+        "SELECT COUNT(*) FROM OP_VULCA v LEFT JOIN OP_ENCAUTO_T t ON t.COD_INI = v.INICIADO "
+        "LEFT JOIN OP_ENCAUTCLA e ON e.COD_PNEU = v.COD_PNEU AND e.REPROCESSO = v.REPROCESSO "
+        "WHERE (t.COD_INI IS NULL AND e.COD_PNEU IS NOT NULL) OR (t.COD_INI IS NOT NULL AND e.COD_PNEU IS NULL)",
     };
     for (const char *sql : orphans)
         EXPECT_EQ(scalar(db(), QString::fromLatin1(sql)), 0) << sql;

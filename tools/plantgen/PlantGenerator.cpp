@@ -723,7 +723,7 @@ struct Writer {
             const Operator &u = op(c->startUser);
             ini.add({num(c->key), num(c->autoclave), num(310), date(c->start), time(c->start, 0), num(u.id), text(u.name)});
             const Minute cut = c->start <= sim.baseCut ? sim.baseCut : sim.finalCut;
-            const Minute ended = c->end + c->tires;
+            const Minute ended = c->end;
             if (ended <= cut) {
                 const Operator &v = op(c->endUser);
                 end.add({num(c->key), date(ended), time(ended, 30), num(v.id), text(v.name)});

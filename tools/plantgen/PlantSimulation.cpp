@@ -438,9 +438,11 @@ struct TireRun {
                     when = c.start + pos;
                     ref = ci;
                 } else if (code == 320) {
+                    // The cycle is closed for all its tires at once.
                     const OpEvent &vulca = p.sim.ops.back();
-                    const Cycle &c = p.sim.cycles[vulca.ref];
-                    when = c.end + (vulca.at - c.start);
+                    if (vulca.tire != tireIdx || vulca.code != 290 || vulca.pass != pass)
+                        return; // no vulcanization in this pass (not reached by the paths)
+                    when = p.sim.cycles[vulca.ref].end;
                     ref = vulca.ref;
                 }
                 if (when > cut)
@@ -576,6 +578,9 @@ struct TireRun {
             if (totalRework) {
                 startIdx = 0;
             } else {
+                // Vulcanization is redone from the mounting on.
+                while (reworkFrom > 0 && (path[done[reworkFrom].first].code == 290 || path[done[reworkFrom].first].code == 320))
+                    --reworkFrom;
                 startIdx = done[reworkFrom].first;
                 for (size_t i = reworkFrom; i + 1 < done.size(); ++i) {
                     const int redo = path[done[i].first].code;

@@ -111,7 +111,7 @@ struct Cycle {
     int key = 0; // COD_INI, numbered in time order
     int autoclave;
     Minute start;
-    Minute end;
+    Minute end; // the cycle's end, also the end-of-cycle time of each of its tires
     int tires = 0;
     int startUser, endUser;
 };
