@@ -112,7 +112,10 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = std::make_unique<test::ScratchDir>();
-        s_result = std::make_unique<PlantResult>(makeTiny(s_dir->path(), 7));
+        // KAVIM_PLANTGEN_TEST_SEED checks the same rules on the plant of another seed.
+        bool ok = false;
+        const quint64 seed = qEnvironmentVariable("KAVIM_PLANTGEN_TEST_SEED").toULongLong(&ok);
+        s_result = std::make_unique<PlantResult>(makeTiny(s_dir->path(), ok ? seed : 7));
     }
     static void TearDownTestSuite()
     {

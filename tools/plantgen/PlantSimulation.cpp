@@ -376,11 +376,16 @@ std::pair<int, int> placeInCycle(Planner &p, Minute ready, Rng &r)
     return {-1, 0};
 }
 
+// Fates given to the first tires of every plant, so that even the smallest plant shows
+// each case the reports look for, whatever the seed.
+enum class Fate { Random, Refused, TwoPartialReworks, TotalRework, FinalPartialRework };
+
 struct TireRun {
     Planner &p;
     Rng &r;
     int tireIdx;
     Minute cut;
+    Fate fate = Fate::Random;
 
     void record(int code, int pass, Minute at, int verdict, int ref, int key = 0)
     {
@@ -449,7 +454,7 @@ struct TireRun {
                     return; // still in production
                 switch (code) {
                 case 130:
-                    if (r.chance((pass == 0 ? 0.05 : 0.03) * v)) {
+                    if (fate == Fate::Refused || (fate == Fate::Random && r.chance((pass == 0 ? 0.05 : 0.03) * v))) {
                         verdict = 9;
                     } else if (t.repair) {
                         verdict = 2;
@@ -484,7 +489,10 @@ struct TireRun {
                 case 220:
                 case 250:
                 case 280:
-                    verdict = (pass < 2 && r.chance(0.04 * v)) ? 2 : 1;
+                    if (fate == Fate::TwoPartialReworks)
+                        verdict = (code == 250 && pass < 2) ? 2 : 1;
+                    else
+                        verdict = (fate == Fate::Random && pass < 2 && r.chance(0.04 * v)) ? 2 : 1;
                     break;
                 case 270:
                     ref = raspaKey;
@@ -503,8 +511,12 @@ struct TireRun {
                     break;
                 }
                 case 350: {
-                    const double x = r.unit();
-                    if (pass < 2 && x < 0.02 * v)
+                    const double x = fate == Fate::Random ? r.unit() : 1.0;
+                    if (fate == Fate::TotalRework && pass == 0)
+                        verdict = 3;
+                    else if (fate == Fate::FinalPartialRework && pass == 0)
+                        verdict = 4;
+                    else if (pass < 2 && x < 0.02 * v)
                         verdict = 3;
                     else if (pass < 2 && x < 0.05 * v)
                         verdict = 4;
@@ -669,7 +681,7 @@ void buildEntriesAndTires(Planner &p, Rng &r)
                 e.customer = r.weighted(customerWeights);
                 e.at = at;
                 e.invoice = entryInvoice++;
-                e.transportInvoice = r.chance(0.15 * s.variety) ? r.range(100000, 999999) : 0;
+                e.transportInvoice = (r.chance(0.15 * s.variety) || e.code == 1) ? r.range(100000, 999999) : 0;
                 e.tires = r.range(1, s.maxTiresPerEntry);
                 e.user = p.operatorFor(100, r);
                 sim.entries.push_back(e);
@@ -700,12 +712,22 @@ void buildEntriesAndTires(Planner &p, Rng &r)
                     } else if (tr.chance(0.02)) {
                         t.obs[1] = tr.range(1, reg::observations); // only the second one
                     }
-                    t.flowEvents = tr.chance(0.03 * s.variety);
+                    t.flowEvents = tr.chance(0.03 * s.variety) || sim.tires.size() == 5;
                     t.fireNumber = tr.chance(0.3) ? QStringLiteral("%1%2").arg(QChar(u'A' + tr.range(0, 25))).arg(tr.range(1000, 99999))
                                                   : QString::number(tr.range(100000, 999999));
                     sim.tires.push_back(t);
                     const int tireIdx = int(sim.tires.size()) - 1;
-                    TireRun run{p, tr, tireIdx, per.cut};
+                    static const Fate firstFates[] = {Fate::Random, Fate::Refused, Fate::TwoPartialReworks,
+                                                      Fate::TotalRework, Fate::FinalPartialRework};
+                    TireRun run{p, tr, tireIdx, per.cut, tireIdx < 5 ? firstFates[tireIdx] : Fate::Random};
+                    if (run.fate != Fate::Random && sim.tires[tireIdx].repair) {
+                        // the scripted fates follow the retread path
+                        Tire &x = sim.tires[tireIdx];
+                        x.repair = false;
+                        x.process = 1;
+                        x.premold = sizeGroupOf(x.size) * 3;
+                        x.design = x.premold % reg::designs;
+                    }
                     run.run(sim.tires[tireIdx], at);
                     Tire &done = sim.tires[tireIdx];
                     if (done.flowEvents) {
