@@ -3,7 +3,10 @@
 
 #include "ReportFixtures.h"
 
+#include "TestSupport.h"
 #include "platform/report/Template.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,19 @@ TEST(TemplateLoader, PreparationErrorsNameTheField)
     // A dataset the window did not bind.
     auto r3 = makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados"})"));
     EXPECT_THROW(r3->prepare(), ReportError);
+}
+
+// Every template of the product loads with this engine's loader.
+TEST(TemplateLoader, EveryProductTemplateLoads)
+{
+    const QDir dir(sourceDir() + QStringLiteral("/templates"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        try {
+            loadTemplate(dir.filePath(name));
+        } catch (const TemplateError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
 }
 
 } // namespace

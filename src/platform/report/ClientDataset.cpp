@@ -190,4 +190,21 @@ void ClientDataset::deleteRow()
     --m_rowCount;
 }
 
+void ClientDataset::keepRows(const std::vector<bool> &keep)
+{
+    int kept = 0;
+    for (int r = 0; r < m_rowCount; ++r) {
+        if (r < static_cast<int>(keep.size()) && !keep[static_cast<std::size_t>(r)])
+            continue;
+        if (kept != r)
+            for (auto &col : m_data)
+                col[kept] = std::move(col[r]);
+        ++kept;
+    }
+    for (auto &col : m_data)
+        col.resize(kept);
+    m_rowCount = kept;
+    m_cursor = 0;
+}
+
 } // namespace kavim::report

@@ -66,6 +66,9 @@ public:
     // Editing the current row (calculated fields cannot be set).
     void setField(const QString &name, const QVariant &value);
     void deleteRow();
+    // Deletes every row whose entry in `keep` is false in one pass (linear, unlike deleteRow
+    // in a loop); rows beyond keep.size() stay. The cursor goes to the first row.
+    void keepRows(const std::vector<bool> &keep);
 
 private:
     int requireColumn(const QString &name) const;

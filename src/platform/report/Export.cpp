@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 #include "Render.h"
+#include "exporters/Exporters.h"
 
 #include <QPageSize>
 #include <QPdfWriter>
@@ -205,7 +206,8 @@ bool exportCsv(const PreparedReport &report, const QString &path, QString *error
 
 QStringList exportFormats()
 {
-    return {QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("fp")};
+    return QStringList{QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("fp")}
+           + exporters::formatIds();
 }
 
 bool exportReport(const PreparedReport &report, const QString &format, const QString &path, QString *error)
@@ -219,6 +221,8 @@ bool exportReport(const PreparedReport &report, const QString &format, const QSt
         return exportCsv(report, path, error);
     if (f == u"fp")
         return report.save(path, error);
+    if (exporters::handles(f))
+        return exporters::write(report, f, path, error);
     if (error)
         *error = QStringLiteral("Formato de exportação não suportado: %1").arg(format);
     return false;

@@ -1,0 +1,166 @@
+#include "ReportRun.h"
+
+#include "framework/batch/BatchMode.h"
+#include "framework/messages/DialogGateway.h"
+#include "framework/messages/Messages.h"
+#include "framework/messages/WaitWindow.h"
+#include "platform/report/Export.h"
+#include "platform/report/Preview.h"
+#include "platform/report/Print.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace kavim::reportrun {
+
+namespace {
+
+// Hides the wait text however the run ends.
+struct WaitText {
+    bool shown = false;
+    explicit WaitText(const QString &text)
+    {
+        if (!text.isEmpty()) {
+            exibeAguarde(text, true);
+            shown = true;
+        }
+    }
+    ~WaitText()
+    {
+        if (shown)
+            exibeAguarde(QString(), false);
+    }
+    void hide()
+    {
+        if (shown)
+            exibeAguarde(QString(), false);
+        shown = false;
+    }
+};
+
+void reportPreparationError(const QString &message)
+{
+    exibeMensagem(message, tmErro);
+}
+
+void noteFontSubstitutions(const QStringList &warnings)
+{
+    // A substituted font is reported, never silent: on standard error in batch mode.
+    for (const QString &w : warnings)
+        std::fprintf(stderr, "Aviso: %s\n", qPrintable(w));
+}
+
+} // namespace
+
+QString exportPrepared(report::Report &report, const QString &format, const QString &path)
+{
+    if (!report::exportFormats().contains(format.toLower()))
+        return QStringLiteral("Exportação \"%1\" ainda não disponível (disponíveis: %2)")
+            .arg(format, report::exportFormats().join(QStringLiteral(", ")));
+    try {
+        const report::PreparedReport prepared = report.prepare();
+        noteFontSubstitutions(prepared.warnings);
+        QString error;
+        if (!report::exportReport(prepared, format, path, &error))
+            return error;
+        return QString();
+    } catch (const report::ReportError &e) {
+        return e.message();
+    } catch (const report::TemplateError &e) {
+        return e.message();
+    }
+}
+
+RunResult run(const ReportRun &spec, QWidget *parent)
+{
+    if (!spec.report)
+        return RunResult::Failed;
+    report::Report &report = *spec.report;
+    if (spec.validate && !spec.validate())
+        return RunResult::Stopped;
+    WaitText wait(spec.waitText);
+    try {
+        if (spec.load && !spec.load())
+            return RunResult::Stopped;
+    } catch (const std::exception &e) {
+        wait.hide();
+        exibeMensagem(QString::fromUtf8(e.what()), tmErro);
+        return RunResult::Failed;
+    }
+    if (spec.hasRecords && !spec.hasRecords()) {
+        wait.hide();
+        if (spec.noRecords)
+            spec.noRecords();
+        return RunResult::NoRecords;
+    }
+    try {
+        if (spec.setVariables)
+            spec.setVariables(report);
+        if (spec.page > 0)
+            for (int p = 1; p <= report.pageCount(); ++p)
+                report.setPageVisible(p, p == spec.page);
+    } catch (const report::ReportError &e) {
+        wait.hide();
+        reportPreparationError(e.message());
+        return RunResult::Failed;
+    }
+    struct RestorePage {
+        const ReportRun &s;
+        ~RestorePage()
+        {
+            if (s.hidePageAfterRun && s.page > 0 && s.page <= s.report->pageCount())
+                s.report->setPageVisible(s.page, false);
+        }
+    } restore{spec};
+
+    // Batch mode: write the export instead of showing or printing.
+    if (const auto request = kavim::batch::exportRequest()) {
+        const QString error = exportPrepared(report, request->format, request->file);
+        wait.hide();
+        if (!error.isEmpty()) {
+            reportPreparationError(error);
+            return RunResult::Failed;
+        }
+        kavim::batch::reportWritten();
+        return RunResult::Exported;
+    }
+
+    if (spec.output != Output::Preview) {
+        report::PreparedReport prepared;
+        try {
+            prepared = report.prepare();
+        } catch (const report::ReportError &e) {
+            wait.hide();
+            reportPreparationError(e.message());
+            return RunResult::Failed;
+        }
+        wait.hide();
+        const bool dialog = spec.output == Output::Print && report.showPrintDialog();
+        QString error;
+        const auto outcome = report::printReport(prepared, dialog, parent, &error);
+        if (outcome == report::PrintOutcome::Failed) {
+            exibeMensagem(error, tmErro);
+            return RunResult::Failed;
+        }
+        return outcome == report::PrintOutcome::Printed ? RunResult::Printed : RunResult::Stopped;
+    }
+
+    // The preview: the first steps run before it opens, so that an error of the template
+    // or of the data is reported without a preview.
+    std::unique_ptr<report::Preparation> preparation;
+    try {
+        preparation = report.begin();
+        preparation->step(200);
+    } catch (const report::ReportError &e) {
+        wait.hide();
+        reportPreparationError(e.message());
+        return RunResult::Failed;
+    }
+    wait.hide();
+    report::PreviewDialog preview(report, std::move(preparation), parent);
+    kavim::messages::execDialog(preview, preview.windowTitle(), report.reportTemplate().name);
+    return RunResult::Shown;
+}
+
+} // namespace kavim::reportrun

@@ -1,0 +1,92 @@
+#pragma once
+// The modal preview: page view with zoom (starts at 100 %), page navigation, find text,
+// outline tree, drill-down groups, print (with or without the dialog), page setup, export
+// menu, save and open prepared reports. Progressive: the first page shows while the rest is
+// prepared, the page count grows and the run can be cancelled; a page is painted only when
+// it is looked at.
+
+#include "Prepared.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QScrollArea;
+class QSpinBox;
+class QSplitter;
+class QTimer;
+class QTreeWidget;
+
+namespace kavim::report {
+
+class Report;
+class Preparation;
+class PageView;
+
+class PreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Shows `report`, preparing it while the preview is open. `preparation` may be one that
+    // has already begun (its first steps run before the preview opens, so that errors of the
+    // template are reported without a preview).
+    PreviewDialog(Report &report, std::unique_ptr<Preparation> preparation, QWidget *parent = nullptr);
+    // Shows a report prepared before (an opened file).
+    explicit PreviewDialog(PreparedReport prepared, QWidget *parent = nullptr);
+    ~PreviewDialog() override;
+
+    const PreparedReport &prepared() const;
+    int currentPage() const { return m_page; }
+    void setCurrentPage(int page);
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom);
+    bool preparing() const;
+    // Finds the next page item containing `text` (from the current position); false when none.
+    bool findNext(const QString &text);
+    // Toggles the drill-down group at a page position (units); true when one was hit.
+    bool toggleGroupAt(int page, const QPointF &pos);
+
+    void printReport();
+    bool exportTo(const QString &format, const QString &path, QString *error = nullptr);
+
+private:
+    void build();
+    void stepPreparation();
+    void finishPreparation();
+    void refreshPageInfo();
+    void rebuildOutline();
+    void cancelPreparation();
+    void exportMenu(const QString &format);
+    void saveReport();
+    void openReport();
+    void pageSetup();
+
+    Report *m_report = nullptr;
+    std::unique_ptr<Preparation> m_preparation;
+    PreparedReport m_prepared;   // the finished report (or the opened file)
+    bool m_own = false;          // m_prepared holds the report
+    int m_page = 0;
+    double m_zoom = 1.0;
+    int m_findItem = -1;
+    QString m_findText;
+    std::unique_ptr<QPrinter> m_printer;
+
+    PageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QTreeWidget *m_outline = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    QSpinBox *m_pageBox = nullptr;
+    QLabel *m_pageCount = nullptr;
+    QLabel *m_status = nullptr;
+    QLineEdit *m_find = nullptr;
+    QAction *m_cancel = nullptr;
+    QTimer *m_timer = nullptr;
+    friend class PageView;
+};
+
+} // namespace kavim::report

@@ -1,0 +1,97 @@
+#pragma once
+// Helpers shared by the exporters: atomic file writes, XML escaping, colours, cell looks.
+
+#include "SheetGrid.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+namespace kavim::report::exporters::detail {
+
+inline bool setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+inline bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return setError(error, QStringLiteral("%1: %2").arg(path, f.errorString()));
+    return true;
+}
+
+// A file written under a temporary name takes the target's place.
+inline bool replaceWith(const QString &temp, const QString &path, QString *error)
+{
+    QFile::remove(path);
+    if (!QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        return setError(error, QStringLiteral("%1: não foi possível gravar o arquivo").arg(path));
+    }
+    return true;
+}
+
+inline void appendXml(QString &out, QStringView text)
+{
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        default:
+            if (c.unicode() < 0x20 && c != u'\n' && c != u'\t')
+                break; // not allowed in XML 1.0
+            out += c;
+        }
+    }
+}
+
+inline QString xml(QStringView text)
+{
+    QString s;
+    s.reserve(text.size());
+    appendXml(s, text);
+    return s;
+}
+
+inline QString hexColor(QRgb c)
+{
+    return QColor::fromRgb(c).name(QColor::HexRgb);
+}
+
+inline bool hasFill(const PStyle &s) { return qAlpha(s.fill) > 0 && s.brush != 0; }
+
+// The look of a cell: the text box's style plus how its value prints.
+inline quint64 lookKey(const GridCell &cell)
+{
+    quint64 k = cell.style;
+    k = (k << 2) | (cell.kind == GridCell::Number ? 1 : cell.kind == GridCell::Date ? 2 : 0);
+    if (cell.kind == GridCell::Number)
+        k = (k << 8) | (quint64(cell.shape.decimals & 0x1f) << 3) | (cell.shape.thousands ? 4 : 0)
+            | (cell.shape.currency ? 2 : 0) | (cell.shape.percent ? 1 : 0);
+    else
+        k <<= 8;
+    return k;
+}
+
+// Width of column c up to the next column's start (the last keeps its own width).
+inline float slotWidth(const SheetGrid &g, int c)
+{
+    if (c + 1 < g.columnCount())
+        return std::max(g.columnWidth[size_t(c)], g.columnLeft[size_t(c) + 1] - g.columnLeft[size_t(c)]);
+    return g.columnWidth[size_t(c)];
+}
+
+inline QString isoDate(double serial)
+{
+    return QDate(1899, 12, 30).addDays(qint64(serial)).toString(Qt::ISODate);
+}
+
+} // namespace kavim::report::exporters::detail

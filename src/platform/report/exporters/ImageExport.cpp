@@ -1,0 +1,106 @@
+// Page images: each prepared page painted as in the preview at 150 dpi. PNG, BMP, JPEG and
+// TIFF through Qt's image writers; GIF through giflib (Qt reads GIF but does not write it),
+// the page reduced to a palette of at most 256 colours.
+
+#include "ExportCommon.h"
+#include "Exporters.h"
+#include "platform/report/Render.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
+
+#include <gif_lib.h>
+
+namespace kavim::report::exporters {
+
+using namespace detail;
+
+namespace {
+
+int gifWrite(GifFileType *gif, const GifByteType *data, int len)
+{
+    auto *dev = static_cast<QIODevice *>(gif->UserData);
+    return int(dev->write(reinterpret_cast<const char *>(data), len));
+}
+
+bool writeGif(const QImage &page, const QString &path, QString *error)
+{
+    // Report pages hold few colours: an exact palette when they fit, Qt's ordered reduction otherwise.
+    const QImage img = page.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    int err = 0;
+    GifFileType *gif = EGifOpen(&file, gifWrite, &err);
+    if (!gif)
+        return setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLatin1(GifErrorString(err))));
+    const QList<QRgb> table = img.colorTable();
+    int bits = 1;
+    while ((1 << bits) < table.size())
+        ++bits;
+    ColorMapObject *map = GifMakeMapObject(1 << bits, nullptr);
+    for (int i = 0; i < (1 << bits); ++i) {
+        const QRgb c = i < table.size() ? table[i] : 0xffffffff;
+        map->Colors[i] = {GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
+    }
+    bool ok = EGifPutScreenDesc(gif, img.width(), img.height(), bits, 0, map) == GIF_OK
+              && EGifPutImageDesc(gif, 0, 0, img.width(), img.height(), false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < img.height(); ++y)
+        ok = EGifPutLine(gif, const_cast<GifPixelType *>(img.constScanLine(y)), img.width()) == GIF_OK;
+    const int lastError = gif->Error;
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &err) != GIF_OK)
+        ok = false;
+    if (!ok || !file.commit())
+        return setError(error, QStringLiteral("%1: erro ao gravar o GIF (%2)").arg(path, QString::fromLatin1(GifErrorString(lastError ? lastError : err))));
+    return true;
+}
+
+} // namespace
+
+QStringList imageFileNames(const QString &path, int pageCount)
+{
+    QStringList names;
+    const QFileInfo fi(path);
+    const QString suffix = fi.suffix();
+    const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    for (int p = 0; p < pageCount; ++p) {
+        if (p == 0)
+            names << path;
+        else
+            names << stem + QStringLiteral("_%1").arg(p + 1) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+    }
+    return names;
+}
+
+bool exportImages(const PreparedReport &report, const QString &format, const QString &path, QString *error)
+{
+    if (report.pageCount() == 0)
+        return setError(error, QStringLiteral("O relatório não tem páginas"));
+    const QByteArray fmt = format.toLower().toLatin1();
+    const bool gif = fmt == "gif";
+    if (!gif && !QImageWriter::supportedImageFormats().contains(fmt == "jpeg" ? QByteArray("jpeg") : fmt))
+        return setError(error, QStringLiteral("Este computador não grava imagens %1 (falta o módulo de imagens do Qt)").arg(format.toUpper()));
+    const QStringList names = imageFileNames(path, report.pageCount());
+    for (int p = 0; p < report.pageCount(); ++p) {
+        const QImage img = renderPageImage(report, p, kImageDpi);
+        if (gif) {
+            if (!writeGif(img, names[p], error))
+                return false;
+            continue;
+        }
+        QSaveFile file(names[p]);
+        if (!file.open(QIODevice::WriteOnly))
+            return setError(error, QStringLiteral("%1: %2").arg(names[p], file.errorString()));
+        QImageWriter writer(&file, fmt);
+        if (fmt == "jpeg")
+            writer.setQuality(90);
+        if (fmt == "tiff")
+            writer.setCompression(1); // LZW
+        if (!writer.write(img) || !file.commit())
+            return setError(error, QStringLiteral("%1: %2").arg(names[p], writer.errorString()));
+    }
+    return true;
+}
+
+} // namespace kavim::report::exporters

@@ -1,0 +1,418 @@
+// OpenDocument spreadsheet (ODS) and text (ODT), zipped with QuaZip: the "mimetype" entry
+// first and stored uncompressed, then the manifest, content and styles.
+//
+// ODS: one table, typed cells (float, currency, percentage, date) with number styles, the
+// first page's header rows as the table's header rows (repeated on every printed page),
+// a page break where a report page began; repeated page headers and footers left out.
+// ODT: every report page as a table of its own, on a page of its own, headers and footers
+// included, as printed.
+
+#include "ExportCommon.h"
+#include "Exporters.h"
+#include "platform/report/Template.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QDateTime>
+
+#include <unordered_map>
+
+namespace kavim::report::exporters {
+
+using namespace detail;
+
+namespace {
+
+QString inches(float units) { return QString::number(units / 96.0, 'f', 4) + QStringLiteral("in"); }
+
+QString borderSpec(const PStyle &s)
+{
+    QString style = QStringLiteral("solid");
+    switch (LineStyle(s.frameStyle)) {
+    case LineStyle::Double: style = QStringLiteral("double"); break;
+    case LineStyle::Dot: style = QStringLiteral("dotted"); break;
+    case LineStyle::Dash:
+    case LineStyle::DashDot:
+    case LineStyle::DashDotDot: style = QStringLiteral("dashed"); break;
+    default: break;
+    }
+    const double pt = s.frameStyle == quint8(LineStyle::Double) ? 2.25 : std::max(0.5, s.frameWidth * 0.75);
+    return QStringLiteral("%1pt %2 %3").arg(pt, 0, 'f', 2).arg(style, hexColor(s.frameColor));
+}
+
+QString cellBorders(const PStyle &s)
+{
+    QString out;
+    if (s.frameSides & Side::Left) out += QStringLiteral(" fo:border-left=\"%1\"").arg(borderSpec(s));
+    if (s.frameSides & Side::Top) out += QStringLiteral(" fo:border-top=\"%1\"").arg(borderSpec(s));
+    if (s.frameSides & Side::Right) out += QStringLiteral(" fo:border-right=\"%1\"").arg(borderSpec(s));
+    if (s.frameSides & Side::Bottom) out += QStringLiteral(" fo:border-bottom=\"%1\"").arg(borderSpec(s));
+    return out;
+}
+
+QString textProps(const PStyle &s)
+{
+    const QString family = xml(documentFontFamily(s.family));
+    QString out = QStringLiteral("<style:text-properties style:font-name=\"%1\" fo:font-family=\"%1\" fo:font-size=\"%2pt\" fo:color=\"%3\"")
+                      .arg(family).arg(double(s.size)).arg(hexColor(s.fontColor));
+    if (s.fontFlags & 1)
+        out += QStringLiteral(" fo:font-weight=\"bold\"");
+    if (s.fontFlags & 2)
+        out += QStringLiteral(" fo:font-style=\"italic\"");
+    if (s.fontFlags & 4)
+        out += QStringLiteral(" style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" style:text-underline-color=\"font-color\"");
+    return out + QStringLiteral("/>");
+}
+
+QString textAlign(const PStyle &s)
+{
+    static const char *a[] = {"start", "end", "center", "justify"};
+    return QLatin1String(a[s.hAlign & 3]);
+}
+
+QString verticalAlign(const PStyle &s)
+{
+    return s.vAlign == 1 ? QStringLiteral("middle") : s.vAlign == 2 ? QStringLiteral("bottom") : QStringLiteral("top");
+}
+
+// Paragraphs of a cell: one per line of the text.
+void appendParagraphs(QString &out, const QString &text, const QString &paraStyle)
+{
+    const QStringList lines = text.split(u'\n');
+    for (const QString &line : lines) {
+        out += paraStyle.isEmpty() ? QStringLiteral("<text:p>") : QStringLiteral("<text:p text:style-name=\"%1\">").arg(paraStyle);
+        // Runs of spaces keep their width.
+        int spaces = 0;
+        for (QChar c : line) {
+            if (c == u' ') {
+                ++spaces;
+                continue;
+            }
+            if (spaces) {
+                out += u' ';
+                if (spaces > 1)
+                    out += QStringLiteral("<text:s text:c=\"%1\"/>").arg(spaces - 1);
+                spaces = 0;
+            }
+            appendXml(out, QStringView(&c, 1));
+        }
+        out += QStringLiteral("</text:p>");
+    }
+}
+
+const char *kNamespaces =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+    " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\""
+    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+    " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\""
+    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+    " office:version=\"1.2\"";
+
+QString fontDecls(const PreparedReport &report)
+{
+    QStringList families;
+    for (const PStyle &s : report.styles) {
+        const QString f = documentFontFamily(s.family);
+        if (!families.contains(f))
+            families << f;
+    }
+    QString out = QStringLiteral("<office:font-face-decls>");
+    for (const QString &f : families)
+        out += QStringLiteral("<style:font-face style:name=\"%1\" svg:font-family=\"'%1'\"/>").arg(xml(f));
+    return out + QStringLiteral("</office:font-face-decls>");
+}
+
+QString stylesXml(const PreparedReport &report, bool text)
+{
+    const PPage &pg = report.pages[0];
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + QLatin1String(kNamespaces) + u'>';
+    out += fontDecls(report);
+    out += QStringLiteral("<office:styles><style:default-style style:family=\"%1\">"
+                          "<style:text-properties style:font-name=\"Arial\" fo:font-family=\"Arial\" fo:font-size=\"10pt\" fo:language=\"pt\" fo:country=\"BR\"/>"
+                          "</style:default-style></office:styles>")
+               .arg(text ? QStringLiteral("paragraph") : QStringLiteral("table-cell"));
+    out += QStringLiteral("<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+                          "fo:page-width=\"%1mm\" fo:page-height=\"%2mm\" style:print-orientation=\"%3\" "
+                          "fo:margin-top=\"10mm\" fo:margin-bottom=\"10mm\" fo:margin-left=\"10mm\" fo:margin-right=\"10mm\"/>"
+                          "</style:page-layout></office:automatic-styles>")
+               .arg(double(pg.widthMm)).arg(double(pg.heightMm))
+               .arg(pg.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    out += QStringLiteral("<office:master-styles><style:master-page style:name=\"Default\" style:page-layout-name=\"pm1\"/></office:master-styles>");
+    return out + QStringLiteral("</office:document-styles>\n");
+}
+
+QString manifestXml(const QString &mime)
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+               "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" manifest:media-type=\"%1\"/>"
+               "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+               "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+               "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>"
+               "</manifest:manifest>\n")
+        .arg(mime);
+}
+
+QString metaXml(const PreparedReport &report)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta") + QLatin1String(kNamespaces)
+           + QStringLiteral("><office:meta><meta:generator>KavimRel</meta:generator><dc:title>%1</dc:title>"
+                            "<meta:creation-date>%2</meta:creation-date></office:meta></office:document-meta>\n")
+                 .arg(xml(report.title), QDateTime::currentDateTime().toString(Qt::ISODate));
+}
+
+bool writeZip(const QString &path, const QString &mime, const QByteArray &content, const QByteArray &styles,
+              const QByteArray &meta, QString *error)
+{
+    const QString temp = path + QStringLiteral(".part");
+    QuaZip zip(temp);
+    if (!zip.open(QuaZip::mdCreate))
+        return setError(error, QStringLiteral("%1: não foi possível criar o arquivo (%2)").arg(path).arg(zip.getZipError()));
+    const QDateTime now = QDateTime::currentDateTime();
+    auto add = [&](const QString &name, const QByteArray &bytes, bool store) {
+        QuaZipFile f(&zip);
+        QuaZipNewInfo info(name);
+        info.dateTime = now;
+        info.externalAttr = 0644u << 16;
+        if (!f.open(QIODevice::WriteOnly, info, nullptr, 0, store ? 0 : Z_DEFLATED, store ? 0 : Z_DEFAULT_COMPRESSION))
+            return false;
+        const bool ok = f.write(bytes) == bytes.size();
+        f.close();
+        return ok && f.getZipError() == ZIP_OK;
+    };
+    const bool ok = add(QStringLiteral("mimetype"), mime.toLatin1(), true)
+                    && add(QStringLiteral("META-INF/manifest.xml"), manifestXml(mime).toUtf8(), false)
+                    && add(QStringLiteral("content.xml"), content, false)
+                    && add(QStringLiteral("styles.xml"), styles, false)
+                    && add(QStringLiteral("meta.xml"), meta, false);
+    zip.close();
+    if (!ok || zip.getZipError() != ZIP_OK) {
+        QFile::remove(temp);
+        return setError(error, QStringLiteral("%1: erro ao gravar o arquivo").arg(path));
+    }
+    return replaceWith(temp, path, error);
+}
+
+// Number styles (data styles) of a spreadsheet cell.
+QString dataStyle(const QString &name, const GridCell &cell)
+{
+    if (cell.kind == GridCell::Date)
+        return QStringLiteral("<number:date-style style:name=\"%1\"><number:day number:style=\"long\"/><number:text>/</number:text>"
+                              "<number:month number:style=\"long\"/><number:text>/</number:text><number:year number:style=\"long\"/>"
+                              "</number:date-style>")
+            .arg(name);
+    const NumberShape &sh = cell.shape;
+    const QString number = QStringLiteral("<number:number number:decimal-places=\"%1\" number:min-decimal-places=\"%1\" "
+                                          "number:min-integer-digits=\"1\"%2/>")
+                               .arg(sh.decimals)
+                               .arg(sh.thousands || sh.currency ? QStringLiteral(" number:grouping=\"true\"") : QString());
+    if (sh.currency)
+        return QStringLiteral("<number:currency-style style:name=\"%1\"><number:currency-symbol number:language=\"pt\" number:country=\"BR\">R$</number:currency-symbol>"
+                              "<number:text> </number:text>%2</number:currency-style>")
+            .arg(name, number);
+    if (sh.percent)
+        return QStringLiteral("<number:percentage-style style:name=\"%1\">%2<number:text>%</number:text></number:percentage-style>").arg(name, number);
+    return QStringLiteral("<number:number-style style:name=\"%1\">%2</number:number-style>").arg(name, number);
+}
+
+} // namespace
+
+bool exportOds(const PreparedReport &report, const QString &path, QString *error)
+{
+    if (report.pageCount() == 0)
+        return setError(error, QStringLiteral("O relatório não tem páginas"));
+    const SheetGrid grid = buildSheetGrid(report);
+    std::unordered_map<quint64, int> ids;
+    QString autoStyles;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        autoStyles += QStringLiteral("<style:style style:name=\"co%1\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"%2\"/></style:style>")
+                          .arg(c + 1).arg(inches(slotWidth(grid, c)));
+    autoStyles += QStringLiteral("<style:style style:name=\"ro1\" style:family=\"table-row\"><style:table-row-properties style:use-optimal-row-height=\"true\"/></style:style>"
+                                 "<style:style style:name=\"ro2\" style:family=\"table-row\"><style:table-row-properties fo:break-before=\"page\" style:use-optimal-row-height=\"true\"/></style:style>"
+                                 "<style:style style:name=\"ta1\" style:family=\"table\" style:master-page-name=\"Default\"><style:table-properties table:display=\"true\"/></style:style>");
+    auto styleName = [&](const GridCell &cell) {
+        const quint64 key = lookKey(cell);
+        auto it = ids.find(key);
+        if (it != ids.end())
+            return it->second;
+        const int id = int(ids.size()) + 1;
+        ids.emplace(key, id);
+        const PStyle &s = report.styles[cell.style];
+        QString dataName;
+        if (cell.kind == GridCell::Number || cell.kind == GridCell::Date) {
+            dataName = QStringLiteral("N%1").arg(id);
+            autoStyles += dataStyle(dataName, cell);
+        }
+        autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"%2>").arg(id)
+                          .arg(dataName.isEmpty() ? QString() : QStringLiteral(" style:data-style-name=\"%1\"").arg(dataName));
+        autoStyles += QStringLiteral("<style:table-cell-properties style:vertical-align=\"%1\"%2%3%4/>")
+                          .arg(verticalAlign(s))
+                          .arg(hasFill(s) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(s.fill)) : QString())
+                          .arg(cellBorders(s))
+                          .arg(cell.text.contains(u'\n') ? QStringLiteral(" fo:wrap-option=\"wrap\"") : QString());
+        autoStyles += QStringLiteral("<style:paragraph-properties fo:text-align=\"%1\"/>").arg(textAlign(s));
+        autoStyles += textProps(s) + QStringLiteral("</style:style>");
+        return id;
+    };
+
+    QString body;
+    body.reserve(int(grid.rows.size()) * 200);
+    body += QStringLiteral("<table:table table:name=\"Relatório\" table:style-name=\"ta1\">");
+    for (int c = 0; c < grid.columnCount(); ++c)
+        body += QStringLiteral("<table:table-column table:style-name=\"co%1\"/>").arg(c + 1);
+    int written = 0;
+    bool pendingBreak = false;
+    for (const GridRow &r : grid.rows) {
+        if (r.pageStart && r.page > 0)
+            pendingBreak = true;
+        if (r.repeated)
+            continue;
+        if (written == 0 && grid.headerRows > 0)
+            body += QStringLiteral("<table:table-header-rows>");
+        body += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(pendingBreak && written > 0 ? u"ro2" : u"ro1");
+        pendingBreak = false;
+        int emptyRun = 0;
+        auto flushEmpty = [&] {
+            if (emptyRun == 1)
+                body += QStringLiteral("<table:table-cell/>");
+            else if (emptyRun > 1)
+                body += QStringLiteral("<table:table-cell table:number-columns-repeated=\"%1\"/>").arg(emptyRun);
+            emptyRun = 0;
+        };
+        for (const GridCell &cell : r.cells) {
+            if (cell.covered) {
+                flushEmpty();
+                body += QStringLiteral("<table:covered-table-cell/>");
+                continue;
+            }
+            if (cell.kind == GridCell::Empty) {
+                ++emptyRun;
+                continue;
+            }
+            flushEmpty();
+            body += QStringLiteral("<table:table-cell table:style-name=\"ce%1\"").arg(styleName(cell));
+            if (cell.span > 1)
+                body += QStringLiteral(" table:number-columns-spanned=\"%1\" table:number-rows-spanned=\"1\"").arg(cell.span);
+            if (cell.kind == GridCell::Number) {
+                if (cell.shape.currency)
+                    body += QStringLiteral(" office:value-type=\"currency\" office:currency=\"BRL\"");
+                else if (cell.shape.percent)
+                    body += QStringLiteral(" office:value-type=\"percentage\"");
+                else
+                    body += QStringLiteral(" office:value-type=\"float\"");
+                body += QStringLiteral(" office:value=\"%1\"").arg(cell.number, 0, 'g', 15);
+            } else if (cell.kind == GridCell::Date) {
+                body += QStringLiteral(" office:value-type=\"date\" office:date-value=\"%1\"").arg(isoDate(cell.number));
+            } else {
+                body += QStringLiteral(" office:value-type=\"string\"");
+            }
+            body += u'>';
+            appendParagraphs(body, cell.text, QString());
+            body += QStringLiteral("</table:table-cell>");
+        }
+        emptyRun = 0; // trailing empty cells need not be written
+        body += QStringLiteral("</table:table-row>");
+        ++written;
+        if (written == grid.headerRows)
+            body += QStringLiteral("</table:table-header-rows>");
+    }
+    if (written > 0 && written < grid.headerRows)
+        body += QStringLiteral("</table:table-header-rows>");
+    body += QStringLiteral("</table:table>");
+
+    QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") + QLatin1String(kNamespaces) + u'>';
+    content += fontDecls(report);
+    content += QStringLiteral("<office:automatic-styles>") + autoStyles + QStringLiteral("</office:automatic-styles>");
+    content += QStringLiteral("<office:body><office:spreadsheet>") + body + QStringLiteral("</office:spreadsheet></office:body></office:document-content>\n");
+    return writeZip(path, QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), content.toUtf8(),
+                    stylesXml(report, false).toUtf8(), metaXml(report).toUtf8(), error);
+}
+
+bool exportOdt(const PreparedReport &report, const QString &path, QString *error)
+{
+    if (report.pageCount() == 0)
+        return setError(error, QStringLiteral("O relatório não tem páginas"));
+    const SheetGrid grid = buildSheetGrid(report);
+    std::unordered_map<quint64, int> ids;
+    float tableWidth = 0;
+    QString autoStyles;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        tableWidth += slotWidth(grid, c);
+        autoStyles += QStringLiteral("<style:style style:name=\"co%1\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"%2\"/></style:style>")
+                          .arg(c + 1).arg(inches(slotWidth(grid, c)));
+    }
+    autoStyles += QStringLiteral("<style:style style:name=\"ta1\" style:family=\"table\" style:master-page-name=\"Default\"><style:table-properties style:width=\"%1\" table:align=\"left\"/></style:style>"
+                                 "<style:style style:name=\"ta2\" style:family=\"table\"><style:table-properties style:width=\"%1\" table:align=\"left\" fo:break-before=\"page\"/></style:style>"
+                                 "<style:style style:name=\"ce0\" style:family=\"table-cell\"><style:table-cell-properties fo:padding=\"0.02in\" fo:border=\"none\"/></style:style>"
+                                 "<style:style style:name=\"P0\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"4pt\"/></style:style>")
+                      .arg(inches(tableWidth));
+    auto styleId = [&](const GridCell &cell) {
+        const quint64 key = quint64(cell.style); // a text document shows the text as printed
+        auto it = ids.find(key);
+        if (it != ids.end())
+            return it->second;
+        const int id = int(ids.size()) + 1;
+        ids.emplace(key, id);
+        const PStyle &s = report.styles[cell.style];
+        autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"><style:table-cell-properties "
+                                     "fo:padding=\"0.02in\" style:vertical-align=\"%2\"%3%4/></style:style>")
+                          .arg(id).arg(verticalAlign(s))
+                          .arg(hasFill(s) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(s.fill)) : QString())
+                          .arg(s.frameSides ? cellBorders(s) : QStringLiteral(" fo:border=\"none\""));
+        autoStyles += QStringLiteral("<style:style style:name=\"P%1\" style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"%2\" "
+                                     "fo:margin-top=\"0in\" fo:margin-bottom=\"0in\"/>%3</style:style>")
+                          .arg(id).arg(textAlign(s), textProps(s));
+        return id;
+    };
+
+    QString body;
+    body.reserve(int(grid.rows.size()) * 200);
+    int page = -1;
+    for (const GridRow &r : grid.rows) {
+        if (r.page != page) {
+            if (page >= 0)
+                body += QStringLiteral("</table:table>");
+            page = r.page;
+            body += QStringLiteral("<table:table table:name=\"Pagina%1\" table:style-name=\"%2\">").arg(page + 1).arg(page > 0 ? u"ta2" : u"ta1");
+            for (int c = 0; c < grid.columnCount(); ++c)
+                body += QStringLiteral("<table:table-column table:style-name=\"co%1\"/>").arg(c + 1);
+        }
+        body += QStringLiteral("<table:table-row>");
+        for (const GridCell &cell : r.cells) {
+            if (cell.covered) {
+                body += QStringLiteral("<table:covered-table-cell/>");
+                continue;
+            }
+            if (cell.kind == GridCell::Empty) {
+                body += QStringLiteral("<table:table-cell table:style-name=\"ce0\" office:value-type=\"string\"><text:p text:style-name=\"P0\"/></table:table-cell>");
+                continue;
+            }
+            const int id = styleId(cell);
+            body += QStringLiteral("<table:table-cell table:style-name=\"ce%1\" office:value-type=\"string\"").arg(id);
+            if (cell.span > 1)
+                body += QStringLiteral(" table:number-columns-spanned=\"%1\"").arg(cell.span);
+            body += u'>';
+            appendParagraphs(body, cell.text, QStringLiteral("P%1").arg(id));
+            body += QStringLiteral("</table:table-cell>");
+        }
+        body += QStringLiteral("</table:table-row>");
+    }
+    if (page >= 0)
+        body += QStringLiteral("</table:table>");
+
+    QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") + QLatin1String(kNamespaces) + u'>';
+    content += fontDecls(report);
+    content += QStringLiteral("<office:automatic-styles>") + autoStyles + QStringLiteral("</office:automatic-styles>");
+    content += QStringLiteral("<office:body><office:text>") + body + QStringLiteral("</office:text></office:body></office:document-content>\n");
+    return writeZip(path, QStringLiteral("application/vnd.oasis.opendocument.text"), content.toUtf8(),
+                    stylesXml(report, true).toUtf8(), metaXml(report).toUtf8(), error);
+}
+
+} // namespace kavim::report::exporters

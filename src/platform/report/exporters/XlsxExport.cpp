@@ -1,0 +1,185 @@
+// XLSX through libxlsxwriter, streamed row by row (constant memory), one worksheet (a further
+// one per 1,048,576 rows). Numbers and dates are typed cells with a number format; the first
+// page's header rows repeat on every printed page; a new report page starts a printed page.
+
+#include "ExportCommon.h"
+#include "Exporters.h"
+#include "platform/report/Template.h"
+
+#include <xlsxwriter.h>
+
+#include <unordered_map>
+
+namespace kavim::report::exporters {
+
+using namespace detail;
+
+namespace {
+
+constexpr lxw_row_t kMaxRows = 1048576;
+
+uint8_t borderStyle(const PStyle &s)
+{
+    switch (LineStyle(s.frameStyle)) {
+    case LineStyle::Double: return LXW_BORDER_DOUBLE;
+    case LineStyle::Dot: return LXW_BORDER_DOTTED;
+    case LineStyle::Dash: return LXW_BORDER_DASHED;
+    case LineStyle::DashDot: return LXW_BORDER_DASH_DOT;
+    case LineStyle::DashDotDot: return LXW_BORDER_DASH_DOT_DOT;
+    default: return s.frameWidth >= 1.5f ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
+    }
+}
+
+class Formats {
+public:
+    Formats(lxw_workbook *wb, const PreparedReport &r) : m_wb(wb), m_report(r) {}
+
+    lxw_format *get(const GridCell &cell)
+    {
+        const quint64 key = lookKey(cell);
+        auto it = m_cache.find(key);
+        if (it != m_cache.end())
+            return it->second;
+        lxw_format *f = workbook_add_format(m_wb);
+        const PStyle &s = m_report.styles[cell.style];
+        const QByteArray family = documentFontFamily(s.family).toUtf8();
+        format_set_font_name(f, family.constData());
+        format_set_font_size(f, s.size);
+        if (s.fontFlags & 1)
+            format_set_bold(f);
+        if (s.fontFlags & 2)
+            format_set_italic(f);
+        if (s.fontFlags & 4)
+            format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        if ((s.fontColor & 0xffffff) != 0)
+            format_set_font_color(f, lxw_color_t(s.fontColor & 0xffffff));
+        if (hasFill(s)) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, lxw_color_t(s.fill & 0xffffff));
+        }
+        switch (s.hAlign) {
+        case 1: format_set_align(f, LXW_ALIGN_RIGHT); break;
+        case 2: format_set_align(f, LXW_ALIGN_CENTER); break;
+        case 3: format_set_align(f, LXW_ALIGN_JUSTIFY); break;
+        default: format_set_align(f, LXW_ALIGN_LEFT); break;
+        }
+        format_set_align(f, s.vAlign == 1 ? LXW_ALIGN_VERTICAL_CENTER : s.vAlign == 2 ? LXW_ALIGN_VERTICAL_BOTTOM : LXW_ALIGN_VERTICAL_TOP);
+        if (cell.text.contains(u'\n'))
+            format_set_text_wrap(f);
+        if (s.frameSides) {
+            const uint8_t b = borderStyle(s);
+            const lxw_color_t c = lxw_color_t(s.frameColor & 0xffffff);
+            if (s.frameSides & Side::Left) { format_set_left(f, b); format_set_left_color(f, c); }
+            if (s.frameSides & Side::Top) { format_set_top(f, b); format_set_top_color(f, c); }
+            if (s.frameSides & Side::Right) { format_set_right(f, b); format_set_right_color(f, c); }
+            if (s.frameSides & Side::Bottom) { format_set_bottom(f, b); format_set_bottom_color(f, c); }
+        }
+        if (cell.kind == GridCell::Number)
+            format_set_num_format(f, excelNumberFormat(cell.shape).toUtf8().constData());
+        else if (cell.kind == GridCell::Date)
+            format_set_num_format(f, "dd/mm/yyyy");
+        m_cache.emplace(key, f);
+        return f;
+    }
+
+private:
+    lxw_workbook *m_wb;
+    const PreparedReport &m_report;
+    std::unordered_map<quint64, lxw_format *> m_cache;
+};
+
+} // namespace
+
+bool exportXlsx(const PreparedReport &report, const QString &path, QString *error)
+{
+    if (report.pageCount() == 0)
+        return setError(error, QStringLiteral("O relatório não tem páginas"));
+    const SheetGrid grid = buildSheetGrid(report);
+    const QString temp = path + QStringLiteral(".part");
+    const QByteArray tempName = QFile::encodeName(temp);
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(tempName.constData(), &options);
+    if (!wb)
+        return setError(error, QStringLiteral("%1: não foi possível criar a planilha").arg(path));
+    const QByteArray title = report.title.toUtf8();
+    lxw_doc_properties props = {};
+    props.title = const_cast<char *>(title.constData());
+    props.author = const_cast<char *>("KavimRel");
+    workbook_set_properties(wb, &props);
+    Formats formats(wb, report);
+
+    lxw_worksheet *ws = nullptr;
+    lxw_row_t row = 0;
+    int sheetNo = 0;
+    std::vector<lxw_row_t> breaks;
+    auto newSheet = [&] {
+        ++sheetNo;
+        const QByteArray name = (sheetNo == 1 ? QStringLiteral("Relatório") : QStringLiteral("Relatório %1").arg(sheetNo)).toUtf8();
+        ws = workbook_add_worksheet(wb, name.constData());
+        for (int c = 0; c < grid.columnCount(); ++c)
+            worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(1.0, slotWidth(grid, c) / 7.0), nullptr);
+        worksheet_set_paper(ws, 9);
+        if (report.pages[0].landscape)
+            worksheet_set_landscape(ws);
+        worksheet_set_margins(ws, 0.4, 0.4, 0.4, 0.4);
+        if (grid.headerRows > 0)
+            worksheet_repeat_rows(ws, 0, lxw_row_t(grid.headerRows - 1));
+        row = 0;
+    };
+    auto closeSheet = [&] {
+        if (!breaks.empty()) {
+            if (breaks.size() > 1023)
+                breaks.resize(1023); // the spreadsheet's limit of page breaks per sheet
+            breaks.push_back(0);
+            worksheet_set_h_pagebreaks(ws, breaks.data());
+            breaks.clear();
+        }
+    };
+    newSheet();
+    bool pendingBreak = false;
+    for (const GridRow &r : grid.rows) {
+        if (r.pageStart && r.page > 0)
+            pendingBreak = true;
+        if (r.repeated)
+            continue;
+        if (row >= kMaxRows) {
+            closeSheet();
+            newSheet();
+            pendingBreak = false;
+        }
+        if (pendingBreak && row > 0)
+            breaks.push_back(row);
+        pendingBreak = false;
+        if (r.height > 22)
+            worksheet_set_row(ws, row, r.height * 0.75, nullptr);
+        for (size_t c = 0; c < r.cells.size(); ++c) {
+            const GridCell &cell = r.cells[c];
+            if (cell.kind == GridCell::Empty || cell.covered)
+                continue;
+            lxw_format *f = formats.get(cell);
+            const lxw_col_t col = lxw_col_t(c);
+            if (cell.span > 1) {
+                worksheet_merge_range(ws, row, col, row, lxw_col_t(c + cell.span - 1),
+                                      cell.kind == GridCell::Text ? cell.text.toUtf8().constData() : "", f);
+                if (cell.kind != GridCell::Text)
+                    worksheet_write_number(ws, row, col, cell.number, f);
+            } else if (cell.kind == GridCell::Text) {
+                worksheet_write_string(ws, row, col, cell.text.toUtf8().constData(), f);
+            } else {
+                worksheet_write_number(ws, row, col, cell.number, f);
+            }
+        }
+        ++row;
+    }
+    closeSheet();
+    const lxw_error rc = workbook_close(wb);
+    if (rc != LXW_NO_ERROR) {
+        QFile::remove(temp);
+        return setError(error, QStringLiteral("%1: erro ao gravar a planilha (%2)").arg(path, QString::fromUtf8(lxw_strerror(rc))));
+    }
+    return replaceWith(temp, path, error);
+}
+
+} // namespace kavim::report::exporters
