@@ -112,8 +112,13 @@ int TfrmPrincipal::FormCreate()
 
     // 3.4 - 3.7 Kavim.ini: database, company folder, follow-up sheet model, skin.
     kavim::ini::IniFile ini(iniPath);
-    sdm1->conLocal.close();
-    sdm1->conLocal.setDatabaseName(ini.readString(QStringLiteral("DATABASE"), QStringLiteral("DIRETORIO")));
+    const QString database = ini.readString(QStringLiteral("DATABASE"), QStringLiteral("DIRETORIO"));
+    // The data module applied the same file a moment ago: an unchanged database stays
+    // connected instead of being attached a second time.
+    if (database != sdm1->conLocal.databaseName() || !sdm1->conLocal.isOpen()) {
+        sdm1->conLocal.close();
+        sdm1->conLocal.setDatabaseName(database);
+    }
     sdm1->conDBFlocal.setConnectPath(ini.readString(QStringLiteral("FIRMA"), QStringLiteral("PATH")));
 
     int modelo = ini.readInteger(QStringLiteral("GLOBAL"), QStringLiteral("TP_FICHA_ACOM"), 0);

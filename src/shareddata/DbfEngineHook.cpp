@@ -1,14 +1,30 @@
-// Where the dBase engine plugs into the local dBase connection (conDBFlocal).
-// The engine's module adds its one call here:
-//     DbfLocalConnection::setEngineInstaller(&kavim::dbf::installOnSqlite);
-// Until then conDBFlocal.connect() fails with the message that dBase access is not
-// available in this build.
+// Where the dBase engine plugs into the local dBase connection (conDBFlocal): every dBase
+// table of the company folder becomes a table of the connection, read in place.
 #include "shareddata/DbfLocalConnection.h"
+
+#include "platform/dbf/DbfConnection.h"
+
+#include <QSqlDriver>
+#include <QVariant>
 
 namespace kavim::shareddata {
 
-void registerDbfEngine()
+namespace {
+bool installDbfEngine(QSqlDatabase &db, const QString &folder, QString *error)
 {
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    sqlite3 *handle = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                          ? *static_cast<sqlite3 *const *>(h.constData())
+                          : nullptr;
+    if (!handle) {
+        if (error)
+            *error = QStringLiteral("O driver SQLite não forneceu a conexão para as tabelas dBase.");
+        return false;
+    }
+    return kavim::dbf::attachDbfFolder(handle, folder, nullptr, error);
 }
+} // namespace
+
+void registerDbfEngine() { DbfLocalConnection::setEngineInstaller(&installDbfEngine); }
 
 } // namespace kavim::shareddata

@@ -183,3 +183,22 @@ bool Tsdm1::VerificaDesliga()
     encerraPrograma(kavim::batch::isBatch() ? kavim::batch::ExitNoReport : 0);
     return true;
 }
+
+std::optional<QSqlRecord> Tsdm1::lerOpParam()
+{
+    if (!conLocal.isOpen() && !conLocal.open()) {
+        kavim::errors::reportDriverError(conLocal.lastError());
+        return std::nullopt;
+    }
+    QSqlQuery q(conLocal);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select * from OP_PARAM"))) {
+        kavim::errors::reportDriverError(q.lastError());
+        return std::nullopt;
+    }
+    if (q.next())
+        return q.record();
+    return QSqlRecord();
+}
+
+void Tsdm1::dspPneuUpdateError(const QString &errorText) { standardWarning(errorText); }

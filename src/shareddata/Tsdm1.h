@@ -8,9 +8,11 @@
 #include <QChar>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class Tsdm1 : public QObject {
     Q_OBJECT
@@ -34,6 +36,14 @@ public:
     // Returns false when there is no marker; the caller runs its report only then:
     //     if (sdm1->VerificaDesliga()) return;
     bool VerificaDesliga();
+
+    // The parameter row OP_PARAM (its first row; an empty record when the table is empty).
+    // nullopt when the database cannot be read (the error report has shown the driver's text).
+    std::optional<QSqlRecord> lerOpParam();
+
+    // An update error of the invoice-number synchronisation: shown in the standard warning
+    // box; the failed row is not applied, the others go on.
+    void dspPneuUpdateError(const QString &errorText);
 
     // Points conLocal at a database ("path" = embedded engine, "host:path" = server) and
     // opens it. User from ISC_USER (default SYSDBA), password from ISC_PASSWORD only.

@@ -181,11 +181,13 @@ TEST_F(Dispatch, NumbersOutsideTheTableGiveTheParameterMessage)
 
 TEST_F(Dispatch, AWindowNotInThisBuildSaysSoWithItsOwnStatus)
 {
+    const int number = kavim::test::unbuiltReportNumber();
+    if (number == 0)
+        GTEST_SKIP() << "every report window is built";
     BatchScope scope;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run({"18"}), batch::ExitNotAvailable);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Kavim: O relatório 18 (Relatório de Borracha) não está disponível nesta versão do programa.\n");
+    EXPECT_EQ(run({QString::number(number)}), batch::ExitNotAvailable);
+    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()), kavim::test::notAvailableMessage(number));
 }
 
 TEST_F(Dispatch, CollectionLabelsTakeTheCodeAndTheTireCode)
@@ -274,25 +276,29 @@ TEST_F(StartUp, WritesTheFollowUpModelBackAndAppliesTheSkin)
     QByteArray after = before;
     after.replace("TP_FICHA_ACOM=0", "TP_FICHA_ACOM=1");
 
+    const int number = kavim::test::unbuiltReportNumber();
+    if (number == 0)
+        GTEST_SKIP() << "every report window is built";
+    const QString arg = QString::number(number);
     Tsdm1 dm(dir.path());
     ASSERT_TRUE(dm.DataModuleCreate());
-    TfrmPrincipal principal({"18", "", "", "PRD"});
+    TfrmPrincipal principal({arg, "", "", "PRD"});
     testing::internal::CaptureStderr();
     EXPECT_EQ(principal.FormCreate(), batch::ExitNotAvailable);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_EQ(kavim::test::readFile(ini), after);
     EXPECT_EQ(dm.vgbINI_ModeloFichaAcompanhamento, 1);
     EXPECT_EQ(kavim::look::currentSkin(), "Blue");
     EXPECT_EQ(dm.VGB_NomeEmpresa, "Recapadora Teste Ltda");
-    EXPECT_EQ(err, QCoreApplication::applicationName().toStdString()
+    EXPECT_EQ(err, QCoreApplication::applicationName()
                        + ": O banco de dados QELZANDUUC.FDB não foi encontrado na pasta do executavel!\n"
-                         "Kavim: O relatório 18 (Relatório de Borracha) não está disponível nesta versão do programa.\n");
+                       + kavim::test::notAvailableMessage(number));
 
     // A stored model stays; "DEFAULT" leaves the look as it is.
     QFile::remove(ini);
     kavim::test::writeIni(dir.path(), kavim::test::standardIni(db, dir.path(), "[GLOBAL]\r\nTP_FICHA_ACOM=2\r\n[SKIN]\r\nSKIN__ESTILO=DEFAULT\r\n"));
     const QByteArray stored = kavim::test::readFile(ini);
-    TfrmPrincipal again({"18"});
+    TfrmPrincipal again({arg});
     testing::internal::CaptureStderr();
     again.FormCreate();
     testing::internal::GetCapturedStderr();

@@ -1,5 +1,7 @@
 #include "LauncherFixture.h"
 
+#include "launcher/ReportTable.h"
+#include "launcher/ReportWindows.h"
 #include "platform/firebird/FirebirdScript.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,22 @@ QByteArray standardIni(const QString &database, const QString &firma, const QByt
 {
     return "; configuracao do Kavim\r\n[DATABASE]\r\nDIRETORIO=" + database.toUtf8() + "\r\n\r\n[FIRMA]\r\nPATH="
            + firma.toUtf8() + "\r\n" + extra;
+}
+
+int unbuiltReportNumber()
+{
+    const QStringList built = kavim::launcher::builtWindowClasses();
+    for (const auto &e : kavim::launcher::reportTable())
+        if (e.action == kavim::launcher::ReportAction::Modal && !built.contains(QLatin1String(e.windowClass)))
+            return e.number;
+    return 0;
+}
+
+QString notAvailableMessage(int number)
+{
+    return QStringLiteral("Kavim: O relatório %1 (%2) não está disponível nesta versão do programa.\n")
+        .arg(number)
+        .arg(kavim::launcher::findReport(number)->caption.trimmed());
 }
 
 } // namespace kavim::test

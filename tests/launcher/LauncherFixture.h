@@ -25,4 +25,9 @@ QByteArray readFile(const QString &path);
 // A Kavim.ini pointing at `database`, company folder `firma`, CRLF line ends.
 QByteArray standardIni(const QString &database, const QString &firma, const QByteArray &extra = {});
 
+// A report number whose window is not part of this build (0 when every window is built),
+// and the message the program gives for it.
+int unbuiltReportNumber();
+QString notAvailableMessage(int number);
+
 } // namespace kavim::test

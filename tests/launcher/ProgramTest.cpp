@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <vector>
+
 namespace {
 
 QString program() { return kavim::test::binaryDir() + "/src/KavimRel"; }
@@ -48,14 +50,17 @@ TEST_F(Program, BatchExitStatusesAndMessages)
         int status;
         const char *errContains;
     };
-    const Case cases[] = {
-        {{"18", "--home", dir.path(), "--export", out}, 4, "Kavim: O relatório 18 (Relatório de Borracha) não está disponível"},
+    const int unbuilt = kavim::test::unbuiltReportNumber();
+    const QByteArray notAvailable = kavim::test::notAvailableMessage(unbuilt).toUtf8();
+    std::vector<Case> cases = {
         {{"0", "--home", dir.path(), "--export", out}, 2, "Kavim: Parametro não encontrado !\n"},
         {{"50", "--home", dir.path(), "--export", out}, 2, "Kavim: Parametro não encontrado !\n"},
         {{"x1", "--home", dir.path(), "--export", out}, 2, "Erro: \"x1\" não é um número de relatório válido.\n"},
         {{"18", "--home", dir.path(), "--export", "doc:" + dir.file("a")}, 2, "formato de exportação desconhecido"},
         {{"18", "--home", dir.file("nao_existe"), "--export", out}, 2, "não existe"},
     };
+    if (unbuilt != 0)
+        cases.push_back({{QString::number(unbuilt), "--home", dir.path(), "--export", out}, 4, notAvailable.constData()});
     for (const Case &c : cases) {
         const ProgramRun r = runProgram(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();

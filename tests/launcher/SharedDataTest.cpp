@@ -104,14 +104,24 @@ TEST(SharedData, UpdateMarkerInTheCompanyFolderShowsTheMessageAndEnds)
     EXPECT_EQ(endedWith, batch::ExitNoReport);
 }
 
-TEST(SharedData, DbaseConnectionWithoutAnEngineSaysSo)
+TEST(SharedData, DbaseConnectionReadsTheCompanyFolderAndDropsTemporaryTables)
 {
-    kavim::shareddata::DbfLocalConnection con("DBF_TEST");
     kavim::test::ScratchDir dir;
-    con.setConnectPath(dir.path());
-    if (kavim::shareddata::DbfLocalConnection::hasEngine())
-        GTEST_SKIP() << "the dBase engine is built in";
+    kavim::shareddata::DbfLocalConnection con("DBF_TEST");
+    con.setConnectPath(dir.file("nao_existe"));
     EXPECT_FALSE(con.connect());
-    EXPECT_NE(con.lastError(), QString());
+    EXPECT_TRUE(con.lastError().contains("nao_existe")) << con.lastError().toStdString();
+
+    con.setConnectPath(dir.path());
+    ASSERT_TRUE(con.connect()) << con.lastError().toStdString();
+    {
+        QSqlQuery q(con.database());
+        ASSERT_TRUE(q.exec("create temp table t_fichas (codigo text)"));
+        ASSERT_TRUE(q.exec("insert into t_fichas values ('0000123')"));
+    }
+    con.disconnect();
     EXPECT_FALSE(con.isConnected());
+    ASSERT_TRUE(con.connect());
+    QSqlQuery q(con.database());
+    EXPECT_FALSE(q.exec("select * from t_fichas")) << "temporary tables live until the connection closes";
 }
