@@ -165,16 +165,29 @@ TEST(PlantGenerator, SameSeedSameContentOtherSeedOtherContent)
     EXPECT_NE(contentHash(ra.userControlDb), contentHash(rc.userControlDb));
 }
 
-TEST(PlantGenerator, ReportsAMissingSchemaWithoutCreatingAnything)
+TEST(PlantGenerator, RefusesBadInputAndKeepsExistingDatabases)
 {
     test::ScratchDir dir;
     PlantOptions o;
     o.outDir = dir.file("out");
     o.sourceDir = dir.file("no-repository");
-    const PlantResult r = plantgen::generatePlant(o);
+    PlantResult r = plantgen::generatePlant(o);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("production.sql")) << r.error.toStdString();
     EXPECT_FALSE(QFile::exists(dir.file("out/PRODUCAO.FDB")));
+
+    // A database already in the folder is kept unless replacing was asked for.
+    QDir().mkpath(dir.file("out"));
+    QFile existing(dir.file("out/PRODUCAO.FDB"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the plant's real data");
+    existing.close();
+    o.sourceDir = test::sourceDir();
+    r = plantgen::generatePlant(o);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("already exists")) << r.error.toStdString();
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("the plant's real data"));
 }
 
 TEST_F(TinyPlant, EveryOperationRowBelongsToATireAndAPassItReached)

@@ -974,6 +974,12 @@ PlantResult generatePlant(const PlantOptions &options)
     result.productionDb = QDir(dir).filePath(QStringLiteral("PRODUCAO.FDB"));
     result.userControlDb = QDir(dir).filePath(QStringLiteral("QELZANDUUC.FDB"));
 
+    for (const QString &db : {result.productionDb, result.userControlDb})
+        if (QFileInfo::exists(db) && !options.replaceExisting) {
+            result.error = QStringLiteral("%1 already exists; it is replaced only on request (--replace)").arg(db);
+            return result;
+        }
+
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
     note(QStringLiteral("simulating the %1 plant (seed %2, today %3)")
              .arg(scaleName(options.scale))

@@ -1,5 +1,6 @@
 // kavim-plantgen: creates the sample plant's databases.
 //   kavim-plantgen --scale tiny|demo|year --seed N --out DIR [--source REPO_DIR] [--today YYYY-MM-DD]
+//                  [--replace] [--quiet]
 
 #include "plantgen/PlantGenerator.h"
 
@@ -29,7 +30,9 @@ int main(int argc, char **argv)
                                       QStringLiteral("Reference day for the current-month entries (default: today)."),
                                       QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption quietOpt(QStringLiteral("quiet"), QStringLiteral("Print only errors and the summary."));
-    parser.addOptions({scaleOpt, seedOpt, outOpt, sourceOpt, todayOpt, quietOpt});
+    const QCommandLineOption replaceOpt(QStringLiteral("replace"),
+                                        QStringLiteral("Replace PRODUCAO.FDB and QELZANDUUC.FDB when they exist in the output folder."));
+    parser.addOptions({scaleOpt, seedOpt, outOpt, sourceOpt, todayOpt, quietOpt, replaceOpt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -50,6 +53,7 @@ int main(int argc, char **argv)
         return 2;
     }
     options.outDir = parser.value(outOpt);
+    options.replaceExisting = parser.isSet(replaceOpt);
     options.sourceDir = parser.isSet(sourceOpt) ? parser.value(sourceOpt) : QDir::currentPath();
     if (parser.isSet(todayOpt)) {
         options.today = QDate::fromString(parser.value(todayOpt), Qt::ISODate);
