@@ -952,7 +952,7 @@ PlantResult generatePlant(const PlantOptions &options)
     clock.start();
     auto note = [&](const QString &s) {
         if (options.progress)
-            options.progress(s);
+            options.progress(QStringLiteral("[%1 s] %2").arg(double(clock.elapsed()) / 1000.0, 6, 'f', 1).arg(s));
     };
     if (options.outDir.isEmpty()) {
         result.error = QStringLiteral("no output folder given");
@@ -1008,7 +1008,7 @@ PlantResult generatePlant(const PlantOptions &options)
             const QStringList indexes = secondaryIndexes(con);
             setIndexes(con, indexes, false);
             con.begin();
-            Writer w{sim, con, result.rowCounts, options.progress, std::max(1, options.rowsPerTransaction)};
+            Writer w{sim, con, result.rowCounts, note, std::max(1, options.rowsPerTransaction)};
             note(QStringLiteral("writing registers"));
             w.writeCompany();
             w.writePeople();
@@ -1025,6 +1025,7 @@ PlantResult generatePlant(const PlantOptions &options)
             setIndexes(con, indexes, true);
         }
         {
+            note(QStringLiteral("writing the users and their log"));
             Connection uc(result.userControlDb);
             writeUserControl(sim, uc, result.rowCounts, std::max(1, options.rowsPerTransaction));
         }
