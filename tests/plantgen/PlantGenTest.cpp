@@ -330,7 +330,6 @@ TEST_F(TinyPlant, HoldsTheCasesReportsNeed)
         {QStringLiteral("SELECT COUNT(*) FROM OP_ENTPNEU WHERE DTENTRADA = '%1'").arg(today), "entries on the reference day"},
         {"SELECT COUNT(*) FROM OP_CADPNEU WHERE OPERACAO NOT IN (140, 350)", "tires still in production"},
         {"SELECT COUNT(*) FROM OP_ENTPNEU WHERE CODNF_MAN IS NOT NULL", "hand-typed transport invoices"},
-        {"SELECT COUNT(*) FROM OP_ENTPNEU WHERE NUMNOTA IS NULL", nullptr},
         {"SELECT COUNT(*) FROM OP_CADPNEU WHERE REPROCESSO = 1", "tires in rework pass 1"},
         {"SELECT COUNT(*) FROM OP_CADPNEU WHERE REPROCESSO = 2", "tires in rework pass 2"},
         {"SELECT COUNT(*) FROM OP_RECEXAMINI", "refusals at the initial examination"},
@@ -339,7 +338,6 @@ TEST_F(TinyPlant, HoldsTheCasesReportsNeed)
         {"SELECT COUNT(*) FROM OP_APLIMANC WHERE COD_MANC1 IS NOT NULL", "patches"},
         {"SELECT COUNT(*) FROM OP_CADPNEU p JOIN OP_PROCESSO pr ON pr.COD_PROCESSO = p.COD_PROCESSO WHERE pr.FLUXO_PROCESSO = 0",
          "repair tires"},
-        {"SELECT COUNT(*) FROM OP_VULCA v WHERE NOT EXISTS (SELECT 1 FROM OP_ENCAUTO_T t WHERE t.COD_INI = v.INICIADO)", nullptr},
         {"SELECT COUNT(*) FROM OP_PREMOLD WHERE COD_PROD STARTING WITH '0'", "tread product codes with leading zeros"},
         {"SELECT COUNT(*) FROM OP_CADPNEU WHERE EXP_SAI = 'S'", "billed tires"},
         {"SELECT COUNT(*) FROM HIST_LIB_FLUX", "flow blocks and releases"},
@@ -347,13 +345,9 @@ TEST_F(TinyPlant, HoldsTheCasesReportsNeed)
         {"SELECT COUNT(*) FROM DADOSSIS WHERE EMPRESA IS NOT NULL AND TAM_ITEM = 5", "the company row"},
         {"SELECT COUNT(*) FROM OP_PARAM", "the parameter row"},
     };
-    for (const auto &[sql, what] : cases) {
-        const qint64 n = scalar(db(), sql);
-        if (what)
-            EXPECT_GT(n, 0) << what;
-        else
-            EXPECT_GE(n, 0);
-    }
+    for (const auto &[sql, what] : cases)
+        EXPECT_GT(scalar(db(), sql), 0) << what;
+    EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM OP_ENTPNEU WHERE NUMNOTA IS NULL OR NUMCOLETA IS NULL"), 0);
     EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM DADOSSIS"), 1);
     EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM OP_PARAM"), 1);
     // The reports' text columns carry accents, stored and read back as UTF-8.
