@@ -85,11 +85,15 @@ void minimalPdf(const PreparedReport &r, const QString &path, int pages)
             writer.newPage();
         p.save();
         p.scale(600 / 96.0, 600 / 96.0);
+        quint32 style = ~0u;
         for (const PItem &it : r.pages[i].items) {
             if (it.kind != PKind::Text || !it.length)
                 continue;
-            p.setFont(fonts[it.style]);
-            p.setPen(QColor::fromRgba(r.styles[it.style].fontColor));
+            if (it.style != style) {
+                p.setFont(fonts[it.style]);
+                p.setPen(QColor::fromRgba(r.styles[it.style].fontColor));
+                style = it.style;
+            }
             p.drawText(QPointF(it.x + 2, it.y + 12), QString::fromRawData(r.pool.constData() + it.offset, int(it.length)));
         }
         p.restore();
