@@ -32,6 +32,17 @@ QString cssBorder(const PStyle &s)
     return QStringLiteral("%1px %2 %3").arg(w).arg(style, hexColor(s.frameColor));
 }
 
+bool looksNumeric(const QString &text)
+{
+    bool digit = false;
+    for (QChar c : text) {
+        if (c.isLetter())
+            return false;
+        digit = digit || c.isDigit();
+    }
+    return digit;
+}
+
 QString pngDataUri(const QImage &image, float w, float h)
 {
     QImage img = image;
@@ -152,6 +163,9 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
             if (cell.kind == GridCell::Number) {
                 const QString v = QString::number(cell.number, 'g', 15);
                 body += QStringLiteral(" sdval=\"%1\" sdnum=\"1033;1033;%2\" x:num=\"%1\"").arg(v, xml(excelNumberFormat(cell.shape)));
+            } else if (cell.kind == GridCell::Text && looksNumeric(cell.text)) {
+                // A code such as "0012" stays text in a spreadsheet that opens the page.
+                body += QStringLiteral(" sdnum=\"1033;1033;@\" style=\"mso-number-format:'\\@'\"");
             }
             body += u'>';
             QString t = xml(cell.text);

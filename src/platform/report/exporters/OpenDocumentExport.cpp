@@ -1,5 +1,5 @@
-// OpenDocument spreadsheet (ODS) and text (ODT), zipped with QuaZip: the "mimetype" entry
-// first and stored uncompressed, then the manifest, content and styles.
+// OpenDocument spreadsheet (ODS) and text (ODT), zipped with zlib: the "mimetype" entry
+// first and stored uncompressed, then the manifest, content and styles (deflated).
 //
 // ODS: one table, typed cells (float, currency, percentage, date) with number styles, the
 // first page's header rows as the table's header rows (repeated on every printed page),
@@ -11,11 +11,10 @@
 #include "Exporters.h"
 #include "platform/report/Template.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
 #include <QDateTime>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <unordered_map>
 
@@ -168,36 +167,118 @@ QString metaXml(const PreparedReport &report)
                  .arg(xml(report.title), QDateTime::currentDateTime().toString(Qt::ISODate));
 }
 
+// A zip archive built in memory: entries stored or deflated, no extra fields.
+class ZipBuilder {
+public:
+    ZipBuilder()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDate d = now.date();
+        const QTime t = now.time();
+        m_date = quint16(((std::max(d.year(), 1980) - 1980) << 9) | (d.month() << 5) | d.day());
+        m_time = quint16((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
+    }
+
+    bool add(const QByteArray &name, const QByteArray &data, bool store)
+    {
+        Entry e;
+        e.name = name;
+        e.usize = quint32(data.size());
+        e.crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        QByteArray payload;
+        if (store) {
+            payload = data;
+        } else {
+            z_stream z = {};
+            if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return false;
+            payload.resize(qsizetype(deflateBound(&z, uLong(data.size()))));
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+            z.avail_in = uInt(data.size());
+            z.next_out = reinterpret_cast<Bytef *>(payload.data());
+            z.avail_out = uInt(payload.size());
+            const int rc = deflate(&z, Z_FINISH);
+            payload.resize(qsizetype(z.total_out));
+            deflateEnd(&z);
+            if (rc != Z_STREAM_END)
+                return false;
+            e.method = 8;
+        }
+        e.csize = quint32(payload.size());
+        e.offset = quint32(m_out.size());
+        put32(0x04034b50);
+        put16(20);
+        put16(0x0800); // names in UTF-8
+        put16(e.method);
+        put16(m_time);
+        put16(m_date);
+        put32(e.crc);
+        put32(e.csize);
+        put32(e.usize);
+        put16(quint16(name.size()));
+        put16(0);
+        m_out += name;
+        m_out += payload;
+        m_entries.push_back(e);
+        return true;
+    }
+
+    QByteArray finish()
+    {
+        const quint32 cdStart = quint32(m_out.size());
+        for (const Entry &e : m_entries) {
+            put32(0x02014b50);
+            put16(0x0314); // made by: unix, 2.0
+            put16(20);
+            put16(0x0800);
+            put16(e.method);
+            put16(m_time);
+            put16(m_date);
+            put32(e.crc);
+            put32(e.csize);
+            put32(e.usize);
+            put16(quint16(e.name.size()));
+            put16(0);
+            put16(0);
+            put16(0);
+            put16(0);
+            put32(0100644u << 16);
+            put32(e.offset);
+            m_out += e.name;
+        }
+        const quint32 cdSize = quint32(m_out.size()) - cdStart;
+        put32(0x06054b50);
+        put16(0);
+        put16(0);
+        put16(quint16(m_entries.size()));
+        put16(quint16(m_entries.size()));
+        put32(cdSize);
+        put32(cdStart);
+        put16(0);
+        return m_out;
+    }
+
+private:
+    struct Entry { QByteArray name; quint32 crc = 0, csize = 0, usize = 0, offset = 0; quint16 method = 0; };
+    void put16(quint16 v) { char b[2]; qToLittleEndian(v, b); m_out.append(b, 2); }
+    void put32(quint32 v) { char b[4]; qToLittleEndian(v, b); m_out.append(b, 4); }
+    QByteArray m_out;
+    std::vector<Entry> m_entries;
+    quint16 m_date = 0, m_time = 0;
+};
+
 bool writeZip(const QString &path, const QString &mime, const QByteArray &content, const QByteArray &styles,
               const QByteArray &meta, QString *error)
 {
-    const QString temp = path + QStringLiteral(".part");
-    QuaZip zip(temp);
-    if (!zip.open(QuaZip::mdCreate))
-        return setError(error, QStringLiteral("%1: não foi possível criar o arquivo (%2)").arg(path).arg(zip.getZipError()));
-    const QDateTime now = QDateTime::currentDateTime();
-    auto add = [&](const QString &name, const QByteArray &bytes, bool store) {
-        QuaZipFile f(&zip);
-        QuaZipNewInfo info(name);
-        info.dateTime = now;
-        info.externalAttr = 0644u << 16;
-        if (!f.open(QIODevice::WriteOnly, info, nullptr, 0, store ? 0 : Z_DEFLATED, store ? 0 : Z_DEFAULT_COMPRESSION))
-            return false;
-        const bool ok = f.write(bytes) == bytes.size();
-        f.close();
-        return ok && f.getZipError() == ZIP_OK;
-    };
-    const bool ok = add(QStringLiteral("mimetype"), mime.toLatin1(), true)
-                    && add(QStringLiteral("META-INF/manifest.xml"), manifestXml(mime).toUtf8(), false)
-                    && add(QStringLiteral("content.xml"), content, false)
-                    && add(QStringLiteral("styles.xml"), styles, false)
-                    && add(QStringLiteral("meta.xml"), meta, false);
-    zip.close();
-    if (!ok || zip.getZipError() != ZIP_OK) {
-        QFile::remove(temp);
-        return setError(error, QStringLiteral("%1: erro ao gravar o arquivo").arg(path));
-    }
-    return replaceWith(temp, path, error);
+    ZipBuilder zip;
+    const bool ok = zip.add("mimetype", mime.toLatin1(), true)
+                    && zip.add("META-INF/manifest.xml", manifestXml(mime).toUtf8(), false)
+                    && zip.add("content.xml", content, false)
+                    && zip.add("styles.xml", styles, false)
+                    && zip.add("meta.xml", meta, false);
+    if (!ok)
+        return setError(error, QStringLiteral("%1: erro ao compactar o arquivo").arg(path));
+    return writeWhole(path, zip.finish(), error);
 }
 
 // Number styles (data styles) of a spreadsheet cell.

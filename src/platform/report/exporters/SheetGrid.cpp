@@ -302,8 +302,6 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
         Place pl;
         int nearest = 0;
         float best = -1e9f;
-        const float mid = (l + r) / 2;
-        int centre = -1;
         for (int c = 0; c < ncol; ++c) {
             const float ov = overlap(l, r, columns[c].first, columns[c].second);
             if (ov > kOverlap || (ov > 0 && ov >= (r - l) - 0.01f)) {
@@ -315,14 +313,12 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
                 best = ov;
                 nearest = c;
             }
-            if (mid >= columns[c].first && mid <= columns[c].second)
-                centre = c;
         }
         if (pl.first < 0)
             pl.first = pl.last = nearest;
         pl.anchor[0] = pl.anchor[3] = pl.first;
         pl.anchor[1] = pl.last;
-        pl.anchor[2] = (centre >= pl.first && centre <= pl.last) ? centre : pl.first;
+        pl.anchor[2] = pl.first; // centred across the columns it covers
         places.insert(it.key(), pl);
     }
     // 3. Rows per page.
@@ -385,7 +381,29 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
         boxes.clear();
         boxes.shrink_to_fit();
     }
-    // 4. Page headers and footers repeated from the first page.
+    // 4. Page headers and footers repeated from the first page. They lie above the first and
+    // below the last detail row of a page: a row with the most frequent cell pattern (which
+    // columns are filled, in which style) is a detail row and is never dropped, even when it
+    // repeats a row of the first page.
+    std::vector<quint64> signature(grid.rows.size());
+    QHash<quint64, int> patternCount;
+    for (size_t i = 0; i < grid.rows.size(); ++i) {
+        quint64 h = 1469598103934665603ull;
+        const auto &cells = grid.rows[i].cells;
+        for (size_t c = 0; c < cells.size(); ++c)
+            if (cells[c].kind != GridCell::Empty)
+                h = (h ^ ((quint64(c) << 32) | cells[c].style)) * 1099511628211ull;
+        signature[i] = h;
+        ++patternCount[h];
+    }
+    quint64 detail = 0;
+    int best = 0;
+    for (auto it = patternCount.cbegin(); it != patternCount.cend(); ++it)
+        if (it.value() > best) {
+            best = it.value();
+            detail = it.key();
+        }
+    auto isDetail = [&](size_t row) { return best > 1 && signature[row] == detail; };
     if (pages.size() > 1) {
         const auto [f0, e0] = pageRows[0];
         for (size_t p = 1; p < pages.size(); ++p) {
@@ -393,11 +411,11 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
             size_t topEnd = fp;
             if (fp < ep) {
                 for (size_t m = f0; m < e0; ++m) {
-                    if (!sameRow(grid.rows[m], grid.rows[fp], int(p)))
+                    if (isDetail(fp) || !sameRow(grid.rows[m], grid.rows[fp], int(p)))
                         continue;
                     size_t k = 0;
                     const float dy = grid.rows[fp].top - grid.rows[m].top;
-                    while (fp + k < ep && m + k < e0 && std::abs(grid.rows[fp + k].top - grid.rows[m + k].top - dy) < 1.0f
+                    while (fp + k < ep && m + k < e0 && !isDetail(fp + k) && std::abs(grid.rows[fp + k].top - grid.rows[m + k].top - dy) < 1.0f
                            && sameRow(grid.rows[m + k], grid.rows[fp + k], int(p))) {
                         grid.rows[fp + k].repeated = true;
                         ++k;
@@ -410,7 +428,7 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
             }
             // From the bottom: rows at the same place as the first page's last rows.
             size_t a = e0, b = ep;
-            while (a > f0 && b > topEnd && std::abs(grid.rows[a - 1].top - grid.rows[b - 1].top) < 1.0f
+            while (a > f0 && b > topEnd && !isDetail(b - 1) && std::abs(grid.rows[a - 1].top - grid.rows[b - 1].top) < 1.0f
                    && sameRow(grid.rows[a - 1], grid.rows[b - 1], int(p))) {
                 grid.rows[b - 1].repeated = true;
                 --a;
