@@ -24,10 +24,11 @@ namespace {
 
 const QDate kToday(2026, 2, 16);
 
-PlantResult makeTiny(const QString &dir, quint64 seed, int rowsPerTransaction = 50000)
+PlantResult makeTiny(const QString &dir, quint64 seed, int rowsPerTransaction = 50000, int rowsPerStatement = 16)
 {
     PlantOptions o;
     o.rowsPerTransaction = rowsPerTransaction;
+    o.rowsPerStatement = rowsPerStatement;
     o.scale = Scale::Tiny;
     o.seed = seed;
     o.outDir = dir;
@@ -151,8 +152,9 @@ TEST(PlantGenerator, SameSeedSameContentOtherSeedOtherContent)
 {
     test::ScratchDir a, b, c;
     const PlantResult ra = makeTiny(a.path(), 3);
-    // Many small transactions (as the large plants load) give the same plant.
-    const PlantResult rb = makeTiny(b.path(), 3, 97);
+    // Many small transactions (as the large plants load) and one row per statement give
+    // the same plant as grouped statements in one transaction.
+    const PlantResult rb = makeTiny(b.path(), 3, 97, 1);
     const PlantResult rc = makeTiny(c.path(), 4);
     ASSERT_TRUE(ra.ok && rb.ok && rc.ok) << ra.error.toStdString() << rb.error.toStdString() << rc.error.toStdString();
     EXPECT_GT(ra.tires, 20);

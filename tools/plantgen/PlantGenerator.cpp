@@ -136,24 +136,47 @@ QString lot(Rng &r, Minute at)
         .arg(r.range(1, 60), 3, 10, QLatin1Char('0'));
 }
 
-// One prepared INSERT per table; counts the rows it writes. The Qt Firebird driver ties a
-// prepared statement to the transaction it first ran in, so the statement is prepared
-// again after each commit (`epoch` counts the commits).
+// One prepared INSERT per table; counts the rows it writes. With `rowsPerStatement` above
+// one, rows are queued and sent in groups through one EXECUTE BLOCK of that many INSERTs
+// (bound parameters typed like the table's columns), which saves a round of statement
+// execution per row; flush() sends what is queued. The Qt Firebird driver ties a prepared
+// statement to the transaction it first ran in, so statements are prepared again after
+// each commit (`epoch` counts the commits).
 class Inserter {
 public:
     Inserter(const QSqlDatabase &db, const QString &table, const QStringList &columns,
-             std::map<QString, qint64> &counts, const int &epoch)
+             std::map<QString, qint64> &counts, const int &epoch, int rowsPerStatement = 1)
         : m_db(db)
         , m_table(table)
+        , m_columnNames(columns)
         , m_columns(int(columns.size()))
         , m_count(counts[table])
         , m_epoch(epoch)
+        , m_group(std::max(1, rowsPerStatement))
     {
         QStringList marks;
         for (int i = 0; i < m_columns; ++i)
             marks << QStringLiteral("?");
         m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                     .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        if (m_group > 1) {
+            QStringList params, body;
+            for (int r = 0; r < m_group; ++r) {
+                QStringList names;
+                for (int i = 0; i < m_columns; ++i) {
+                    const QString name = QStringLiteral("P%1_%2").arg(r).arg(i);
+                    QString column = columns[i];
+                    column.remove(QLatin1Char('"'));
+                    params << QStringLiteral("%1 TYPE OF COLUMN %2.%3 = ?").arg(name, table, column);
+                    names << QLatin1Char(':') + name;
+                }
+                body << QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+                            .arg(table, columns.join(QLatin1Char(',')), names.join(QLatin1Char(',')));
+            }
+            m_blockSql = QStringLiteral("EXECUTE BLOCK (%1) AS BEGIN %2 END")
+                             .arg(params.join(QLatin1Char(',')), body.join(QLatin1Char(' ')));
+            m_pending.reserve(m_group * m_columns);
+        }
         prepare();
     }
 
@@ -161,6 +184,14 @@ public:
     {
         if (int(values.size()) != m_columns)
             fail(QStringLiteral("%1: %2 values for %3 columns").arg(m_table).arg(values.size()).arg(m_columns));
+        ++m_count;
+        if (m_group > 1) {
+            for (const QVariant &v : values)
+                m_pending.push_back(v);
+            if (int(m_pending.size()) == m_group * m_columns)
+                flush();
+            return;
+        }
         if (m_preparedIn != m_epoch)
             prepare();
         int i = 0;
@@ -168,7 +199,29 @@ public:
             m_query->bindValue(i++, v);
         if (!m_query->exec())
             fail(QStringLiteral("insert into %1: %2").arg(m_table, m_query->lastError().text()));
-        ++m_count;
+    }
+
+    // Sends the queued rows (a full group as one block, a partial one row by row).
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        if (m_preparedIn != m_epoch)
+            prepare();
+        if (int(m_pending.size()) == m_group * m_columns) {
+            for (int i = 0; i < int(m_pending.size()); ++i)
+                m_block->bindValue(i, m_pending[i]);
+            if (!m_block->exec())
+                fail(QStringLiteral("insert into %1: %2").arg(m_table, m_block->lastError().text()));
+        } else {
+            for (size_t row = 0; row < m_pending.size(); row += size_t(m_columns)) {
+                for (int i = 0; i < m_columns; ++i)
+                    m_query->bindValue(i, m_pending[row + size_t(i)]);
+                if (!m_query->exec())
+                    fail(QStringLiteral("insert into %1: %2").arg(m_table, m_query->lastError().text()));
+            }
+        }
+        m_pending.clear();
     }
 
 private:
@@ -177,17 +230,27 @@ private:
         m_query = std::make_unique<QSqlQuery>(m_db);
         if (!m_query->prepare(m_sql))
             fail(QStringLiteral("%1: %2").arg(m_sql, m_query->lastError().text()));
+        if (m_group > 1) {
+            m_block = std::make_unique<QSqlQuery>(m_db);
+            if (!m_block->prepare(m_blockSql))
+                fail(QStringLiteral("preparing the grouped insert into %1: %2").arg(m_table, m_block->lastError().text()));
+        }
         m_preparedIn = m_epoch;
     }
 
     QSqlDatabase m_db;
     QString m_table;
+    QStringList m_columnNames;
     QString m_sql;
+    QString m_blockSql;
     int m_columns;
     qint64 &m_count;
     const int &m_epoch;
+    int m_group;
     int m_preparedIn = -1;
+    std::vector<QVariant> m_pending;
     std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<QSqlQuery> m_block;
 };
 
 class Connection {
@@ -296,7 +359,9 @@ struct Writer {
     std::map<QString, qint64> &counts;
     std::function<void(const QString &)> progress;
     int rowsPerTransaction;
+    int rowsPerStatement;
     qint64 sinceCommit = 0;
+    std::vector<Inserter *> grouped = {}; // inserters whose queued rows go out before each commit
 
     void note(const QString &s)
     {
@@ -308,6 +373,8 @@ struct Writer {
     void tick()
     {
         if (++sinceCommit >= rowsPerTransaction) {
+            for (Inserter *i : grouped)
+                i->flush();
             con.commit();
             con.begin();
             sinceCommit = 0;
@@ -743,7 +810,9 @@ struct Writer {
         };
         std::map<int, std::unique_ptr<Inserter>> ins;
         auto make = [&](int code, const char *tableName, const QStringList &cols) {
-            ins[code] = std::make_unique<Inserter>(con.db(), QString::fromLatin1(tableName), cols, counts, con.epoch());
+            ins[code] = std::make_unique<Inserter>(con.db(), QString::fromLatin1(tableName), cols, counts, con.epoch(),
+                                                   rowsPerStatement);
+            grouped.push_back(ins[code].get());
         };
         make(130, "OP_EXAMINI", with({"COD_SITPNEU"}));
         make(140, "OP_RECEXAMINI", with({"COD_RECUSA1", "COD_RECUSA2"}));
@@ -876,6 +945,9 @@ struct Writer {
             if (++written % 200000 == 0)
                 note(QStringLiteral("  %1 operation rows").arg(written));
         }
+        for (Inserter *i : grouped)
+            i->flush();
+        grouped.clear();
     }
 
     void writeReworkAndStock()
@@ -1008,7 +1080,8 @@ PlantResult generatePlant(const PlantOptions &options)
             const QStringList indexes = secondaryIndexes(con);
             setIndexes(con, indexes, false);
             con.begin();
-            Writer w{sim, con, result.rowCounts, note, std::max(1, options.rowsPerTransaction)};
+            Writer w{sim, con, result.rowCounts, note, std::max(1, options.rowsPerTransaction),
+                     std::max(1, options.rowsPerStatement)};
             note(QStringLiteral("writing registers"));
             w.writeCompany();
             w.writePeople();
