@@ -1,5 +1,8 @@
 #include "Preview.h"
 
+#include "exporters/Exporters.h"
+#include "exporters/MailExport.h"
+
 #include "Export.h"
 #include "Print.h"
 #include "Render.h"
@@ -165,6 +168,12 @@ void PreviewDialog::build()
     menu->addAction(QStringLiteral("Arquivo PDF…"), this, [this] { exportMenu(QStringLiteral("pdf")); });
     menu->addAction(QStringLiteral("Arquivo texto…"), this, [this] { exportMenu(QStringLiteral("txt")); });
     menu->addAction(QStringLiteral("Arquivo CSV…"), this, [this] { exportMenu(QStringLiteral("csv")); });
+    for (const exporters::ExportFormat &f : exporters::formats())
+        menu->addAction(f.caption + QStringLiteral("…"), this, [this, id = f.id] { exportMenu(id); });
+    menu->addAction(QStringLiteral("E-mail…"), this, [this] {
+        if (!preparing())
+            exporters::showMailExport(prepared(), this);
+    });
     exportButton->setMenu(menu);
     bar->addWidget(exportButton);
     bar->addSeparator();
@@ -431,10 +440,16 @@ bool PreviewDialog::exportTo(const QString &format, const QString &path, QString
 
 void PreviewDialog::exportMenu(const QString &format)
 {
-    const QString filter = format == u"pdf" ? QStringLiteral("Arquivo PDF (*.pdf)")
-                           : format == u"txt" ? QStringLiteral("Arquivo texto (*.txt)")
-                                              : QStringLiteral("Arquivo CSV (*.csv)");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar"), prepared().title + u'.' + format, filter);
+    QString filter = format == u"pdf" ? QStringLiteral("Arquivo PDF (*.pdf)")
+                     : format == u"txt" ? QStringLiteral("Arquivo texto (*.txt)")
+                                        : QStringLiteral("Arquivo CSV (*.csv)");
+    QString suffix = format;
+    for (const exporters::ExportFormat &f : exporters::formats())
+        if (f.id == format) {
+            filter = QStringLiteral("%1 (*.%2)").arg(f.caption, f.suffix);
+            suffix = f.suffix;
+        }
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar"), prepared().title + u'.' + suffix, filter);
     if (path.isEmpty())
         return;
     QString error;

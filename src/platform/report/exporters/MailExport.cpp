@@ -48,6 +48,39 @@ MailSettings MailSettings::load(QSettings &s)
     return m;
 }
 
+namespace {
+QString &settingsFile()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+void MailSettings::setSettingsFile(const QString &iniPath)
+{
+    settingsFile() = iniPath;
+}
+
+MailSettings MailSettings::current()
+{
+    if (settingsFile().isEmpty())
+        return MailSettings();
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    return load(s);
+}
+
+bool showMailExport(const PreparedReport &report, QWidget *parent)
+{
+    const MailSettings settings = MailSettings::current();
+    if (settings.server.isEmpty() || settings.sender.isEmpty()) {
+        QMessageBox::warning(parent, QStringLiteral("Enviar por e-mail"),
+                             QStringLiteral("Servidor de e-mail não configurado: informe Servidor e Remetente na seção [Email] do Kavim.ini"));
+        return false;
+    }
+    MailExportDialog dialog(report, settings, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 QStringList parseAddresses(const QString &list, QString *error)
 {
     static const QRegularExpression address(QStringLiteral("^[^\\s@<>,;:\"()\\[\\]\\\\]+@[A-Za-z0-9.-]+$"));

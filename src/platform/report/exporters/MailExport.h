@@ -26,6 +26,10 @@ struct MailSettings {
     bool requireTls = false;
     // Reads group [Email] of `settings`; missing keys keep the defaults above.
     static MailSettings load(QSettings &settings);
+    // The settings of the program: group [Email] of the file named by setSettingsFile().
+    static MailSettings current();
+    // Names the INI file the e-mail export reads its settings from (the program's Kavim.ini).
+    static void setSettingsFile(const QString &iniPath);
 };
 
 struct MailMessage {
@@ -46,6 +50,10 @@ QString sendMail(const MailSettings &settings, const MailMessage &message, const
 // fields are filled here). Empty string on success.
 QString mailReport(const PreparedReport &report, const QString &format, const MailSettings &settings,
                    MailMessage message, const QString &password = QString());
+
+// The e-mail export of a preview: the dialog with the program's settings; a missing server
+// is said before anything is asked. Returns true when the message was sent.
+bool showMailExport(const PreparedReport &report, QWidget *parent = nullptr);
 
 // The export's dialog: recipient, subject, text, format (and password when a user is set).
 class MailExportDialog : public QDialog {
