@@ -8,6 +8,20 @@
 
 #include <cstdio>
 
+namespace {
+// Batch mode writes one line per dialog on stderr; the offscreen platform's notes about
+// what it cannot do (raise a window, size hints) and the runtime-folder note are not dialogs.
+QtMessageHandler g_defaultHandler = nullptr;
+void batchMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtCriticalMsg && type != QtFatalMsg
+        && (message.startsWith(QLatin1String("This plugin does not support"))
+            || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+        return;
+    g_defaultHandler(type, context, message);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     QStringList arguments;
@@ -21,8 +35,11 @@ int main(int argc, char **argv)
         return kavim::batch::ExitUsage;
     }
     // Batch mode needs no display.
-    if (parsed.options.exportRequest && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (parsed.options.exportRequest) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        g_defaultHandler = qInstallMessageHandler(&batchMessageHandler);
+    }
 
     kavim::errors::installTerminateHandler();
     kavim::errors::KavimApplication app(argc, argv);
