@@ -393,3 +393,33 @@ TEST(Exports, EveryBatchFormatIsOffered)
     for (const char *f : {"pdf", "txt", "csv", "html", "xlsx", "xml", "rtf", "ods", "odt", "png", "jpeg", "bmp", "tiff", "gif", "fp"})
         EXPECT_TRUE(formats.contains(QLatin1String(f))) << f;
 }
+
+TEST(Exports, HtmlCarriesPicturesAsPng)
+{
+    const QByteArray json = R"({"report": "frxLogo", "datasets": [],
+      "pages": [{"name": "Page1", "margins": 10, "bands": [
+        {"type": "PageHeader", "name": "PageHeader1", "top": 0, "height": 80, "objects": [
+          {"type": "picture", "name": "Logo", "rect": [0, 0, 120, 60], "picture": "logo"},
+          {"type": "text", "name": "Titulo", "rect": [130, 0, 400, 20], "text": "Tabela de Preços"}]}]}]})";
+    Report r(parseTemplate(json, QStringLiteral("logo.json")));
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(QColor(200, 30, 30));
+    r.setPicture(QStringLiteral("logo"), logo);
+    const PreparedReport p = r.prepare();
+    ScratchDir dir;
+    const QString path = dir.file(QStringLiteral("r.html"));
+    QString error;
+    ASSERT_TRUE(exportReport(p, QStringLiteral("html"), path, &error)) << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("Tabela de Preços")));
+    const qsizetype at = html.indexOf(QStringLiteral("data:image/png;base64,"));
+    ASSERT_GE(at, 0);
+    const qsizetype start = at + 22;
+    const QByteArray png = QByteArray::fromBase64(html.mid(start, html.indexOf(u'"', start) - start).toLatin1());
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(png, "PNG"));
+    EXPECT_EQ(back.size(), logo.size());
+    EXPECT_EQ(back.pixelColor(5, 5), QColor(200, 30, 30));
+}
