@@ -1,4 +1,5 @@
 #include "framework/batch/BatchMode.h"
+#include "framework/errors/ErrorReport.h"
 #include "framework/messages/Messages.h"
 
 #include "TestSupport.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QVBoxLayout>
 
 namespace batch = kavim::batch;
@@ -175,4 +177,18 @@ TEST(BatchSettings, UnknownControlsAndImpossibleValuesAreUsageErrors)
     a->setChecked(true);
     EXPECT_EQ(batch::applySetting(&w, "gRadio1", "barras").outcome, batch::SetOutcome::Applied);
     EXPECT_TRUE(b->isChecked());
+}
+
+TEST(ErrorReport, DriverErrorsAndExceptionsReachTheOneReport)
+{
+    BatchScope scope;
+    const QSqlError sqlError("Error opening database", "I/O error for file \"x.fdb\"", QSqlError::ConnectionError);
+    EXPECT_EQ(kavim::errors::driverErrorText(sqlError), "Error opening database\nI/O error for file \"x.fdb\"");
+    testing::internal::CaptureStderr();
+    kavim::errors::reportException(kavim::errors::DatabaseError(sqlError));
+    kavim::errors::reportException(std::runtime_error("falha inesperada"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Erro: Error opening database I/O error for file \"x.fdb\"\n"
+              "Erro: falha inesperada\n");
+    EXPECT_EQ(batch::exitStatus(), batch::ExitFailure) << "an error is a failure, not a message";
 }

@@ -19,6 +19,7 @@ struct State {
     Options options;
     bool reportWritten = false;
     bool messageShown = false;
+    bool failure = false;
 };
 
 State &state()
@@ -137,11 +138,14 @@ bool wasReportWritten() { return state().reportWritten; }
 
 void noteMessage(const QString &, const QString &) { state().messageShown = true; }
 bool messageShown() { return state().messageShown; }
+void noteFailure() { state().failure = true; }
 
 int exitStatus()
 {
     if (state().reportWritten)
         return ExitReportWritten;
+    if (state().failure)
+        return ExitFailure;
     if (state().messageShown)
         return ExitNoReport;
     return ExitFailure;
@@ -151,6 +155,7 @@ void resetRunState()
 {
     state().reportWritten = false;
     state().messageShown = false;
+    state().failure = false;
 }
 
 // ---- Setting controls -------------------------------------------------------------------

@@ -76,9 +76,12 @@ bool wasReportWritten();
 // Called by the message gateway for every dialog answered in batch mode.
 void noteMessage(const QString &caption, const QString &text);
 bool messageShown();
+// Called by the error report (an exception or a database-driver error).
+void noteFailure();
 
 // The status a batch run ends with once its run button has been clicked:
-// 0 when a report was written, 3 when a message ended the run, otherwise 1.
+// 0 when a report was written, 1 after an error report, 3 when a message ended the run,
+// otherwise 1.
 int exitStatus();
 
 // Forgets the report and message state of the run (tests).

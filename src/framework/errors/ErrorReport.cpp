@@ -34,6 +34,7 @@ QString driverErrorText(const QSqlError &error)
 void reportError(const QString &text)
 {
     const QString caption = QStringLiteral("Erro");
+    kavim::batch::noteFailure();
     if (kavim::batch::isBatch() || !qApp || !qobject_cast<QApplication *>(qApp)) {
         kavim::messages::writeBatchLine(caption, text);
         return;
