@@ -78,6 +78,8 @@ const QFont &PageRenderer::font(quint32 style, double dpi)
     if (m_fontDpi != dpi || m_fonts.size() != m_report.styles.size()) {
         m_fonts.assign(m_report.styles.size(), QFont());
         m_fontReady.assign(m_report.styles.size(), false);
+        m_metrics.clear();
+        m_metrics.resize(m_report.styles.size());
         m_fontDpi = dpi;
     }
     if (!m_fontReady[style]) {
@@ -86,6 +88,14 @@ const QFont &PageRenderer::font(quint32 style, double dpi)
         m_fontReady[style] = true;
     }
     return m_fonts[style];
+}
+
+const QFontMetricsF &PageRenderer::metrics(quint32 style, double dpi, QPaintDevice *device)
+{
+    const QFont &f = font(style, dpi);
+    if (!m_metrics[style])
+        m_metrics[style] = std::make_unique<QFontMetricsF>(f, device);
+    return *m_metrics[style];
 }
 
 void PageRenderer::paint(QPainter &p, int page, double dpi, const RenderOptions &options)
@@ -133,7 +143,25 @@ void PageRenderer::paint(QPainter &p, int page, double dpi, const RenderOptions 
                     p.drawText(rr, textFlags(s), text);
                     p.restore();
                 } else {
-                    p.drawText(r.adjusted(kPadX, kPadY, -kPadX, -kPadY), textFlags(s), text);
+                    const QRectF inner = r.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+                    // One line that fits: placed directly (the common case, and the fast one).
+                    const QFontMetricsF &fm = metrics(it.style, dpi, p.device());
+                    const qreal advance = s.hAlign == 3 || text.contains(u'\n') ? -1 : fm.horizontalAdvance(text);
+                    if (advance >= 0 && advance <= inner.width() + 0.01) {
+                        qreal x = inner.left();
+                        if (s.hAlign == 1)
+                            x = inner.right() - advance;
+                        else if (s.hAlign == 2)
+                            x = inner.left() + (inner.width() - advance) / 2;
+                        qreal y = inner.top();
+                        if (s.vAlign == 1)
+                            y = inner.top() + (inner.height() - fm.height()) / 2;
+                        else if (s.vAlign == 2)
+                            y = inner.bottom() - fm.height();
+                        p.drawText(QPointF(x, y + fm.ascent()), text);
+                    } else {
+                        p.drawText(inner, textFlags(s), text);
+                    }
                 }
             }
             if (s.frameSides) {

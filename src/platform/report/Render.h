@@ -4,8 +4,10 @@
 #include "Prepared.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 
+#include <memory>
 #include <vector>
 
 class QPaintDevice;
@@ -26,8 +28,10 @@ public:
 
 private:
     const QFont &font(quint32 style, double dpi);
+    const QFontMetricsF &metrics(quint32 style, double dpi, QPaintDevice *device);
     const PreparedReport &m_report;
     std::vector<QFont> m_fonts;
+    std::vector<std::unique_ptr<QFontMetricsF>> m_metrics;
     std::vector<bool> m_fontReady;
     double m_fontDpi = 0;
 };
