@@ -357,9 +357,11 @@ void PreviewDialog::setZoom(double zoom)
 
 bool PreviewDialog::findNext(const QString &text)
 {
-    if (preparing())
+    if (preparing() || text.isEmpty())
         return false;
     const PreparedReport &r = prepared();
+    if (r.pageCount() == 0)
+        return false;
     if (text != m_findText) {
         m_findText = text;
         m_findItem = -1;
