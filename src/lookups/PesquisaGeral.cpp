@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -298,7 +299,11 @@ void TfrmPesquisaGeral::preparaPesquisa(const QString &tabela, QSqlQuery *query)
         aplicaEntrada(*e, query);
         return;
     }
-    // A register without an entry of its own: every field, the first one as key.
+    // A register without an entry of its own: every field, the first one as key. The name
+    // becomes part of the SQL text, so it must be a plain table name.
+    static const QRegularExpression nomeTabela(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!nomeTabela.match(tabela).hasMatch())
+        throw kavim::errors::DatabaseError(QStringLiteral("Tabela de pesquisa inválida: \"%1\"").arg(tabela));
     const QByteArray t = tabela.toUpper().toLatin1();
     const QByteArray titulo = QByteArray("Pesquisa de ") + t;
     const EntradaPesquisa simples{"PreparaPesquisa", t.constData(), titulo.constData(), "", {}, 0};

@@ -182,8 +182,9 @@ TEST_F(CodeFilter, BadInputNeverChangesTheSqlNorCrashes)
                         || shown[0].contains("invalido") || shown[0].contains("não existe")
                         || shown[0].contains("não cadastrado"))
                 << shown[0].toStdString();
-            if (!query->lastQuery().isEmpty())
+            if (!query->lastQuery().isEmpty()) {
                 EXPECT_EQ(query->lastQuery(), QString::fromLatin1(k.sql));
+            }
             ini->clear();
             fim->clear();
             MaskedEdit::redirectFocus(outro);

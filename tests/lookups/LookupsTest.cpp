@@ -1,5 +1,6 @@
 #include "../filters/FilterTestSupport.h"
 #include "framework/clock/Clock.h"
+#include "framework/errors/ErrorReport.h"
 #include "framework/filters/FilterFields.h"
 #include "lookups/PesquisaGeral.h"
 #include "lookups/PesquisaKavim.h"
@@ -79,8 +80,9 @@ TEST_F(Lookup, EveryCatalogueEntryOpensOnTheSchema)
             EXPECT_EQ(cols[i].caption, QString::fromUtf8(e.colunas[i].titulo));
             EXPECT_EQ(cols[i].width, e.colunas[i].largura);
             // Every column finds its field, except the balance the product text does not deliver.
-            if (QLatin1String(e.colunas[i].campo) != QLatin1String("SALATUAL"))
+            if (QLatin1String(e.colunas[i].campo) != QLatin1String("SALATUAL")) {
                 EXPECT_GE(cols[i].fieldIndex, 0) << e.colunas[i].campo;
+            }
         }
         const bool clientes = tabela == "CLIENTES";
         EXPECT_EQ(janela.chkRecursoAvancado->isChecked(), !clientes);
@@ -89,6 +91,18 @@ TEST_F(Lookup, EveryCatalogueEntryOpensOnTheSchema)
         EXPECT_EQ(janela.colunaFoco, e.colunaFoco);
     }
     EXPECT_EQ(TfrmPesquisaGeral::sqlPesquisa("op_tpborra"), QStringLiteral(" SELECT * FROM OP_TPBORRA"));
+
+    // A register without an entry: every field, the first as key; a name that is no plain
+    // table name never reaches the SQL.
+    TfrmPesquisaGeral simples;
+    QSqlQuery q(db.db());
+    simples.preparaPesquisa("op_fluxo", &q);
+    EXPECT_EQ(simples.windowTitle(), QStringLiteral("Pesquisa de OP_FLUXO"));
+    EXPECT_EQ(simples.campoChavePrimaria, QStringLiteral("COD_FLUXO"));
+    EXPECT_EQ(simples.gridPesquisa->rowsModel()->columnCount(), 2);
+    TfrmPesquisaGeral ruim;
+    EXPECT_THROW(ruim.preparaPesquisa("OP_FLUXO; DELETE FROM OP_CADPNEU", &q), errors::DatabaseError);
+    EXPECT_EQ(q.lastQuery(), QStringLiteral(" SELECT * FROM OP_FLUXO"));
 }
 
 TEST_F(Lookup, EnterDoubleClickAndKeypadChooseEscAndCloseCancel)
@@ -119,7 +133,7 @@ TEST_F(Lookup, EnterDoubleClickAndKeypadChooseEscAndCloseCancel)
          },
          "12"},
         {"filter typed then Enter in the filter cell",
-         [](TfrmPesquisaGeral *j) {
+         [](TfrmPesquisaGeral *) {
              // The filter cell of the focused column (description) has the focus.
              QWidget *cell = QApplication::focusWidget();
              QTest::keyClicks(cell, "1000");
