@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -34,21 +38,44 @@ ScratchDir::ScratchDir()
 
 namespace {
 
-// One template database per script list and process; each caller gets its own copy.
+// One template database per script content, shared by every test process of the build
+// (CTest runs each case in a process of its own): kept under the build folder, keyed by a
+// hash of the scripts' bytes, created beside its final name and renamed into place, so
+// parallel processes never see half a file. Each caller gets its own copy.
 QString cachedDatabase(const QString &folder, const QString &fileName, const QStringList &scripts)
 {
     static QHash<QString, QString> cache;
-    static QTemporaryDir cacheDir(QDir::tempPath() + QStringLiteral("/kavim-dbcache-XXXXXX"));
-    const QString key = scripts.join(QLatin1Char('\n'));
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &script : scripts) {
+        QFile f(script);
+        if (!f.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "script not found: " << script.toStdString();
+            return {};
+        }
+        hash.addData(script.toUtf8());
+        hash.addData(f.readAll());
+    }
+    const QString key = QString::fromLatin1(hash.result().toHex());
     QString templ = cache.value(key);
     if (templ.isEmpty()) {
-        templ = cacheDir.filePath(QString::fromLatin1(
-                                      QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex())
-                                  + QStringLiteral(".fdb"));
-        const QString err = firebird::createDatabase(templ, scripts);
-        if (!err.isEmpty()) {
-            ADD_FAILURE() << "creating " << fileName.toStdString() << " failed:\n" << err.toStdString();
-            return {};
+        const QString cacheDir = binaryDir() + QStringLiteral("/test-dbcache");
+        QDir().mkpath(cacheDir);
+        templ = cacheDir + QLatin1Char('/') + key + QStringLiteral(".fdb");
+        if (!QFileInfo::exists(templ)) {
+            const QString building = templ + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+            const QString err = firebird::createDatabase(building, scripts);
+            if (!err.isEmpty()) {
+                QFile::remove(building);
+                ADD_FAILURE() << "creating " << fileName.toStdString() << " failed:\n" << err.toStdString();
+                return {};
+            }
+            if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(templ).constData()) != 0) {
+                QFile::remove(building);
+                if (!QFileInfo::exists(templ)) {
+                    ADD_FAILURE() << "cannot store the database template " << templ.toStdString();
+                    return {};
+                }
+            }
         }
         cache.insert(key, templ);
     }
