@@ -275,4 +275,36 @@ TEST(Layout, PrintIfEmptyOffSkipsThePage)
     EXPECT_EQ(r->prepare().pageCount(), 0);
 }
 
+TEST(Layout, PageColumnsFlowDownThenAcrossWithColumnFooters)
+{
+    const QByteArray json = onePage(R"(
+      {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados",
+       "objects": [{"type": "text", "name": "Cod", "rect": [0,0,60,20], "field": "Dados.\"COD\""}]},
+      {"type": "ColumnFooter", "name": "ColumnFooter1", "top": 60, "height": 20,
+       "objects": [{"type": "text", "name": "Qtde", "rect": [0,0,200,20], "text": "Coluna: [COUNT(MasterData1)]"}]})",
+        QStringLiteral("\"Dados\""), QStringLiteral(R"(, "columns": 2, "columnWidth": 300, "columnGap": 20)"));
+    auto ds = numbered(130);
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    const PreparedReport p = r->prepare();
+    ASSERT_EQ(p.pageCount(), 2);
+    const float left = float(10 * kUnitsPerMm), top = float(10 * kUnitsPerMm);
+    const float bodyRows = std::floor((float(277 * kUnitsPerMm) - 20) / 20); // rows per column
+    QStringList footers;
+    for (int pg = 0; pg < 2; ++pg)
+        for (const PItem &it : p.pages[pg].items) {
+            const QString t = p.text(it).toString();
+            if (t.startsWith(QStringLiteral("Coluna")))
+                footers << t;
+            if (t == QStringLiteral("%1").arg(int(bodyRows) + 1)) { // first row of the second column
+                EXPECT_EQ(pg, 0);
+                EXPECT_NEAR(it.x, left + 320, 0.01);
+                EXPECT_NEAR(it.y, top, 0.01);
+            }
+        }
+    const int perColumn = int(bodyRows);
+    EXPECT_EQ(footers, (QStringList{QStringLiteral("Coluna: %1").arg(perColumn), QStringLiteral("Coluna: %1").arg(perColumn),
+                                    QStringLiteral("Coluna: %1").arg(130 - 2 * perColumn)}));
+}
+
 } // namespace

@@ -255,6 +255,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
     int line = 0;
     int colIndex = 0;
     float lineTop = 0, lineHeight = 0;
+    int pageColumn = 0;
     bool finished = false, isCancelled = false;
     int variableDepth = 0;
 
@@ -874,6 +875,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
         cur = &out.pages.back();
         ++pageNo;
         leftX = float(pd.leftMm * kUnitsPerMm);
+        pageColumn = 0;
         curY = float(pd.topMm * kUnitsPerMm);
         float footers = 0;
         for (int b : curPage->pageFooters)
@@ -901,11 +903,35 @@ struct Preparation::Impl : public EvalContext, public Binder {
         bodyEmpty = true;
     }
 
+    // Column footers stand at the foot of the column, above the page footers.
+    void printColumnFooters()
+    {
+        float y = bottomLimit;
+        for (int b : curPage->columnFooters) {
+            Layout lay = layoutBand(b);
+            if (!lay.visible)
+                continue;
+            emitBand(lay, leftX, y, b);
+            y += lay.height;
+            finishBand(b);
+        }
+    }
+
+    void nextColumn()
+    {
+        flushColumns();
+        printColumnFooters();
+        ++pageColumn;
+        const PageDef &pd = *curPage->def;
+        leftX = float(pd.leftMm * kUnitsPerMm + pageColumn * (pd.columnWidth + pd.columnGap));
+        curY = bodyTop;
+        bodyEmpty = true;
+    }
+
     void endPage()
     {
         flushColumns();
-        for (int b : curPage->columnFooters)
-            printFixed(b);
+        printColumnFooters();
         float y = float(pageHeightUnits() - curPage->def->bottomMm * kUnitsPerMm);
         for (int b : curPage->pageFooters)
             y -= bands[b].def->height;
@@ -936,8 +962,12 @@ struct Preparation::Impl : public EvalContext, public Binder {
 
     void ensureSpace(float height)
     {
-        if (curY + height > bottomLimit + 0.01f && !bodyEmpty)
-            newPage(false);
+        if (curY + height > bottomLimit + 0.01f && !bodyEmpty) {
+            if (pageColumn + 1 < curPage->def->columns)
+                nextColumn();
+            else
+                newPage(false);
+        }
     }
 
     // A band in the flow of the page (may move to a new page).

@@ -402,7 +402,15 @@ PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
     if (p.name.isEmpty())
         c.fail(QStringLiteral("página sem \"name\""));
     c.object = p.name;
-    checkKeys(c, o, {"name", "paper", "orientation", "margins", "visible", "printIfEmpty", "onBeforePrint", "onAfterPrint", "bands"});
+    checkKeys(c, o, {"name", "paper", "orientation", "margins", "visible", "printIfEmpty", "onBeforePrint", "onAfterPrint", "bands",
+                     "columns", "columnWidth", "columnGap"});
+    p.columns = static_cast<int>(number(c, o, "columns", 1));
+    if (p.columns < 1 || p.columns > 20)
+        c.fail(QStringLiteral("\"columns\" deve estar entre 1 e 20"));
+    p.columnWidth = number(c, o, "columnWidth", 0);
+    p.columnGap = number(c, o, "columnGap", 0);
+    if (p.columns > 1 && p.columnWidth <= 0)
+        c.fail(QStringLiteral("página em colunas sem \"columnWidth\""));
     const QJsonValue paper = o.value(QLatin1String("paper"));
     if (paper.isUndefined() || (paper.isString() && paper.toString().compare(QLatin1String("A4"), Qt::CaseInsensitive) == 0)) {
         p.widthMm = 210;

@@ -117,6 +117,8 @@ struct PageDef {
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
     bool visible = true;
     bool printIfEmpty = true;
+    int columns = 1;               // page columns: the data flows down a column, then the next
+    double columnWidth = 0, columnGap = 0;
     std::vector<BandDef> bands;    // sorted by their vertical position
     QString onBeforePrint, onAfterPrint;
     // Paper width/height in mm after orientation.
