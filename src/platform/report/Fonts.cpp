@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
+#include <QStandardPaths>
 
 namespace kavim::report::fonts {
 
@@ -23,9 +25,10 @@ QStringList fontFolders()
         dirs << QString::fromLocal8Bit(env);
     if (QCoreApplication::instance())
         dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/fonts");
-    // Debian's fonts-liberation2 / fonts-liberation / fonts-dejavu-core.
-    dirs << QStringLiteral("/usr/share/fonts/truetype/liberation2") << QStringLiteral("/usr/share/fonts/truetype/liberation")
-         << QStringLiteral("/usr/share/fonts/truetype/dejavu");
+    // The distribution's packages (fonts-liberation2, fonts-liberation, fonts-dejavu-core),
+    // found in the system's data folders.
+    for (const char *sub : {"fonts/truetype/liberation2", "fonts/truetype/liberation", "fonts/truetype/dejavu"})
+        dirs << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QString::fromLatin1(sub), QStandardPaths::LocateDirectory);
     return dirs;
 }
 
