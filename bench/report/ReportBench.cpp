@@ -146,7 +146,10 @@ int main(int argc, char **argv)
     fonts::ensureLoaded();
     auto tpl = parseTemplate(kTemplate, QStringLiteral("bench"));
 
-    std::vector<double> fetch, prepare, pdf, minimal;
+    QString twoPassJson = QString::fromUtf8(kTemplate);
+    twoPassJson.replace(QStringLiteral("Página: [Page#]"), QStringLiteral("Página: [Page#]/[TotalPages#]"));
+    auto twoPassTpl = parseTemplate(twoPassJson.toUtf8(), QStringLiteral("bench-total-pages"));
+    std::vector<double> fetch, prepare, pdf, minimal, twoPass;
     ClientDataset data;
     size_t bytes = 0, heapBytes = 0, texts = 0;
     int pageCount = 0;
@@ -182,6 +185,13 @@ int main(int argc, char **argv)
             for (const PItem &it : p.items)
                 texts += it.kind == PKind::Text ? 1 : 0;
         pageCount = prepared.pageCount();
+        {
+            Report withTotal(twoPassTpl);
+            withTotal.bindDataset(QStringLiteral("Dados"), &data);
+            t.restart();
+            const PreparedReport r2 = withTotal.prepare();
+            twoPass.push_back(t.nsecsElapsed() / 1e6);
+        }
         if (pdfPages <= 0 || pdfPages > pageCount)
             pdfPages = pageCount;
         // (b) PDF export against the minimal program (same pages).
@@ -205,6 +215,7 @@ int main(int argc, char **argv)
     std::printf("(a) fetch from Firebird into the client dataset: %.1f ms\n", f);
     std::printf("    prepare the listing:                         %.1f ms\n", p);
     std::printf("    ratio prepare / fetch:                       %.2f (goal <= 1.0)\n", p / f);
+    std::printf("    with TotalPages# (two passes):               %.1f ms, ratio to fetch %.2f\n", median(twoPass), median(twoPass) / f);
     std::printf("(b) PDF export, %d pages:                        %.1f ms\n", pdfPages, d);
     std::printf("    minimal QPdfWriter program, same texts:      %.1f ms\n", m);
     std::printf("    ratio export / minimal:                      %.2f (goal <= 1.3)\n", d / m);

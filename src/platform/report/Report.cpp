@@ -1094,6 +1094,12 @@ struct Preparation::Impl : public EvalContext, public Binder {
             if (!o.state.m_visible)
                 continue;
             Placed p{oi, d.rect, QString(), 0, false};
+            if (d.type == ObjectType::Text && pass == 0 && twoPass && d.stretch == StretchMode::None && !d.autoWidth) {
+                // Counting the pages: a box that cannot change the layout needs no text.
+                lay.placed.push_back(std::move(p));
+                runHandler(d.onAfterPrint);
+                continue;
+            }
             if (d.type == ObjectType::Text) {
                 if (o.state.m_needsBind) {
                     bindingBand = b;
