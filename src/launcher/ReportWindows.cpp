@@ -7,6 +7,16 @@
 
 // clang-format off
 #define KAVIM_BUILT_WINDOWS(X) \
+    X(TFrmRelCadAutoClave) \
+    X(TFrmRelCadBorra) \
+    X(TFrmRelCadDesenho) \
+    X(TFrmRelCadEntPneu) \
+    X(Tfrmrelcadmodelo) \
+    X(TFrmRelCadMRaspa) \
+    X(TFrmRelCadPremoldado) \
+    X(TFRMRelCadTpneu) \
+    X(TFrmRelCadMedida) \
+    X(TfrmRelCadFluxo) \
     /* X(TFrmRelCadBorra) */
 
 // clang-format on
