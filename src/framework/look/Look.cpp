@@ -154,6 +154,16 @@ bool isEdit(QWidget *w)
     return qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w);
 }
 
+// A control that handles Enter itself (the lookup grids confirm with it, their filter row
+// included) carries the dynamic property "kavimOwnEnter", on itself or on a parent.
+bool ownsEnter(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property("kavimOwnEnter").toBool())
+            return true;
+    return false;
+}
+
 bool movesOnEnter(QWidget *w)
 {
     return isEdit(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w);
@@ -214,7 +224,7 @@ private:
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (!movesOnEnter(w))
+            if (!movesOnEnter(w) || ownsEnter(w))
                 return false;
             if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view() && combo->view()->isVisible())
                 return false;
