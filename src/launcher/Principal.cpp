@@ -7,6 +7,7 @@
 #include "framework/messages/TeBitBtn2.h"
 #include "framework/messages/WaitWindow.h"
 #include "launcher/ReportTable.h"
+#include "platform/report/exporters/MailExport.h"
 #include "launcher/ReportWindows.h"
 #include "shareddata/IniFile.h"
 #include "shareddata/Tsdm1.h"
@@ -131,6 +132,9 @@ int TfrmPrincipal::FormCreate()
                                            .arg(QDir::toNativeSeparators(iniPath), why));
     }
     sdm1->vgbINI_ModeloFichaAcompanhamento = modelo;
+
+    // The preview's e-mail export reads its server settings from the same file.
+    kavim::report::exporters::MailSettings::setSettingsFile(iniPath);
 
     const QString skin = ini.readString(QStringLiteral("SKIN"), QStringLiteral("SKIN_") + argument(4) + QStringLiteral("_ESTILO"));
     if (skin != QLatin1String("DEFAULT"))
