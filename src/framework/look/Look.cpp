@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QPointer>
+#include <QTimer>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -185,6 +186,19 @@ public:
         case QEvent::FocusOut:
             if (auto *w = qobject_cast<QWidget *>(watched); isEdit(w))
                 restore(w);
+            break;
+        case QEvent::Hide:
+            // When a modal dialog (a lookup, a message) closes, its window becomes the active
+            // one again, so the edit that opened it keeps receiving focus events and its
+            // checks on leaving still run (some X sessions leave no window active otherwise).
+            if (auto *d = qobject_cast<QDialog *>(watched); d && d->isModal() && d->parentWidget()) {
+                QPointer<QWidget> owner = d->parentWidget()->window();
+                QTimer::singleShot(0, owner, [owner] {
+                    const QWidget *modal = QApplication::activeModalWidget();
+                    if (owner && owner->isVisible() && (!modal || modal == owner))
+                        owner->activateWindow();
+                });
+            }
             break;
         default:
             break;
