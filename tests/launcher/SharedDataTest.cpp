@@ -107,6 +107,7 @@ TEST(SharedData, UpdateMarkerInTheCompanyFolderShowsTheMessageAndEnds)
 TEST(SharedData, DbaseConnectionReadsTheCompanyFolderAndDropsTemporaryTables)
 {
     kavim::test::ScratchDir dir;
+    kavim::shareddata::registerDbfEngine(); // as the data module does at its creation
     kavim::shareddata::DbfLocalConnection con("DBF_TEST");
     con.setConnectPath(dir.file("nao_existe"));
     EXPECT_FALSE(con.connect());
