@@ -2,6 +2,7 @@
 // Helpers shared by the exporters: atomic file writes, XML escaping, colours, cell looks.
 
 #include "SheetGrid.h"
+#include "platform/report/Template.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -64,6 +65,19 @@ inline QString xml(QStringView text)
 inline QString hexColor(QRgb c)
 {
     return QColor::fromRgb(c).name(QColor::HexRgb);
+}
+
+// The CSS / OpenDocument name of a frame's line style (both formats use the same words).
+inline QString cssLineStyle(const PStyle &s)
+{
+    switch (LineStyle(s.frameStyle)) {
+    case LineStyle::Double: return QStringLiteral("double");
+    case LineStyle::Dot: return QStringLiteral("dotted");
+    case LineStyle::Dash:
+    case LineStyle::DashDot:
+    case LineStyle::DashDotDot: return QStringLiteral("dashed");
+    default: return QStringLiteral("solid");
+    }
 }
 
 inline bool hasFill(const PStyle &s) { return qAlpha(s.fill) > 0 && s.brush != 0; }

@@ -19,15 +19,7 @@ namespace {
 
 QString cssBorder(const PStyle &s)
 {
-    QString style = QStringLiteral("solid");
-    switch (LineStyle(s.frameStyle)) {
-    case LineStyle::Double: style = QStringLiteral("double"); break;
-    case LineStyle::Dot: style = QStringLiteral("dotted"); break;
-    case LineStyle::Dash:
-    case LineStyle::DashDot:
-    case LineStyle::DashDotDot: style = QStringLiteral("dashed"); break;
-    default: break;
-    }
+    const QString style = cssLineStyle(s);
     const double w = s.frameStyle == quint8(LineStyle::Double) ? 3 : std::max(1.0, double(s.frameWidth));
     return QStringLiteral("%1px %2 %3").arg(w).arg(style, hexColor(s.frameColor));
 }

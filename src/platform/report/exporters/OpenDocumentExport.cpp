@@ -28,15 +28,7 @@ QString inches(float units) { return QString::number(units / 96.0, 'f', 4) + QSt
 
 QString borderSpec(const PStyle &s)
 {
-    QString style = QStringLiteral("solid");
-    switch (LineStyle(s.frameStyle)) {
-    case LineStyle::Double: style = QStringLiteral("double"); break;
-    case LineStyle::Dot: style = QStringLiteral("dotted"); break;
-    case LineStyle::Dash:
-    case LineStyle::DashDot:
-    case LineStyle::DashDotDot: style = QStringLiteral("dashed"); break;
-    default: break;
-    }
+    const QString style = cssLineStyle(s);
     const double pt = s.frameStyle == quint8(LineStyle::Double) ? 2.25 : std::max(0.5, s.frameWidth * 0.75);
     return QStringLiteral("%1pt %2 %3").arg(pt, 0, 'f', 2).arg(style, hexColor(s.frameColor));
 }
