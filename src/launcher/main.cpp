@@ -4,6 +4,9 @@
 #include "launcher/Principal.h"
 
 #include <QByteArray>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStringList>
 
 #include <cstdio>
@@ -45,5 +48,11 @@ int main(int argc, char **argv)
     kavim::errors::KavimApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KavimRel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0.0"));
+    // Qt's own dialogs (print, page setup, files) speak Brazilian Portuguese like the program.
+    QTranslator qtTexts;
+    if (!parsed.options.exportRequest
+        && qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     return kavim::launcher::runProgram(parsed.options);
 }
