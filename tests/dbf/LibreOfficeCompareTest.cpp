@@ -7,63 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <cmath>
 
 using namespace kavim::dbf;
 
 namespace {
-
-QString libreOffice() {
-    for (const char* name : {"soffice", "libreoffice"}) {
-        const QString p = QStandardPaths::findExecutable(QLatin1String(name));
-        if (!p.isEmpty())
-            return p;
-    }
-    return {};
-}
-
-// RFC 4180 CSV as LibreOffice writes it (UTF-8, comma, double quotes).
-std::vector<QStringList> parseCsv(const QString& text) {
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString cell;
-    bool quoted = false, any = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
-                cell += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-            any = true;
-        } else if (c == u',') {
-            row << cell;
-            cell.clear();
-        } else if (c == u'\n') {
-            row << cell;
-            rows.push_back(row);
-            row.clear();
-            cell.clear();
-            any = false;
-        } else if (c != u'\r') {
-            cell += c;
-            any = true;
-        }
-    }
-    if (any || !row.isEmpty()) {
-        row << cell;
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // LibreOffice writes dates as MM/DD/YYYY and date-times as MM/DD/YYYY HH:MM:SS.
 QString isoFromLibreOffice(const QString& s) {
@@ -132,7 +81,7 @@ QString compareCell(const DbfField& f, const QVariant& ours, QString theirs, con
 
 TEST(LibreOfficeCompare, PublicSamplesAndOurOwnTablesMatchLibreOfficeCsv) {
     KAVIM_REQUIRE_DBF_SAMPLES(samples);
-    const QString soffice = libreOffice();
+    const QString soffice = kavim::test::libreOfficeProgram();
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs libreoffice-calc-nogui "
                         "and libreoffice-base-drivers";
@@ -164,7 +113,7 @@ TEST(LibreOfficeCompare, PublicSamplesAndOurOwnTablesMatchLibreOfficeCsv) {
         SCOPED_TRACE(f.toStdString());
         QFile csv(out + u'/' + QFileInfo(f).completeBaseName() + QStringLiteral(".csv"));
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << "LibreOffice wrote no CSV";
-        auto theirs = parseCsv(QString::fromUtf8(csv.readAll()));
+        auto theirs = kavim::test::parseCsv(QString::fromUtf8(csv.readAll()), u',');
         auto table = DbfTable::open(dir.file(f));
         const auto ours = kavim::test::readAll(*table);
         ASSERT_FALSE(theirs.empty());

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -33,57 +32,13 @@ const PreparedReport &listing()
     return p;
 }
 
-// Reads a ';' separated file (quotes where needed) into rows of cells.
+// Reads a ';' separated file of ours into rows of cells.
 std::vector<QStringList> readCsv(const QString &path)
 {
     QFile f(path);
-    std::vector<QStringList> rows;
     if (!f.open(QIODevice::ReadOnly))
-        return rows;
-    const QString all = QString::fromUtf8(f.readAll());
-    QStringList row;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const QChar c = all[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < all.size() && all[i + 1] == u'"') {
-                cell += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u';') {
-            row << cell;
-            cell.clear();
-        } else if (c == u'\n') {
-            row << cell;
-            cell.clear();
-            rows.push_back(row);
-            row.clear();
-        } else if (c != u'\r') {
-            cell += c;
-        }
-    }
-    if (!cell.isEmpty() || !row.isEmpty()) {
-        row << cell;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-QString libreOffice()
-{
-    for (const char *name : {"soffice", "libreoffice"}) {
-        const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!exe.isEmpty())
-            return exe;
-    }
-    return QString();
+        return {};
+    return kavim::test::parseCsv(QString::fromUtf8(f.readAll()), u';');
 }
 
 // Converts files with LibreOffice (own profile, headless); false with the reason in `why`.
@@ -96,7 +51,7 @@ bool convert(const QString &profile, const QStringList &files, const QString &to
         args << QStringLiteral("--infilter=") + inFilter;
     args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outDir << files;
     QProcess proc;
-    proc.start(libreOffice(), args);
+    proc.start(kavim::test::libreOfficeProgram(), args);
     if (!proc.waitForFinished(240000)) {
         proc.kill();
         *why = QStringLiteral("LibreOffice did not finish");
@@ -219,8 +174,9 @@ TEST(SheetGrid, ListingBecomesOneTableWithoutRepeatedPageBands)
     for (const GridRow &r : g.rows)
         if (r.pageStart) {
             ++pageStarts;
-            if (r.page > 0)
+            if (r.page > 0) {
                 EXPECT_TRUE(r.repeated);
+            }
         }
     EXPECT_EQ(pageStarts, p.pageCount());
 }
@@ -250,7 +206,7 @@ TEST(SheetGrid, DataRowsLikeTheFirstPageAreNotTakenForHeaders)
 
 TEST(Exports, LibreOfficeReadsTablesBack)
 {
-    if (libreOffice().isEmpty())
+    if (kavim::test::libreOfficeProgram().isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it; skipping the read-back check";
     ScratchDir dir;
     const PreparedReport &p = listing();

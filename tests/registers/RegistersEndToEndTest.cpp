@@ -74,9 +74,9 @@ Result runBatch(int number, const QList<QPair<QString, QString>> &sets)
     r.err = QString::fromUtf8(p.readAllStandardError());
     QFile f(out);
     if (f.open(QIODevice::ReadOnly))
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        for (const QStringList &line : kavim::test::parseCsv(QString::fromUtf8(f.readAll()), u';')) {
             QStringList cells;
-            for (const QString &c : line.split(QLatin1Char(';')))
+            for (const QString &c : line)
                 if (!c.trimmed().isEmpty())
                     cells << c.trimmed();
             if (!cells.isEmpty())

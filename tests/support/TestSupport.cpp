@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSqlError>
+#include <QStandardPaths>
 
 namespace kavim::test {
 
@@ -131,6 +132,57 @@ QSqlDatabase DbConnection::db() const
 bool DbConnection::isOpen() const
 {
     return db().isOpen();
+}
+
+std::vector<QStringList> parseCsv(const QString &text, QChar separator)
+{
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false, any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                cell += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+            any = true;
+        } else if (c == separator) {
+            row << cell;
+            cell.clear();
+        } else if (c == u'\n') {
+            row << cell;
+            rows.push_back(row);
+            row.clear();
+            cell.clear();
+            any = false;
+        } else if (c != u'\r') {
+            cell += c;
+            any = true;
+        }
+    }
+    if (any || !row.isEmpty()) {
+        row << cell;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QString libreOfficeProgram()
+{
+    for (const char *name : {"soffice", "libreoffice"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!p.isEmpty())
+            return p;
+    }
+    return {};
 }
 
 } // namespace kavim::test

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace kavim::test {
 
@@ -48,5 +49,12 @@ private:
     QString m_name;
     QString m_error;
 };
+
+// Rows of CSV text (RFC 4180 quoting: quotes where needed, "" inside quotes; CR LF or LF
+// line ends), with `separator` between cells: ',' for LibreOffice's CSV, ';' for ours.
+std::vector<QStringList> parseCsv(const QString &text, QChar separator);
+
+// The LibreOffice program (soffice or libreoffice on the PATH), empty when not installed.
+QString libreOfficeProgram();
 
 } // namespace kavim::test
