@@ -46,7 +46,7 @@ function(kavim_add_gtest name)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Widgets Qt6::Sql Qt6::PrintSupport kavim_qttest GTest::gtest GTest::gmock kavim_testsupport)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Network kavim_qttest GTest::gtest GTest::gmock kavim_testsupport)
   kavim_target_defaults(${name} NO_PCH)
   # One precompiled header (Qt + GoogleTest) serves every test program.
   target_precompile_headers(${name} REUSE_FROM kavim_test_pch)

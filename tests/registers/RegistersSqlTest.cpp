@@ -19,8 +19,6 @@ const DefinicaoCadastro &def(const char *classe)
     return *d;
 }
 
-QString lineOf(const QString &sql, int i) { return sql.split(QLatin1Char('\n')).value(i); }
-
 } // namespace
 
 TEST(RegistersSql, ConditionsPerFilledRangeWithWhereAndSwitch)
