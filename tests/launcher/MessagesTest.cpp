@@ -159,9 +159,14 @@ TEST(WaitWindow, TimerAdvancesTheBarAndWrapsAtTheEnd)
 {
     exibeAguarde("aguarde");
     TfrmAguarde *w = TfrmAguarde::atual();
+    ASSERT_TRUE(w->tmr1->isActive());
     w->progres->setValue(90);
-    w->tmr1->setInterval(1);
-    QTest::qWait(30);
-    EXPECT_TRUE(w->progres->value() == 100 || w->progres->value() < 90);
+    // Each tick of the timer is one step; ticks are fired here, not waited for.
+    const std::vector<int> expected = {100, 0, 10};
+    for (int value : expected) {
+        QMetaObject::invokeMethod(w->tmr1, "timeout");
+        EXPECT_EQ(w->progres->value(), value);
+        EXPECT_TRUE(w->tmr1->isActive()) << "the timer starts again after each step";
+    }
     exibeAguarde(QString());
 }

@@ -23,6 +23,10 @@
 
 #include <curl/curl.h>
 
+#include <QLibrary>
+
+#include <type_traits>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -104,10 +108,66 @@ QStringList parseAddresses(const QString &list, QString *error)
 
 namespace {
 
-void curlInit()
+// libcurl is loaded when the first message is sent, not when the program starts: it brings
+// some thirty libraries (TLS, Kerberos, LDAP ...) that every start would otherwise pay for.
+struct CurlApi {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_mime_init) mime_init = nullptr;
+    decltype(&curl_mime_addpart) mime_addpart = nullptr;
+    decltype(&curl_mime_data) mime_data = nullptr;
+    decltype(&curl_mime_filedata) mime_filedata = nullptr;
+    decltype(&curl_mime_filename) mime_filename = nullptr;
+    decltype(&curl_mime_type) mime_type = nullptr;
+    decltype(&curl_mime_encoder) mime_encoder = nullptr;
+    decltype(&curl_mime_free) mime_free = nullptr;
+    QString error; // why the library could not be used
+};
+
+const CurlApi &curlApi()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const CurlApi api = [] {
+        CurlApi a;
+        QLibrary lib(QStringLiteral("curl"), 4);
+        if (!lib.load()) {
+            a.error = QStringLiteral("Não foi possível carregar a biblioteca de envio de e-mail (libcurl): %1").arg(lib.errorString());
+            return a;
+        }
+        bool ok = true;
+        auto resolve = [&](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(name));
+            ok = ok && fn;
+        };
+        resolve(a.global_init, "curl_global_init");
+        resolve(a.easy_init, "curl_easy_init");
+        resolve(a.easy_setopt, "curl_easy_setopt");
+        resolve(a.easy_perform, "curl_easy_perform");
+        resolve(a.easy_strerror, "curl_easy_strerror");
+        resolve(a.easy_cleanup, "curl_easy_cleanup");
+        resolve(a.slist_append, "curl_slist_append");
+        resolve(a.slist_free_all, "curl_slist_free_all");
+        resolve(a.mime_init, "curl_mime_init");
+        resolve(a.mime_addpart, "curl_mime_addpart");
+        resolve(a.mime_data, "curl_mime_data");
+        resolve(a.mime_filedata, "curl_mime_filedata");
+        resolve(a.mime_filename, "curl_mime_filename");
+        resolve(a.mime_type, "curl_mime_type");
+        resolve(a.mime_encoder, "curl_mime_encoder");
+        resolve(a.mime_free, "curl_mime_free");
+        if (!ok) {
+            a.error = QStringLiteral("A biblioteca de envio de e-mail (libcurl) instalada é antiga demais");
+            return a;
+        }
+        a.global_init(CURL_GLOBAL_DEFAULT); // once, before any other thread may use it
+        return a;
+    }();
+    return api;
 }
 
 // RFC 2047 encoded word for a header text outside ASCII.
@@ -166,32 +226,34 @@ QString sendMail(const MailSettings &settings, const MailMessage &message, const
     if (!message.attachmentPath.isEmpty() && !QFileInfo::exists(message.attachmentPath))
         return QStringLiteral("Anexo não encontrado: %1").arg(message.attachmentPath);
 
-    curlInit();
-    CURL *curl = curl_easy_init();
+    const CurlApi &api = curlApi();
+    if (!api.error.isEmpty())
+        return api.error;
+    CURL *curl = api.easy_init();
     if (!curl)
         return QStringLiteral("Não foi possível iniciar o envio de e-mail");
     char errbuf[CURL_ERROR_SIZE] = {0};
     const QByteArray url = QStringLiteral("smtp://%1:%2").arg(settings.server).arg(settings.port).toUtf8();
     const QByteArray mailFrom = '<' + from.first().toUtf8() + '>';
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.constData());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(settings.timeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(settings.timeoutSeconds));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    api.easy_setopt(curl, CURLOPT_URL, url.constData());
+    api.easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.constData());
+    api.easy_setopt(curl, CURLOPT_TIMEOUT, long(settings.timeoutSeconds));
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(settings.timeoutSeconds));
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     const QByteArray user = settings.user.toUtf8(), pass = password.toUtf8();
     if (!settings.user.isEmpty()) {
         // Credentials never travel in the clear.
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
+        api.easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        api.easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        api.easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
     } else {
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(settings.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+        api.easy_setopt(curl, CURLOPT_USE_SSL, long(settings.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     }
     struct curl_slist *rcpt = nullptr;
     for (const QString &a : to)
-        rcpt = curl_slist_append(rcpt, ('<' + a.toUtf8() + '>').constData());
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+        rcpt = api.slist_append(rcpt, ('<' + a.toUtf8() + '>').constData());
+    api.easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
 
     struct curl_slist *headers = nullptr;
     const QByteArray date = "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1();
@@ -199,36 +261,36 @@ QString sendMail(const MailSettings &settings, const MailMessage &message, const
     const QByteArray toH = "To: " + to.join(QStringLiteral(", ")).toUtf8();
     const QByteArray subjectH = "Subject: " + headerText(message.subject);
     for (const QByteArray *h : {&date, &fromH, &toH, &subjectH})
-        headers = curl_slist_append(headers, h->constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        headers = api.slist_append(headers, h->constData());
+    api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
-    curl_mime *mime = curl_mime_init(curl);
-    curl_mimepart *part = curl_mime_addpart(mime);
+    curl_mime *mime = api.mime_init(curl);
+    curl_mimepart *part = api.mime_addpart(mime);
     const QByteArray body = message.text.toUtf8();
-    curl_mime_data(part, body.constData(), size_t(body.size()));
-    curl_mime_type(part, "text/plain; charset=UTF-8");
-    curl_mime_encoder(part, "quoted-printable");
+    api.mime_data(part, body.constData(), size_t(body.size()));
+    api.mime_type(part, "text/plain; charset=UTF-8");
+    api.mime_encoder(part, "quoted-printable");
     if (!message.attachmentPath.isEmpty()) {
-        part = curl_mime_addpart(mime);
+        part = api.mime_addpart(mime);
         const QByteArray file = QFile::encodeName(message.attachmentPath);
         const QString shown = message.attachmentName.isEmpty() ? QFileInfo(message.attachmentPath).fileName() : message.attachmentName;
-        curl_mime_filedata(part, file.constData());
-        curl_mime_filename(part, shown.toUtf8().constData());
-        curl_mime_type(part, mimeType(shown).constData());
-        curl_mime_encoder(part, "base64");
+        api.mime_filedata(part, file.constData());
+        api.mime_filename(part, shown.toUtf8().constData());
+        api.mime_type(part, mimeType(shown).constData());
+        api.mime_encoder(part, "base64");
     }
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    api.easy_setopt(curl, CURLOPT_MIMEPOST, mime);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = api.easy_perform(curl);
     QString result;
     if (rc != CURLE_OK)
         result = QStringLiteral("Falha ao enviar o e-mail por %1:%2: %3")
                      .arg(settings.server).arg(settings.port)
-                     .arg(QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
-    curl_mime_free(mime);
-    curl_slist_free_all(headers);
-    curl_slist_free_all(rcpt);
-    curl_easy_cleanup(curl);
+                     .arg(QString::fromUtf8(errbuf[0] ? errbuf : api.easy_strerror(rc)));
+    api.mime_free(mime);
+    api.slist_free_all(headers);
+    api.slist_free_all(rcpt);
+    api.easy_cleanup(curl);
     return result;
 }
 
