@@ -1,5 +1,6 @@
 #include "Export.h"
 
+#include "DotMatrix.h"
 #include "Fonts.h"
 #include "Render.h"
 #include "exporters/Exporters.h"
@@ -206,7 +207,7 @@ bool exportCsv(const PreparedReport &report, const QString &path, QString *error
 
 QStringList exportFormats()
 {
-    return QStringList{QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("fp")}
+    return QStringList{QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("fp"), QStringLiteral("prn")}
            + exporters::formatIds();
 }
 
@@ -221,6 +222,8 @@ bool exportReport(const PreparedReport &report, const QString &format, const QSt
         return exportCsv(report, path, error);
     if (f == u"fp")
         return report.save(path, error);
+    if (f == u"prn")
+        return exportPrn(report, path, error);
     if (exporters::handles(f))
         return exporters::write(report, f, path, error);
     if (error)

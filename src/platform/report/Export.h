@@ -16,7 +16,8 @@ bool exportPdf(const PreparedReport &report, const QString &path, QString *error
 bool exportText(const PreparedReport &report, const QString &path, QString *error = nullptr);
 bool exportCsv(const PreparedReport &report, const QString &path, QString *error = nullptr);
 
-// The formats of this engine: "pdf", "txt", "csv", "fp".
+// The formats of this engine: "pdf", "txt", "csv", "fp", "prn" (dot-matrix reports only,
+// DotMatrix.h) and those of exporters/.
 QStringList exportFormats();
 // Writes `format` to `path`; false with a message for an unknown format or a write error.
 bool exportReport(const PreparedReport &report, const QString &format, const QString &path, QString *error = nullptr);

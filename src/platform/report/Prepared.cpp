@@ -11,7 +11,7 @@ namespace kavim::report {
 
 namespace {
 constexpr quint32 kMagic = 0x4B465031; // "KFP1"
-constexpr quint16 kVersion = 1;
+constexpr quint16 kVersion = 2; // 2: dot-matrix flag and printer initialisation string
 
 size_t styleHash(const PStyle &s)
 {
@@ -114,6 +114,7 @@ bool PreparedReport::save(const QString &path, QString *error) const
     out << quint32(pictures.size());
     for (const QImage &img : pictures)
         out << img;
+    out << dotMatrix << printerInit;
     if (out.status() != QDataStream::Ok || !file.commit()) {
         if (error)
             *error = file.errorString();
@@ -139,7 +140,7 @@ bool PreparedReport::load(const QString &path, QString *error)
     in >> magic >> version;
     if (magic != kMagic)
         return fail(QStringLiteral("não é um relatório preparado"));
-    if (version != kVersion)
+    if (version < 1 || version > kVersion)
         return fail(QStringLiteral("versão de relatório preparado não suportada (%1)").arg(version));
     PreparedReport r;
     in >> r.title >> r.showPrintDialog >> r.printer >> r.warnings;
@@ -198,6 +199,8 @@ bool PreparedReport::load(const QString &path, QString *error)
         in >> img;
         r.pictures.push_back(img);
     }
+    if (version >= 2)
+        in >> r.dotMatrix >> r.printerInit;
     if (in.status() != QDataStream::Ok)
         return fail(QStringLiteral("arquivo truncado ou corrompido"));
     for (const PPage &p : r.pages)

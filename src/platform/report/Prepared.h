@@ -16,7 +16,7 @@ namespace kavim::report {
 struct PStyle {
     QString family;          // the resolved (installed) font family
     float size = 10;         // points
-    quint8 fontFlags = 0;    // 1 bold, 2 italic, 4 underline
+    quint8 fontFlags = 0;    // 1 bold, 2 italic, 4 underline; dot-matrix 8 condensed, 16 wide
     quint8 frameSides = 0;   // Side bits
     quint8 frameStyle = 0;   // LineStyle
     quint8 hAlign = 0;       // 0 left, 1 right, 2 center, 3 justify
@@ -81,6 +81,10 @@ public:
     QString title;
     bool showPrintDialog = true;
     QString printer;
+    // A dot-matrix report: character-cell pages printed as raw printer commands, the
+    // printer initialisation string first.
+    bool dotMatrix = false;
+    QByteArray printerInit;
 
     QStringView text(const PItem &item) const { return QStringView(pool).mid(item.offset, item.length); }
     int pageCount() const { return static_cast<int>(pages.size()); }

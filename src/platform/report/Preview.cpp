@@ -170,6 +170,7 @@ void PreviewDialog::build()
     menu->addAction(QStringLiteral("Arquivo CSV…"), this, [this] { exportMenu(QStringLiteral("csv")); });
     for (const exporters::ExportFormat &f : exporters::formats())
         menu->addAction(f.caption + QStringLiteral("…"), this, [this, id = f.id] { exportMenu(id); });
+    menu->addAction(QStringLiteral("Impressora matricial (prn)…"), this, [this] { exportMenu(QStringLiteral("prn")); });
     menu->addAction(QStringLiteral("E-mail…"), this, [this] {
         if (!preparing())
             exporters::showMailExport(prepared(), this);
@@ -444,6 +445,7 @@ void PreviewDialog::exportMenu(const QString &format)
 {
     QString filter = format == u"pdf" ? QStringLiteral("Arquivo PDF (*.pdf)")
                      : format == u"txt" ? QStringLiteral("Arquivo texto (*.txt)")
+                     : format == u"prn" ? QStringLiteral("Impressora matricial (*.prn)")
                                         : QStringLiteral("Arquivo CSV (*.csv)");
     QString suffix = format;
     for (const exporters::ExportFormat &f : exporters::formats())

@@ -1,5 +1,6 @@
 #include "Print.h"
 
+#include "DotMatrix.h"
 #include "Fonts.h"
 #include "Render.h"
 
@@ -71,6 +72,8 @@ PrintOutcome printReport(const PreparedReport &report, bool showDialog, QWidget 
             *error = QStringLiteral("O relatório não tem páginas");
         return PrintOutcome::Failed;
     }
+    if (report.dotMatrix) // the printer's own commands, not painted pages
+        return printDotMatrix(report, showDialog, parent, error);
     std::unique_ptr<QPrinter> own;
     QPrinter *printer = given;
     if (!printer) {

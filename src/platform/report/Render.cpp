@@ -135,7 +135,23 @@ void PageRenderer::paint(QPainter &p, int page, double dpi, const RenderOptions 
                     penSet = true;
                 }
                 const QString text = QString::fromRawData(m_report.pool.constData() + it.offset, int(it.length));
-                if (s.rotation == 90 || s.rotation == 270) {
+                if (m_report.dotMatrix) {
+                    // Character cells: each line on its printer line, the monospace font
+                    // stretched to the pitch of the box's styles (condensed, double width).
+                    const QFontMetricsF &fm = metrics(it.style, dpi, p.device());
+                    const qreal advance = fm.horizontalAdvance(u'M');
+                    const qreal sx = advance > 0 ? charPitchUnits(s.fontFlags) / advance : 1;
+                    const qreal base = (kUnitsPerLine - fm.height()) / 2 + fm.ascent();
+                    qreal y = it.y;
+                    for (QStringView line : QStringView(text).split(u'\n')) {
+                        p.save();
+                        p.translate(it.x, y + base);
+                        p.scale(sx, 1);
+                        p.drawText(QPointF(0, 0), line.toString());
+                        p.restore();
+                        y += kUnitsPerLine;
+                    }
+                } else if (s.rotation == 90 || s.rotation == 270) {
                     p.save();
                     p.translate(r.center());
                     p.rotate(s.rotation == 90 ? -90 : 90);

@@ -28,6 +28,7 @@ void ObjectState::setText(const QString &text)
 Report::Report(ReportTemplate tpl) : m_template(std::move(tpl))
 {
     m_showPrintDialog = m_template.options.showPrintDialog;
+    m_printerInit = m_template.printerInit;
     for (const auto &[name, expression] : m_template.variables)
         if (!expression.trimmed().isEmpty())
             setVariable(name, expression);
@@ -150,6 +151,29 @@ quint8 valignCode(Qt::Alignment a)
     if (a & Qt::AlignVCenter) return 1;
     if (a & Qt::AlignBottom) return 2;
     return 0;
+}
+
+// The text of a dot-matrix box: no word wrap; every line cut to the box's characters and
+// aligned inside them with blanks; control characters printed as blanks.
+QString fitCells(const QString &text, int chars, Qt::Alignment align)
+{
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines) {
+        for (QChar &ch : line)
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+                ch = u' ';
+        if (align & Qt::AlignRight) {
+            while (line.endsWith(u' '))
+                line.chop(1);
+            line = line.size() >= chars ? line.left(chars) : line.rightJustified(chars);
+        } else if (align & Qt::AlignHCenter) {
+            line = line.trimmed().left(chars);
+            line = QString((chars - line.size()) / 2, u' ') + line;
+        } else {
+            line.truncate(chars);
+        }
+    }
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -496,6 +520,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
         out.title = report.m_template.options.title.isEmpty() ? report.m_template.name : report.m_template.options.title;
         out.showPrintDialog = report.m_showPrintDialog;
         out.printer = report.m_template.options.printer;
+        out.dotMatrix = report.m_template.dotMatrix;
+        out.printerInit = report.m_printerInit;
         pageNo = 0;
         cur = nullptr;
         phase = Phase::NextPage;
@@ -1038,7 +1064,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
         PStyle s;
         s.family = o.font.family;
         s.size = float(d.font.size);
-        s.fontFlags = quint8((d.font.bold || o.font.forceBold ? 1 : 0) | (d.font.italic ? 2 : 0) | (d.font.underline ? 4 : 0));
+        s.fontFlags = quint8((d.font.bold || o.font.forceBold ? 1 : 0) | (d.font.italic ? 2 : 0) | (d.font.underline ? 4 : 0)
+                             | (d.charStyles & (CharStyle::Condensed | CharStyle::Wide)));
         s.frameSides = d.frame.sides;
         s.frameStyle = quint8(d.frame.style);
         s.frameWidth = float(d.frame.width);
@@ -1107,6 +1134,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                     o.state.m_needsBind = false;
                 }
                 p.text = evalText(o.state.m_textSet ? o.state.m_compiled : d.compiled, &d);
+                if (d.cellChars > 0)
+                    p.text = fitCells(p.text, d.cellChars, d.hAlign);
                 bool highlighted = false;
                 if (d.highlight.condition) {
                     try {

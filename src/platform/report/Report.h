@@ -129,6 +129,11 @@ public:
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setShowPrintDialog(bool show) { m_showPrintDialog = show; }
 
+    // A dot-matrix report's printer initialisation string, sent before the first page
+    // (the template's, unless the window sets another before the run).
+    void setPrinterInit(const QByteArray &bytes) { m_printerInit = bytes; }
+    QByteArray printerInit() const { return m_printerInit; }
+
     // Drill-down groups whose state the user toggled in the preview (by group number).
     void setToggledGroups(const QSet<int> &ids) { m_toggled = ids; }
     const QSet<int> &toggledGroups() const { return m_toggled; }
@@ -153,6 +158,7 @@ private:
     ScriptRegistry m_scripts;
     QSet<int> m_toggled;
     bool m_showPrintDialog = true;
+    QByteArray m_printerInit;
 };
 
 // One preparation run. step() does a bounded amount of work so that a preview can show the

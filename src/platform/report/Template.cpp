@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavim::report {
 
@@ -16,6 +17,7 @@ namespace {
 struct Ctx {
     QString source;
     QString object; // path of the object at fault, e.g. "Page1/MasterData1/Memo3"
+    bool dotMatrix = false; // character cells instead of units and millimetres
     [[noreturn]] void fail(const QString &what) const
     {
         throw TemplateError(QStringLiteral("%1: %2: %3").arg(source, object.isEmpty() ? QStringLiteral("(modelo)") : object, what));
@@ -188,6 +190,64 @@ TextTemplate textTemplate(const Ctx &c, const QString &text)
     }
 }
 
+// A text box of a dot-matrix page: placed by "cell" [line, column, width(, height)] (line and
+// column from 1 within the band, width in characters) with "style" condensed/bold/wide.
+ObjectDef dotMatrixText(const Ctx &c, const QJsonObject &o, ObjectDef &d, const QString &type)
+{
+    if (type != u"text")
+        c.fail(QStringLiteral("página matricial aceita só objetos \"text\" (sem molduras ou figuras)"));
+    checkKeys(c, o, {"type", "name", "cell", "visible", "printable", "onBeforePrint", "onAfterPrint", "text", "field",
+                     "style", "align", "format", "decimalSeparator", "hideZeros", "suppressRepeated"});
+    const QJsonValue cell = o.value(QLatin1String("cell"));
+    const QJsonArray a = cell.toArray();
+    if (!cell.isArray() || a.size() < 3 || a.size() > 4)
+        c.fail(QStringLiteral("\"cell\" deve ser [linha, coluna, largura] ou [linha, coluna, largura, altura]"));
+    int v[4] = {0, 0, 0, 1};
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!a[i].isDouble() || a[i].toDouble() != std::floor(a[i].toDouble()) || a[i].toDouble() < 1 || a[i].toDouble() > 1000)
+            c.fail(QStringLiteral("\"cell\" deve conter inteiros a partir de 1"));
+        v[i] = a[i].toInt();
+    }
+    const QString styles = string(c, o, "style").toLower();
+    for (const QString &st : styles.split(u' ', Qt::SkipEmptyParts)) {
+        if (st == u"bold") d.charStyles |= CharStyle::Bold;
+        else if (st == u"condensed") d.charStyles |= CharStyle::Condensed;
+        else if (st == u"wide") d.charStyles |= CharStyle::Wide;
+        else c.fail(QStringLiteral("estilo de caractere inválido \"%1\" (condensed, bold, wide)").arg(st));
+    }
+    d.type = ObjectType::Text;
+    d.cellChars = v[2];
+    d.rect = QRectF((v[1] - 1) * kUnitsPerColumn, (v[0] - 1) * kUnitsPerLine, v[2] * charPitchUnits(d.charStyles),
+                    v[3] * kUnitsPerLine);
+    d.visible = boolean(c, o, "visible", true);
+    d.printable = boolean(c, o, "printable", true);
+    d.onBeforePrint = string(c, o, "onBeforePrint");
+    d.onAfterPrint = string(c, o, "onAfterPrint");
+    if (o.contains(QLatin1String("field")) && o.contains(QLatin1String("text")))
+        c.fail(QStringLiteral("use \"text\" ou \"field\", não ambos"));
+    d.text = o.contains(QLatin1String("field")) ? QStringLiteral("[%1]").arg(string(c, o, "field")) : string(c, o, "text");
+    d.compiled = textTemplate(c, d.text);
+    // The printer's own monospace font, 10 characters per inch at 12 points.
+    d.font.family = QStringLiteral("Courier New");
+    d.font.size = 12;
+    d.font.bold = d.charStyles & CharStyle::Bold;
+    const QString align = string(c, o, "align", QStringLiteral("left")).toLower();
+    if (align == u"left") d.hAlign = Qt::AlignLeft;
+    else if (align == u"right") d.hAlign = Qt::AlignRight;
+    else if (align == u"center") d.hAlign = Qt::AlignHCenter;
+    else c.fail(QStringLiteral("\"align\" inválido \"%1\" (left, right, center)").arg(align));
+    d.wordWrap = false;
+    d.format = string(c, o, "format");
+    const QString dec = string(c, o, "decimalSeparator");
+    if (dec.size() > 1)
+        c.fail(QStringLiteral("\"decimalSeparator\" deve ter um caractere"));
+    if (dec.size() == 1)
+        d.decimalSeparator = dec.at(0);
+    d.hideZeros = boolean(c, o, "hideZeros", false);
+    d.suppressRepeated = boolean(c, o, "suppressRepeated", false);
+    return d;
+}
+
 ObjectDef object(Ctx c, const QJsonObject &o)
 {
     ObjectDef d;
@@ -196,6 +256,8 @@ ObjectDef object(Ctx c, const QJsonObject &o)
         c.fail(QStringLiteral("objeto sem \"name\""));
     c.object += u'/' + d.name;
     const QString type = string(c, o, "type", QStringLiteral("text")).toLower();
+    if (c.dotMatrix)
+        return dotMatrixText(c, o, d, type);
     d.rect = rect(c, o);
     d.visible = boolean(c, o, "visible", true);
     d.printable = boolean(c, o, "printable", true);
@@ -371,6 +433,14 @@ BandDef band(Ctx c, const QJsonObject &o, const QStringList &datasets)
         b.keepHeader = boolean(c, o, "keepHeader", false);
         b.keepFooter = boolean(c, o, "keepFooter", false);
         b.footerAfterEachRow = boolean(c, o, "footerAfterEachRow", false);
+        if (c.dotMatrix) {
+            b.columnWidth *= kUnitsPerColumn;
+            b.columnGap *= kUnitsPerColumn;
+        }
+    }
+    if (c.dotMatrix) { // lines
+        b.top *= kUnitsPerLine;
+        b.height *= kUnitsPerLine;
     }
     if (isGroup) {
         b.conditionText = string(c, o, "condition");
@@ -395,6 +465,56 @@ BandDef band(Ctx c, const QJsonObject &o, const QStringList &datasets)
     return b;
 }
 
+void pageCommon(const Ctx &c, const QJsonObject &o, PageDef &p, const QStringList &datasets)
+{
+    p.visible = boolean(c, o, "visible", true);
+    p.printIfEmpty = boolean(c, o, "printIfEmpty", true);
+    p.onBeforePrint = string(c, o, "onBeforePrint");
+    p.onAfterPrint = string(c, o, "onAfterPrint");
+    const QJsonValue bands = o.value(QLatin1String("bands"));
+    if (!bands.isArray())
+        c.fail(QStringLiteral("página sem lista \"bands\""));
+    for (const QJsonValue &v : bands.toArray()) {
+        if (!v.isObject())
+            c.fail(QStringLiteral("banda inválida na lista \"bands\""));
+        p.bands.push_back(band(c, v.toObject(), datasets));
+    }
+    std::stable_sort(p.bands.begin(), p.bands.end(), [](const BandDef &a, const BandDef &b) { return a.top < b.top; });
+}
+
+// A dot-matrix page: "size" [columns, lines], "margins" in columns (left, right) and lines
+// (top, bottom), page columns in columns.
+PageDef dotMatrixPage(const Ctx &c, const QJsonObject &o, PageDef &p, const QStringList &datasets)
+{
+    const QJsonArray size = o.value(QLatin1String("size")).toArray();
+    if (size.size() != 2 || !size[0].isDouble() || !size[1].isDouble() || size[0].toInt() < 1 || size[1].toInt() < 1
+        || size[0].toInt() > 500 || size[1].toInt() > 500)
+        c.fail(QStringLiteral("página matricial sem \"size\" [colunas, linhas]"));
+    p.widthMm = size[0].toInt() * kUnitsPerColumn / kUnitsPerMm;
+    p.heightMm = size[1].toInt() * kUnitsPerLine / kUnitsPerMm;
+    p.landscape = false;
+    const QJsonValue margins = o.value(QLatin1String("margins"));
+    double m[4] = {0, 0, 0, 0};
+    if (margins.isArray() && margins.toArray().size() == 4) {
+        for (int i = 0; i < 4; ++i) {
+            const QJsonValue x = margins.toArray()[i];
+            if (!x.isDouble() || x.toDouble() < 0)
+                c.fail(QStringLiteral("\"margins\" deve conter números de colunas e linhas"));
+            m[i] = x.toDouble();
+        }
+    } else if (!margins.isUndefined()) {
+        c.fail(QStringLiteral("\"margins\" deve ser [colunas à esquerda, linhas no topo, colunas à direita, linhas na base]"));
+    }
+    p.leftMm = m[0] * kUnitsPerColumn / kUnitsPerMm;
+    p.topMm = m[1] * kUnitsPerLine / kUnitsPerMm;
+    p.rightMm = m[2] * kUnitsPerColumn / kUnitsPerMm;
+    p.bottomMm = m[3] * kUnitsPerLine / kUnitsPerMm;
+    p.columnWidth *= kUnitsPerColumn;
+    p.columnGap *= kUnitsPerColumn;
+    pageCommon(c, o, p, datasets);
+    return p;
+}
+
 PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
 {
     PageDef p;
@@ -402,8 +522,12 @@ PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
     if (p.name.isEmpty())
         c.fail(QStringLiteral("página sem \"name\""));
     c.object = p.name;
-    checkKeys(c, o, {"name", "paper", "orientation", "margins", "visible", "printIfEmpty", "onBeforePrint", "onAfterPrint", "bands",
-                     "columns", "columnWidth", "columnGap"});
+    if (c.dotMatrix)
+        checkKeys(c, o, {"name", "size", "margins", "visible", "printIfEmpty", "onBeforePrint", "onAfterPrint", "bands",
+                         "columns", "columnWidth", "columnGap"});
+    else
+        checkKeys(c, o, {"name", "paper", "orientation", "margins", "visible", "printIfEmpty", "onBeforePrint", "onAfterPrint", "bands",
+                         "columns", "columnWidth", "columnGap"});
     p.columns = static_cast<int>(number(c, o, "columns", 1));
     if (p.columns < 1 || p.columns > 20)
         c.fail(QStringLiteral("\"columns\" deve estar entre 1 e 20"));
@@ -411,6 +535,8 @@ PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
     p.columnGap = number(c, o, "columnGap", 0);
     if (p.columns > 1 && p.columnWidth <= 0)
         c.fail(QStringLiteral("página em colunas sem \"columnWidth\""));
+    if (c.dotMatrix)
+        return dotMatrixPage(c, o, p, datasets);
     const QJsonValue paper = o.value(QLatin1String("paper"));
     if (paper.isUndefined() || (paper.isString() && paper.toString().compare(QLatin1String("A4"), Qt::CaseInsensitive) == 0)) {
         p.widthMm = 210;
@@ -445,19 +571,7 @@ PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
     } else if (!margins.isUndefined()) {
         c.fail(QStringLiteral("\"margins\" deve ser um número ou [esquerda, topo, direita, base] em mm"));
     }
-    p.visible = boolean(c, o, "visible", true);
-    p.printIfEmpty = boolean(c, o, "printIfEmpty", true);
-    p.onBeforePrint = string(c, o, "onBeforePrint");
-    p.onAfterPrint = string(c, o, "onAfterPrint");
-    const QJsonValue bands = o.value(QLatin1String("bands"));
-    if (!bands.isArray())
-        c.fail(QStringLiteral("página sem lista \"bands\""));
-    for (const QJsonValue &v : bands.toArray()) {
-        if (!v.isObject())
-            c.fail(QStringLiteral("banda inválida na lista \"bands\""));
-        p.bands.push_back(band(c, v.toObject(), datasets));
-    }
-    std::stable_sort(p.bands.begin(), p.bands.end(), [](const BandDef &a, const BandDef &b) { return a.top < b.top; });
+    pageCommon(c, o, p, datasets);
     return p;
 }
 
@@ -510,6 +624,19 @@ QString bandTypeName(BandType t)
     return QString();
 }
 
+QByteArray parseHexBytes(const QString &text, const QString &source)
+{
+    QByteArray bytes;
+    for (const QString &pair : text.split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint b = pair.toUInt(&ok, 16);
+        if (!ok || pair.size() != 2 || b > 0xff)
+            throw TemplateError(QStringLiteral("%1: byte inválido \"%2\" (escreva os bytes em hexadecimal separados por espaço, ex. \"1B 40\")").arg(source, pair));
+        bytes.append(char(b));
+    }
+    return bytes;
+}
+
 QStringList ReportTemplate::handlerNames() const
 {
     QStringList names;
@@ -531,7 +658,7 @@ QStringList ReportTemplate::handlerNames() const
 
 ReportTemplate parseTemplate(const QByteArray &json, const QString &source)
 {
-    Ctx c{source, QString()};
+    Ctx c{source, QString(), false};
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError) {
@@ -541,7 +668,7 @@ ReportTemplate parseTemplate(const QByteArray &json, const QString &source)
     if (!doc.isObject())
         c.fail(QStringLiteral("o modelo deve ser um objeto JSON"));
     const QJsonObject o = doc.object();
-    checkKeys(c, o, {"report", "datasets", "variables", "options", "pages"});
+    checkKeys(c, o, {"report", "datasets", "variables", "options", "dotMatrix", "pages"});
     ReportTemplate t;
     t.source = source;
     t.name = string(c, o, "report");
@@ -577,6 +704,15 @@ ReportTemplate parseTemplate(const QByteArray &json, const QString &source)
     } else if (!opts.isUndefined()) {
         c.fail(QStringLiteral("\"options\" deve ser um objeto"));
     }
+    const QJsonValue dm = o.value(QLatin1String("dotMatrix"));
+    if (dm.isObject()) {
+        const QJsonObject dmo = dm.toObject();
+        checkKeys(c, dmo, {"init"});
+        t.dotMatrix = c.dotMatrix = true;
+        t.printerInit = parseHexBytes(string(c, dmo, "init"), source + QStringLiteral(": dotMatrix/init"));
+    } else if (!dm.isUndefined()) {
+        c.fail(QStringLiteral("\"dotMatrix\" deve ser um objeto {\"init\": \"1B 40\"}"));
+    }
     const QJsonValue pages = o.value(QLatin1String("pages"));
     if (!pages.isArray() || pages.toArray().isEmpty())
         c.fail(QStringLiteral("modelo sem páginas (\"pages\")"));
@@ -590,7 +726,7 @@ ReportTemplate parseTemplate(const QByteArray &json, const QString &source)
     for (const PageDef &p : t.pages) {
         auto unique = [&](const QString &n, const QString &where) {
             if (names.contains(n.toLower()))
-                Ctx{source, where}.fail(QStringLiteral("nome repetido \"%1\"").arg(n));
+                Ctx{source, where, false}.fail(QStringLiteral("nome repetido \"%1\"").arg(n));
             names.insert(n.toLower());
         };
         unique(p.name, p.name);

@@ -30,6 +30,21 @@ enum class ShapeKind : quint8 { Rectangle, RoundRect, Ellipse };
 
 namespace Side { enum : quint8 { Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 }; }
 
+// Dot-matrix reports are laid out in character cells: a column is 1/10 inch, a printer line
+// 1/6 inch. The loader turns cells into units, so the band machinery is the same.
+constexpr double kUnitsPerColumn = 9.6;
+constexpr double kUnitsPerLine = 16.0;
+// Character styles of a dot-matrix text box (also kept in PStyle::fontFlags).
+namespace CharStyle { enum : quint8 { Bold = 1, Condensed = 8, Wide = 16 }; }
+// Width of one character of the given styles, in 1/120 inch: 10 cpi, condensed 17.1 cpi,
+// double width 5 cpi, condensed double width 8.6 cpi.
+inline int charPitch120(quint8 styles)
+{
+    const int base = (styles & CharStyle::Condensed) ? 7 : 12;
+    return (styles & CharStyle::Wide) ? base * 2 : base;
+}
+inline double charPitchUnits(quint8 styles) { return charPitch120(styles) * 96.0 / 120.0; }
+
 struct FontSpec {
     QString family = QStringLiteral("Arial");
     double size = 10;
@@ -84,6 +99,9 @@ struct ObjectDef {
     ExprPtr barcodeExpr;
     bool showText = true;
     double zoom = 1;               // module width in units of 1/96 inch
+    // Dot-matrix text box: characters per line (0 = not a dot-matrix box) and its styles.
+    int cellChars = 0;
+    quint8 charStyles = 0;
     // Events (names of C++ handlers).
     QString onBeforePrint, onAfterPrint;
 };
@@ -139,6 +157,10 @@ struct ReportTemplate {
     std::vector<std::pair<QString, QString>> variables; // name -> default expression
     std::vector<PageDef> pages;    // report pages 1, 2, ...
     ReportOptions options;
+    // A dot-matrix report: pages in character cells, printed as raw printer commands
+    // after the printer initialisation string.
+    bool dotMatrix = false;
+    QByteArray printerInit;
     // Every handler name the template binds, for checking against the registry.
     QStringList handlerNames() const;
 };
@@ -151,5 +173,8 @@ ReportTemplate loadTemplate(const QString &path);
 ReportTemplate parseTemplate(const QByteArray &json, const QString &source);
 
 QString bandTypeName(BandType type);
+
+// "1B 43 21 1B 12" -> the bytes; throws TemplateError naming `source` when not hex pairs.
+QByteArray parseHexBytes(const QString &text, const QString &source);
 
 } // namespace kavim::report

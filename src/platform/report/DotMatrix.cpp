@@ -1,0 +1,295 @@
+#include "DotMatrix.h"
+
+#include "Template.h"
+#include "platform/dbf/CodePage.h"
+
+#include <QLibrary>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace kavim::report {
+
+namespace {
+
+constexpr char ESC = 0x1b;
+
+struct Run {
+    int line;          // printer line from the top of the form, from 0
+    int pos;           // from the left edge, in 1/120 inch
+    quint8 styles;     // CharStyle bits
+    QByteArray bytes;  // the text in the printer's code page
+};
+
+QByteArray encodeLine(QStringView text)
+{
+    static const dbf::CodePage *cp850 = dbf::CodePage::byName(u"cp850");
+    QString clean = text.toString();
+    for (QChar &ch : clean)
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
+            ch = u' '; // nothing in a text may become a printer command
+    while (clean.endsWith(u' '))
+        clean.chop(1);
+    return cp850->encode(clean);
+}
+
+void styleOn(QByteArray &out, quint8 styles)
+{
+    if (styles & CharStyle::Condensed)
+        out += '\x0f';
+    if (styles & CharStyle::Bold)
+        out += QByteArray("\x1b" "E", 2);
+    if (styles & CharStyle::Wide)
+        out += QByteArray("\x1b" "W\x01", 3);
+}
+
+void styleOff(QByteArray &out, quint8 styles)
+{
+    if (styles & CharStyle::Wide)
+        out += QByteArray("\x1b" "W\x00", 3);
+    if (styles & CharStyle::Bold)
+        out += QByteArray("\x1b" "F", 2);
+    if (styles & CharStyle::Condensed)
+        out += '\x12';
+}
+
+std::vector<Run> pageRuns(const PreparedReport &report, const PPage &page)
+{
+    std::vector<Run> runs;
+    for (const PItem &it : page.items) {
+        if (it.kind != PKind::Text || it.length == 0 || (it.flags & PFlag::NotPrintable))
+            continue;
+        const quint8 styles = report.styles[it.style].fontFlags & (CharStyle::Bold | CharStyle::Condensed | CharStyle::Wide);
+        const int line = qRound(it.y / kUnitsPerLine);
+        const int pos = qRound(it.x / kUnitsPerColumn) * 12;
+        int k = 0;
+        for (QStringView text : report.text(it).split(u'\n')) {
+            Run r{line + k++, pos, styles, encodeLine(text)};
+            if (!r.bytes.trimmed().isEmpty() && r.line >= 0 && r.pos >= 0)
+                runs.push_back(std::move(r));
+        }
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) {
+        return a.line != b.line ? a.line < b.line : a.pos < b.pos;
+    });
+    return runs;
+}
+
+} // namespace
+
+QByteArray dotMatrixStream(const PreparedReport &report, int from, int to)
+{
+    QByteArray out = report.printerInit;
+    if (to < 0 || to >= report.pageCount())
+        to = report.pageCount() - 1;
+    for (int p = qMax(0, from); p <= to; ++p) {
+        int line = 0, head = 0;
+        for (const Run &r : pageRuns(report, report.pages[p])) {
+            for (; line < r.line; ++line) {
+                out += "\r\n";
+                head = 0;
+            }
+            if (head < r.pos) {
+                const int gap = r.pos - head;
+                if (gap % 12 == 0) {
+                    out += QByteArray(gap / 12, ' ');
+                } else { // after a condensed text: ESC $ to the column, in 1/60 inch
+                    const int n = r.pos / 2;
+                    out += ESC;
+                    out += '$';
+                    out += char(n & 0xff);
+                    out += char(n >> 8);
+                }
+                head = r.pos;
+            }
+            // A text that starts under the end of the one before (a double-width text
+            // longer than its room) follows it instead of overprinting it.
+            styleOn(out, r.styles);
+            out += r.bytes;
+            styleOff(out, r.styles);
+            head += int(r.bytes.size()) * charPitch120(r.styles);
+        }
+        out += '\f';
+    }
+    return out;
+}
+
+bool exportPrn(const PreparedReport &report, const QString &path, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!report.dotMatrix)
+        return fail(QStringLiteral("A exportação para impressora matricial (prn) vale só para relatórios matriciais"));
+    if (report.pageCount() == 0)
+        return fail(QStringLiteral("O relatório não tem páginas"));
+    const QByteArray bytes = dotMatrixStream(report);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return fail(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    return true;
+}
+
+namespace {
+
+// libcups is loaded on the first raw job, not when the program starts: it brings its TLS,
+// Kerberos and service-discovery libraries, which every start would otherwise pay for.
+struct CupsApi {
+    decltype(&cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsCreateJob) createJob = nullptr;
+    decltype(&cupsStartDocument) startDocument = nullptr;
+    decltype(&cupsWriteRequestData) writeRequestData = nullptr;
+    decltype(&cupsFinishDocument) finishDocument = nullptr;
+    decltype(&cupsCancelJob2) cancelJob = nullptr;
+    decltype(&cupsLastError) lastError = nullptr;
+    decltype(&cupsLastErrorString) lastErrorString = nullptr;
+    QString error; // why the library could not be used
+};
+
+const CupsApi &cupsApi()
+{
+    static const CupsApi api = [] {
+        CupsApi a;
+        QLibrary lib(QStringLiteral("cups"), 2);
+        if (!lib.load()) {
+            a.error = QStringLiteral("Não foi possível carregar a biblioteca de impressão (libcups): %1").arg(lib.errorString());
+            return a;
+        }
+        bool ok = true;
+        auto resolve = [&](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(name));
+            ok = ok && fn;
+        };
+        resolve(a.getNamedDest, "cupsGetNamedDest");
+        resolve(a.freeDests, "cupsFreeDests");
+        resolve(a.createJob, "cupsCreateJob");
+        resolve(a.startDocument, "cupsStartDocument");
+        resolve(a.writeRequestData, "cupsWriteRequestData");
+        resolve(a.finishDocument, "cupsFinishDocument");
+        resolve(a.cancelJob, "cupsCancelJob2");
+        resolve(a.lastError, "cupsLastError");
+        resolve(a.lastErrorString, "cupsLastErrorString");
+        if (!ok)
+            a.error = QStringLiteral("A biblioteca de impressão (libcups) instalada é antiga demais");
+        return a;
+    }();
+    return api;
+}
+
+} // namespace
+
+bool printRaw(const QByteArray &bytes, const QString &printer, const QString &jobTitle, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const CupsApi &cups = cupsApi();
+    if (!cups.error.isEmpty())
+        return fail(cups.error);
+    const QByteArray wanted = printer.toUtf8();
+    std::unique_ptr<cups_dest_t, void (*)(cups_dest_t *)> dest(
+        cups.getNamedDest(CUPS_HTTP_DEFAULT, printer.isEmpty() ? nullptr : wanted.constData(), nullptr),
+        [](cups_dest_t *d) { cupsApi().freeDests(1, d); });
+    auto cupsMessage = [&cups] { return QString::fromUtf8(cups.lastErrorString()); };
+    if (!dest) {
+        const ipp_status_t status = cups.lastError();
+        if (status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_FOUND) // no scheduler, no access
+            return fail(QStringLiteral("Impressora \"%1\": %2").arg(printer.isEmpty() ? QStringLiteral("padrão") : printer, cupsMessage()));
+        if (printer.isEmpty())
+            return fail(QStringLiteral("Nenhuma impressora padrão instalada"));
+        return fail(QStringLiteral("Impressora \"%1\" não encontrada").arg(printer));
+    }
+    const QByteArray name = dest->name;
+    const QString shown = QString::fromUtf8(name);
+    const QByteArray title = jobTitle.isEmpty() ? QByteArray("KavimRel") : jobTitle.toUtf8();
+    const int job = cups.createJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
+    if (job <= 0)
+        return fail(QStringLiteral("Impressora \"%1\": %2").arg(shown, cupsMessage()));
+    if (cups.startDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE
+        || cups.writeRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
+        const QString why = cupsMessage();
+        cups.finishDocument(CUPS_HTTP_DEFAULT, name.constData());
+        cups.cancelJob(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        return fail(QStringLiteral("Impressora \"%1\": %2").arg(shown, why));
+    }
+    if (cups.finishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK)
+        return fail(QStringLiteral("Impressora \"%1\": %2").arg(shown, cupsMessage()));
+    return true;
+}
+
+namespace {
+constexpr auto kPrinterKey = "Matricial/Impressora";
+QSettings userSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KavimRel"), QStringLiteral("KavimRel"));
+}
+} // namespace
+
+QString lastDotMatrixPrinter()
+{
+    return userSettings().value(QLatin1String(kPrinterKey)).toString();
+}
+
+void setLastDotMatrixPrinter(const QString &printer)
+{
+    QSettings s = userSettings();
+    s.setValue(QLatin1String(kPrinterKey), printer);
+    s.sync();
+}
+
+PrintOutcome printDotMatrix(const PreparedReport &report, bool showDialog, QWidget *parent, QString *error)
+{
+    if (report.pageCount() == 0) {
+        if (error)
+            *error = QStringLiteral("O relatório não tem páginas");
+        return PrintOutcome::Failed;
+    }
+    const QString last = lastDotMatrixPrinter();
+    if (!showDialog) {
+        const QString queue = !report.printer.isEmpty() ? report.printer : last;
+        return printRaw(dotMatrixStream(report), queue, report.title, error) ? PrintOutcome::Printed : PrintOutcome::Failed;
+    }
+    QPrinter printer;
+    const QString offered = !last.isEmpty() ? last : report.printer;
+    if (!offered.isEmpty())
+        printer.setPrinterName(offered);
+    printer.setDocName(report.title);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, report.pageCount());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return PrintOutcome::Cancelled;
+    int from = 0, to = report.pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage() - 1;
+        to = printer.toPage() - 1;
+    }
+    const QByteArray bytes = dotMatrixStream(report, from, to);
+    if (printer.outputFormat() != QPrinter::NativeFormat) { // "print to file": the printer's bytes
+        QSaveFile f(printer.outputFileName());
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(printer.outputFileName(), f.errorString());
+            return PrintOutcome::Failed;
+        }
+        return PrintOutcome::Printed;
+    }
+    if (!printRaw(bytes, printer.printerName(), report.title, error))
+        return PrintOutcome::Failed;
+    setLastDotMatrixPrinter(printer.printerName());
+    return PrintOutcome::Printed;
+}
+
+} // namespace kavim::report
