@@ -113,4 +113,27 @@ TEST_F(ReportRunTest, PreparationErrorIsReportedAndNothingWritten)
     EXPECT_EQ(batch::exitStatus(), 3);
 }
 
+// --export prn writes the dot-matrix printer's bytes: the initialisation string the window set,
+// the field at its line and column, a form feed after the page.
+TEST_F(ReportRunTest, BatchPrnExportWritesThePrinterBytes)
+{
+    ScratchDir dir;
+    const QString out = dir.file(QStringLiteral("etiquetas.prn"));
+    batchExport(QStringLiteral("prn"), out);
+    auto ds = makeDataset({QStringLiteral("COD:int")}, {{7}});
+    Report report(parseTemplate(R"({"report": "fImpMat", "datasets": ["Dados"], "dotMatrix": {"init": ""}, "pages": [
+        {"name": "Page1", "size": [80, 66], "margins": [2, 1, 0, 0], "bands": [{"type": "MasterData", "name": "MasterData1",
+         "top": 0, "height": 3, "dataset": "Dados", "objects": [{"name": "Cod", "cell": [2, 4, 5], "field": "Dados.\"COD\""}]}]}]})",
+                                QStringLiteral("m.json")));
+    report.bindDataset(QStringLiteral("Dados"), ds.get());
+    report.setPrinterInit(QByteArray("\x1b\x43\x21\x1b\x12", 5));
+    reportrun::ReportRun run;
+    run.report = &report;
+    run.hasRecords = [] { return true; };
+    EXPECT_EQ(reportrun::run(run, nullptr), reportrun::RunResult::Exported);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\x1b\x43\x21\x1b\x12\r\n\r\n     7\f", 5 + 4 + 6 + 1));
+}
+
 } // namespace
