@@ -44,7 +44,7 @@ std::unique_ptr<ClientDataset> labelRows()
     return makeDataset({"COD_PNEU:int", "CLIENTES:text", "MARCA:text", "SERV:text", "NUMPNEU:text"},
                        {{1001, QStringLiteral("00001 - JOSÉ AÇÃO ☃ TRANSPORTES E LOGÍSTICA"), "PIRELLI", "RECAP", "F-1"},
                         {1002, QStringLiteral("00002 - B\x1b@ TRANSPORTES"), "MICHELIN", "RECAP", "F-2"},
-                        {1003, QStringLiteral("00003 - C"), "GOODYEAR", "CONSERTO", "F-3"}});
+                        {1003, QStringLiteral("00003 - C\U0001F69A"), "GOODYEAR", "CONSERTO", "F-3"}});
 }
 
 PreparedReport prepareLabels(const ClientDataset &rows)
@@ -94,12 +94,15 @@ TEST(DotMatrix, StreamPlacesFieldsAtTheirLineAndColumnWithStyles)
     EXPECT_EQ(p1[1], sp(7) + QByteArray("00001 - JOS\x90 A\x80\xc7O ? TRANSPORTES") + sp(12) + "00002 - B @ TRANSPORTES\r");
     // Line 3 empty: the two-line customer box prints one line.
     EXPECT_EQ(p1[2], "\r");
+    // The preview shows what the printer prints.
+    EXPECT_TRUE(prepared.pageTexts(0).contains(QStringLiteral("00001 - JOSÉ AÇÃO ? TRANSPORTES "))) << pageTexts(prepared).join(u'#').toStdString();
     EXPECT_EQ(p1[3], sp(27) + "PIRELLI" + sp(50 + 20 - 27 - 7) + "MICHELIN\r");
     // Line 5: after a condensed text the next column is reached with ESC $ (1/60 inch);
     // the right-aligned fire number fills its 12 columns.
     EXPECT_EQ(p1[4], sp(7) + condensed("RECAP") + QByteArray("\x1b$\xa2\x00", 4) + sp(9) + "F-1" + sp(11)
                          + condensed("RECAP") + QByteArray("\x1b$\xa4\x01", 4) + sp(9) + "F-2");
     EXPECT_EQ(pages[1][0], sp(7) + boldWide("1003") + "\r");
+    EXPECT_EQ(pages[1][1], sp(7) + "00003 - C?\r") << "a character beyond 16 bits is one '?'";
 
     // The prepared-report file keeps the dot-matrix form and its initialisation string.
     QTemporaryDir dir;
@@ -109,7 +112,7 @@ TEST(DotMatrix, StreamPlacesFieldsAtTheirLineAndColumnWithStyles)
     ASSERT_TRUE(reopened.load(fp));
     EXPECT_EQ(dotMatrixStream(reopened), stream);
     // The page range of a print: only page 2.
-    EXPECT_EQ(dotMatrixStream(prepared, 1, 1), QByteArray("\x1b\x43\x21\x1b\x12", 5) + sp(7) + boldWide("1003") + "\r\n" + sp(7) + "00003 - C\r\n\r\n"
+    EXPECT_EQ(dotMatrixStream(prepared, 1, 1), QByteArray("\x1b\x43\x21\x1b\x12", 5) + sp(7) + boldWide("1003") + "\r\n" + sp(7) + "00003 - C?\r\n\r\n"
                                                     + sp(27) + "GOODYEAR\r\n" + sp(7) + condensed("CONSERTO") + QByteArray("\x1b$\xa2\x00", 4)
                                                     + sp(9) + "F-3\f");
 }

@@ -28,16 +28,18 @@ struct Run {
     QByteArray bytes;  // the text in the printer's code page
 };
 
-QByteArray encodeLine(QStringView text)
+const dbf::CodePage &printerCodePage()
 {
     static const dbf::CodePage *cp850 = dbf::CodePage::byName(u"cp850");
-    QString clean = text.toString();
-    for (QChar &ch : clean)
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
-            ch = u' '; // nothing in a text may become a printer command
+    return *cp850;
+}
+
+QByteArray encodeLine(QStringView text)
+{
+    QString clean = printableLine(text);
     while (clean.endsWith(u' '))
         clean.chop(1);
-    return cp850->encode(clean);
+    return printerCodePage().encode(clean);
 }
 
 void styleOn(QByteArray &out, quint8 styles)
@@ -83,6 +85,25 @@ std::vector<Run> pageRuns(const PreparedReport &report, const PPage &page)
 }
 
 } // namespace
+
+QString printableLine(QStringView line)
+{
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (ch.isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) {
+            out += u'?'; // one character beyond the 16-bit range
+            ++i;
+        } else if (ch.unicode() < 0x20 || ch.unicode() == 0x7f) {
+            out += u' '; // nothing in a text may become a printer command
+        } else {
+            out += ch;
+        }
+    }
+    const QByteArray bytes = printerCodePage().encode(out);
+    return printerCodePage().decode(bytes.constData(), size_t(bytes.size()));
+}
 
 QByteArray dotMatrixStream(const PreparedReport &report, int from, int to)
 {

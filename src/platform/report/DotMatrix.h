@@ -24,6 +24,10 @@ class QWidget;
 
 namespace kavim::report {
 
+// One line of text as the printer prints it: characters code page 850 lacks as '?' (one per
+// character), control characters as blanks. Preparation applies it, so the preview shows it too.
+QString printableLine(QStringView line);
+
 // Pages [from, to] (0-based; -1 = to the last page) of a dot-matrix report as ESC/P bytes.
 QByteArray dotMatrixStream(const PreparedReport &report, int from = 0, int to = -1);
 

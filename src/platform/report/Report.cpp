@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "DotMatrix.h"
 #include "Fonts.h"
 #include "Format.h"
 
@@ -153,15 +154,13 @@ quint8 valignCode(Qt::Alignment a)
     return 0;
 }
 
-// The text of a dot-matrix box: no word wrap; every line cut to the box's characters and
-// aligned inside them with blanks; control characters printed as blanks.
+// The text of a dot-matrix box: no word wrap; every line as the printer prints it, cut to
+// the box's characters and aligned inside them with blanks.
 QString fitCells(const QString &text, int chars, Qt::Alignment align)
 {
     QStringList lines = text.split(u'\n');
     for (QString &line : lines) {
-        for (QChar &ch : line)
-            if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
-                ch = u' ';
+        line = printableLine(line);
         if (align & Qt::AlignRight) {
             while (line.endsWith(u' '))
                 line.chop(1);
