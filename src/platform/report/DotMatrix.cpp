@@ -36,10 +36,16 @@ const dbf::CodePage &printerCodePage()
 
 QByteArray encodeLine(QStringView text)
 {
-    QString clean = printableLine(text);
-    while (clean.endsWith(u' '))
-        clean.chop(1);
-    return printerCodePage().encode(clean);
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    QByteArray out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) { // plain ASCII, the common case, byte for byte
+        const char16_t u = text[i].unicode();
+        if (u < 0x20 || u >= 0x7f)
+            return printerCodePage().encode(printableLine(text));
+        out[i] = char(u);
+    }
+    return out;
 }
 
 void styleOn(QByteArray &out, quint8 styles)
