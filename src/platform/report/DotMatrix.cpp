@@ -303,17 +303,9 @@ PrintOutcome printDotMatrix(const PreparedReport &report, bool showDialog, QWidg
         from = printer.fromPage() - 1;
         to = printer.toPage() - 1;
     }
-    const QByteArray bytes = dotMatrixStream(report, from, to);
-    if (printer.outputFormat() != QPrinter::NativeFormat) { // "print to file": the printer's bytes
-        QSaveFile f(printer.outputFileName());
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-            if (error)
-                *error = QStringLiteral("%1: %2").arg(printer.outputFileName(), f.errorString());
-            return PrintOutcome::Failed;
-        }
-        return PrintOutcome::Printed;
-    }
-    if (!printRaw(bytes, printer.printerName(), report.title, error))
+    if (printer.outputFormat() != QPrinter::NativeFormat) // "print to file" in the dialog: a PDF of the pages
+        return paintOnPrinter(report, printer, from, to, error) ? PrintOutcome::Printed : PrintOutcome::Failed;
+    if (!printRaw(dotMatrixStream(report, from, to), printer.printerName(), report.title, error))
         return PrintOutcome::Failed;
     setLastDotMatrixPrinter(printer.printerName());
     return PrintOutcome::Printed;

@@ -46,8 +46,8 @@ void setLastDotMatrixPrinter(const QString &printer);
 
 // Prints a dot-matrix report raw. With the print dialog the user chooses the queue (offered
 // first the last queue chosen, else the template's printer) and a page range; the choice is
-// kept. Without it: the template's printer when it names one, else the last queue chosen,
-// else the default queue.
+// kept ("print to file" there writes a PDF of the pages). Without it: the template's printer
+// when it names one, else the last queue chosen, else the default queue.
 PrintOutcome printDotMatrix(const PreparedReport &report, bool showDialog, QWidget *parent, QString *error = nullptr);
 
 } // namespace kavim::report

@@ -170,7 +170,9 @@ void PreviewDialog::build()
     menu->addAction(QStringLiteral("Arquivo CSV…"), this, [this] { exportMenu(QStringLiteral("csv")); });
     for (const exporters::ExportFormat &f : exporters::formats())
         menu->addAction(f.caption + QStringLiteral("…"), this, [this, id = f.id] { exportMenu(id); });
-    menu->addAction(QStringLiteral("Impressora matricial (prn)…"), this, [this] { exportMenu(QStringLiteral("prn")); });
+    QAction *prn = menu->addAction(QStringLiteral("Impressora matricial (prn)…"), this, [this] { exportMenu(QStringLiteral("prn")); });
+    prn->setObjectName(QStringLiteral("actExportarPrn"));
+    connect(menu, &QMenu::aboutToShow, this, [this, prn] { prn->setVisible(prepared().dotMatrix); }); // dot-matrix reports only
     menu->addAction(QStringLiteral("E-mail…"), this, [this] {
         if (!preparing())
             exporters::showMailExport(prepared(), this);
