@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPointer>
@@ -66,6 +68,51 @@ TEST(MessageBox, PortugueseCaptionsAndButtons)
     EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), "&Cancelar");
     EXPECT_EQ(box->button(QMessageBox::NoToAll)->text(), "Não para todos");
     EXPECT_GE(box->button(QMessageBox::NoToAll)->minimumWidth(), 100);
+}
+
+TEST(KindButton, EveryWayOfSettingCaptionOrHintTurnsItCustom)
+{
+    const std::function<void(TeBitBtn2 &)> setters[] = {
+        [](TeBitBtn2 &b) { b.setCaption("x"); },
+        [](TeBitBtn2 &b) { b.setText("x"); },
+        [](TeBitBtn2 &b) { b.setProperty("text", "x"); },
+        [](TeBitBtn2 &b) { b.setProperty("Caption", "x"); },
+        [](TeBitBtn2 &b) { b.setHint("x"); },
+        [](TeBitBtn2 &b) { b.setToolTip("x"); },
+        [](TeBitBtn2 &b) { b.setProperty("toolTip", "x"); },
+    };
+    int i = 0;
+    for (const auto &set : setters) {
+        TeBitBtn2 b(TeBitBtn2::ePreview);
+        set(b);
+        EXPECT_EQ(b.KindPersonalizado(), TeBitBtn2::eCustom) << "setter " << i++;
+        EXPECT_TRUE(b.text() == "x" || b.toolTip() == "x");
+    }
+}
+
+TEST(KindButton, GlyphAndCaptionAreCentredWithTheirSpacing)
+{
+    struct Case { int spacing, glyphLeft, textLeft; };
+    // A 90-pixel button, a 16-pixel glyph and a 40-pixel caption.
+    const Case cases[] = {{4, 15, 35}, {-5, 19, 30}, {0, 17, 33}, {-1, 11, 38}};
+    for (const Case &c : cases) {
+        const TeBitBtn2::Layout at = TeBitBtn2::layout(90, 16, 40, c.spacing);
+        EXPECT_EQ(at.glyphLeft, c.glyphLeft) << "spacing " << c.spacing;
+        EXPECT_EQ(at.textLeft, c.textLeft) << "spacing " << c.spacing;
+    }
+    EXPECT_EQ(TeBitBtn2::layout(90, 0, 40, 4).textLeft, 25) << "no glyph: the caption alone is centred";
+    // A negative spacing never draws the caption over the glyph's picture.
+    EXPECT_EQ(TeBitBtn2::drawnSpacing(-6, 10), -6);
+    EXPECT_EQ(TeBitBtn2::drawnSpacing(-8, 0), 3);
+    EXPECT_EQ(TeBitBtn2::drawnSpacing(4, 0), 4);
+    EXPECT_EQ(TeBitBtn2::drawnSpacing(-1, 0), -1);
+
+    // The spacing reaches the screen: the same button drawn with another spacing differs.
+    TeBitBtn2 a(TeBitBtn2::eIncluir), b(TeBitBtn2::eIncluir);
+    b.setSpacing(a.Spacing() + 12);
+    EXPECT_NE(a.grab().toImage(), b.grab().toImage());
+    b.setSpacing(a.Spacing());
+    EXPECT_EQ(a.grab().toImage(), b.grab().toImage());
 }
 
 TEST(KindButton, EveryKindGivesItsCaptionHintGlyphAndSpacing)

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 // The glyphs are compiled into the static library: make sure the linker keeps them.
 static void initGlyphResources()
@@ -103,4 +105,85 @@ void TeBitBtn2::setHint(const QString &hint)
     m_kind = eCustom;
 }
 
-void TeBitBtn2::setSpacing(int spacing) { m_spacing = spacing; }
+void TeBitBtn2::setSpacing(int spacing)
+{
+    m_spacing = spacing;
+    updateGeometry();
+    update();
+}
+
+TeBitBtn2::Layout TeBitBtn2::layout(int width, int glyphWidth, int textWidth, int spacing)
+{
+    if (glyphWidth == 0 || textWidth == 0)
+        spacing = 0;
+    if (spacing == -1) {
+        const int margin = (width - glyphWidth - textWidth) / 3;
+        return {margin, margin + glyphWidth + margin};
+    }
+    const int margin = (width - (glyphWidth + spacing + textWidth)) / 2;
+    return {margin, margin + glyphWidth + spacing};
+}
+
+int TeBitBtn2::drawnSpacing(int spacing, int transparentRight)
+{
+    if (spacing == -1)
+        return spacing;
+    return qMax(spacing, 3 - transparentRight);
+}
+
+namespace {
+// Columns at the right of a glyph drawn at `size` that hold no picture.
+int transparentRight(const QIcon &icon, const QSize &size)
+{
+    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 32)
+                return image.width() - 1 - x;
+    return image.width();
+}
+} // namespace
+
+QSize TeBitBtn2::sizeHint() const
+{
+    // Qt's hint leaves 4 pixels between icon and text; this button leaves `Spacing`.
+    QSize hint = QPushButton::sizeHint();
+    if (!icon().isNull() && !text().isEmpty() && m_spacing != -1)
+        hint.rwidth() = qMax(hint.width() + drawnSpacing(m_spacing, transparentRight(icon(), iconSize())) - 4,
+                             iconSize().width());
+    return hint;
+}
+
+void TeBitBtn2::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    p.drawControl(QStyle::CE_PushButtonBevel, option);
+
+    QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    if (option.state & (QStyle::State_On | QStyle::State_Sunken))
+        area.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                       style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    const QSize glyph = icon().isNull() ? QSize() : iconSize();
+    const int textWidth = text().isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
+    const int spacing = glyph.isEmpty() ? m_spacing : drawnSpacing(m_spacing, transparentRight(icon(), glyph));
+    const Layout at = layout(area.width(), glyph.width(), textWidth, spacing);
+    if (!glyph.isEmpty()) {
+        const QRect glyphRect(area.left() + at.glyphLeft, area.center().y() - glyph.height() / 2 + 1, glyph.width(), glyph.height());
+        icon().paint(&p, glyphRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+    if (textWidth > 0) {
+        const QRect textRect(area.left() + at.textLeft, area.top(), textWidth + 1, area.height());
+        int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
+        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
+            flags |= Qt::TextHideMnemonic;
+        p.drawItemText(textRect, flags, option.palette, isEnabled(), text(), QPalette::ButtonText);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
