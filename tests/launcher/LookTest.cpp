@@ -1,5 +1,6 @@
 #include "framework/look/Look.h"
 #include "framework/messages/TeBitBtn2.h"
+#include "platform/widgets/MaskedEdit.h"
 
 #include "TestSupport.h"
 
@@ -77,6 +78,31 @@ TEST(Look, KeyboardConventionsOfEveryWindow)
     QTest::keyClick(c, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST(Look, EnterMovesOnFromButtonEditsAndStaysWhereAControlOwnsIt)
+{
+    look::installKeyboardConventions();
+    QDialog dlg;
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *a = new kavim::widgets::ButtonEdit(&dlg);
+    auto *b = new QLineEdit(&dlg);
+    auto *grid = new QLineEdit(&dlg);
+    grid->setProperty("kavimOwnEnter", true); // as the lookup grids confirm with Enter
+    lay->addWidget(a);
+    lay->addWidget(b);
+    lay->addWidget(grid);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    a->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(b->hasFocus());
+    QTest::keyClick(b, Qt::Key_Up);
+    EXPECT_TRUE(a->isAncestorOf(QApplication::focusWidget()) || a->hasFocus());
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(grid->hasFocus());
 }
 
 TEST(Look, EscapeClicksTheExitButtonOfAWindow)

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/FilterGrid.h"
-#include "platform/widgets/FocusController.h"
 #include "platform/widgets/MaskedEdit.h"
 
 #include <gtest/gtest.h>
@@ -251,28 +250,3 @@ TEST_F(FilterGridTest, AllRowsSortsGroupsAndAppliesFiltersWhenTheCellIsLeft)
     EXPECT_EQ(grid.groupColumn(), -1);
 }
 
-TEST(FocusController, EnterAndArrowsMoveTheFocusAndTheFocusedEditIsPaleYellow)
-{
-    FocusController focus;
-    focus.install();
-    Window win;
-    auto *a = win.add<QLineEdit>("a");
-    auto *b = win.add<QCheckBox>("b");
-    auto *c = win.add<ButtonEdit>("c");
-    win.show();
-    a->setFocus();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(a->palette().color(QPalette::Base), QColor(255, 254, 236));
-    QTest::keyClick(a, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), b);
-    EXPECT_EQ(a->palette().color(QPalette::Base), QColor(Qt::white));
-    QTest::keyClick(b, Qt::Key_Down);
-    EXPECT_EQ(QApplication::focusWidget(), c);
-    QTest::keyClick(c, Qt::Key_Up);
-    EXPECT_EQ(QApplication::focusWidget(), b);
-
-    c->setProperty("kavimOwnEnter", true);
-    c->setFocus();
-    QTest::keyClick(c, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), c);
-}
