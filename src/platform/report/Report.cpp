@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "DotMatrix.h"
+#include "CrossTab.h"
 #include "Fonts.h"
 #include "Format.h"
 
@@ -101,7 +102,7 @@ QStringList Report::fontWarnings() const
     for (const PageDef &p : m_template.pages)
         for (const BandDef &b : p.bands)
             for (const ObjectDef &o : b.objects)
-                if (o.type == ObjectType::Text || o.type == ObjectType::Barcode) {
+                if (o.type == ObjectType::Text || o.type == ObjectType::Barcode || o.type == ObjectType::CrossTab) {
                     const fonts::Resolved r = fonts::resolve(o.font.family);
                     if (r.substituted && !out.contains(r.note))
                         out << r.note;
@@ -200,6 +201,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
         std::vector<int> objects;
         int dataset = -1; // MasterData: template dataset index
         bool hasAggregates = false;
+        bool hasCrossTab = false;
         QString path;
     };
     struct Chain {
@@ -329,12 +331,13 @@ struct Preparation::Impl : public EvalContext, public Binder {
                     ro.def = &od;
                     ro.band = bi;
                     ro.path = bands[bi].path + u'/' + od.name;
-                    if (od.type == ObjectType::Text || od.type == ObjectType::Barcode) {
+                    if (od.type == ObjectType::Text || od.type == ObjectType::Barcode || od.type == ObjectType::CrossTab) {
                         ro.font = fonts::resolve(od.font.family);
                         if (ro.font.substituted && !fontNotes.contains(ro.font.note))
                             fontNotes << ro.font.note;
                     }
                     bands[bi].objects.push_back(int(objects.size()));
+                    bands[bi].hasCrossTab = bands[bi].hasCrossTab || od.type == ObjectType::CrossTab;
                     objects.push_back(std::move(ro));
                 }
                 switch (bd.type) {
@@ -851,9 +854,11 @@ struct Preparation::Impl : public EvalContext, public Binder {
             if (!lay.visible)
                 return false;
             ensureSpace(lay.height);
+            const float top = curY;
             emitBand(lay, leftX, curY, b);
             curY += lay.height;
             bodyEmpty = false;
+            printCrossTabs(lay, top, b);
             finishBand(b);
             return true;
         }
@@ -1003,9 +1008,11 @@ struct Preparation::Impl : public EvalContext, public Binder {
         if (!lay.visible)
             return;
         ensureSpace(lay.height);
+        const float top = curY;
         emitBand(lay, leftX, curY, b);
         curY += lay.height;
         bodyEmpty = false;
+        printCrossTabs(lay, top, b);
         finishBand(b);
     }
 
@@ -1186,6 +1193,59 @@ struct Preparation::Impl : public EvalContext, public Binder {
         return lay;
     }
 
+    // Cross tables of a band printed at `top`: each grows down from its place (across pages as
+    // needed), the next one below it; the band's space under the last one follows.
+    void printCrossTabs(const Layout &lay, float top, int b)
+    {
+        if (!bands[b].hasCrossTab)
+            return;
+        struct Sink : CrossTabOutput {
+            Impl &d;
+            explicit Sink(Impl &impl) : d(impl) {}
+            PreparedReport &prepared() override { return d.out; }
+            PPage &page() override { return *d.cur; }
+            float left() const override { return d.leftX; }
+            float right() const override
+            {
+                const PageDef &pd = *d.curPage->def;
+                if (pd.columns > 1)
+                    return d.leftX + float(pd.columnWidth);
+                return float(d.pageWidthUnits() - pd.rightMm * kUnitsPerMm);
+            }
+            float y() const override { return d.curY; }
+            void setY(float y) override
+            {
+                d.curY = y;
+                d.bodyEmpty = false;
+            }
+            float bottom() const override { return d.bottomLimit; }
+            bool pageEmpty() const override { return d.bodyEmpty; }
+            void newPage() override { d.newPage(false); }
+            bool keepTexts() const override { return !(d.pass == 0 && d.twoPass); }
+        } sink(*this);
+        bool first = true;
+        float below = 0;
+        for (const Placed &p : lay.placed) {
+            const RObject &o = objects[p.object];
+            if (o.def->type != ObjectType::CrossTab)
+                continue;
+            const QString &dataset = o.def->crossTab->dataset;
+            const int ds = datasetIndex.value(dataset.toLower(), -1);
+            if (ds < 0 || !sources[ds])
+                fail(o.path, QStringLiteral("o conjunto de dados \"%1\" não foi ligado ao relatório").arg(dataset));
+            if (first)
+                curY = top + float(p.rect.top());
+            first = false;
+            const QString error = printCrossTab(*o.def, *sources[ds], sink);
+            if (!error.isEmpty())
+                fail(o.path, error);
+            bodyEmpty = false;
+            below = qMax(0.0f, lay.height - float(p.rect.bottom()));
+        }
+        if (!first)
+            curY += below;
+    }
+
     void emitBand(Layout &lay, float x0, float y0, int)
     {
         for (Placed &p : lay.placed) {
@@ -1237,6 +1297,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                 it.kind = d.shape == ShapeKind::Rectangle ? PKind::Rect : (d.shape == ShapeKind::RoundRect ? PKind::RoundRect : PKind::Ellipse);
                 it.length = quint32(qMax(0.0, d.curve) * 100);
                 break;
+            case ObjectType::CrossTab: // expanded by printCrossTabs where the band flows
+                continue;
             case ObjectType::Picture: {
                 if (o.picture == -2) {
                     const QImage img = report.m_pictures.value(d.picture.toLower());

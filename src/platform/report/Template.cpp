@@ -1,5 +1,7 @@
 #include "Template.h"
 
+#include "CrossTab.h"
+
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -248,6 +250,78 @@ ObjectDef dotMatrixText(const Ctx &c, const QJsonObject &o, ObjectDef &d, const 
     return d;
 }
 
+// A cross table's level list ("rows" or "columns").
+std::vector<CrossTabLevel> crossTabLevels(const Ctx &c, const QJsonObject &o, const char *key, bool rows)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isArray() || v.toArray().isEmpty())
+        c.fail(QStringLiteral("tabela cruzada sem \"%1\" (uma lista de níveis {\"field\": ...})").arg(QLatin1String(key)));
+    std::vector<CrossTabLevel> levels;
+    for (const QJsonValue &lv : v.toArray()) {
+        if (!lv.isObject())
+            c.fail(QStringLiteral("nível inválido em \"%1\"").arg(QLatin1String(key)));
+        const QJsonObject lo = lv.toObject();
+        if (rows)
+            checkKeys(c, lo, {"field", "caption", "total", "format", "width"});
+        else
+            checkKeys(c, lo, {"field", "caption", "total", "format"});
+        CrossTabLevel l;
+        l.field = string(c, lo, "field");
+        if (l.field.isEmpty())
+            c.fail(QStringLiteral("nível de \"%1\" sem \"field\"").arg(QLatin1String(key)));
+        l.caption = string(c, lo, "caption");
+        l.hasTotal = lo.contains(QLatin1String("total"));
+        l.totalCaption = string(c, lo, "total");
+        l.format = string(c, lo, "format");
+        l.width = number(c, lo, "width", 80);
+        if (l.width <= 0)
+            c.fail(QStringLiteral("\"width\" do nível \"%1\" deve ser positivo").arg(l.field));
+        levels.push_back(l);
+    }
+    return levels;
+}
+
+std::shared_ptr<const CrossTabDef> crossTab(const Ctx &c, const QJsonObject &o)
+{
+    auto x = std::make_shared<CrossTabDef>();
+    x->dataset = string(c, o, "dataset");
+    if (x->dataset.isEmpty())
+        c.fail(QStringLiteral("tabela cruzada sem \"dataset\""));
+    x->rows = crossTabLevels(c, o, "rows", true);
+    x->columns = crossTabLevels(c, o, "columns", false);
+    const QJsonValue cv = o.value(QLatin1String("cell"));
+    if (!cv.isObject())
+        c.fail(QStringLiteral("tabela cruzada sem \"cell\" ({\"field\", \"function\": sum ou count})"));
+    const QJsonObject co = cv.toObject();
+    checkKeys(c, co, {"field", "function", "format", "header", "width", "align"});
+    x->cellField = string(c, co, "field");
+    const QString function = string(c, co, "function", QStringLiteral("sum")).toLower();
+    if (function == u"sum")
+        x->function = CrossTabFunction::Sum;
+    else if (function == u"count")
+        x->function = CrossTabFunction::Count;
+    else
+        c.fail(QStringLiteral("\"function\" inválida \"%1\" (sum, count)").arg(function));
+    if (x->function == CrossTabFunction::Sum && x->cellField.isEmpty())
+        c.fail(QStringLiteral("a soma da célula precisa de \"field\""));
+    x->cellFormat = string(c, co, "format");
+    x->cellHeader = string(c, co, "header");
+    x->cellWidth = number(c, co, "width", 60);
+    if (x->cellWidth <= 0)
+        c.fail(QStringLiteral("\"width\" da célula deve ser positivo"));
+    const QString align = string(c, co, "align", QStringLiteral("right")).toLower();
+    if (align == u"left") x->cellAlign = Qt::AlignLeft;
+    else if (align == u"right") x->cellAlign = Qt::AlignRight;
+    else if (align == u"center") x->cellAlign = Qt::AlignHCenter;
+    else c.fail(QStringLiteral("\"align\" inválido \"%1\" (left, right, center)").arg(align));
+    x->rowHeight = number(c, o, "rowHeight", 18);
+    if (x->rowHeight <= 0)
+        c.fail(QStringLiteral("\"rowHeight\" deve ser positivo"));
+    x->headerFill = colorKey(c, o, "headerFill", QColor());
+    x->totalFill = colorKey(c, o, "totalFill", QColor());
+    return x;
+}
+
 ObjectDef object(Ctx c, const QJsonObject &o)
 {
     ObjectDef d;
@@ -366,8 +440,18 @@ ObjectDef object(Ctx c, const QJsonObject &o)
         def.family = QStringLiteral("Arial Black");
         def.size = 9;
         d.font = font(c, o.value(QLatin1String("font")), def);
+    } else if (type == u"crosstab") {
+        d.type = ObjectType::CrossTab;
+        checkKeys(c, o, {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "dataset", "rows",
+                         "columns", "cell", "rowHeight", "font", "fill", "frame", "headerFill", "totalFill"});
+        d.crossTab = crossTab(c, o);
+        d.font = font(c, o.value(QLatin1String("font")), FontSpec());
+        d.fill = colorKey(c, o, "fill", QColor());
+        d.frame = frame(c, o.value(QLatin1String("frame")));
+        if (!o.contains(QLatin1String("frame")))
+            d.frame.sides = Side::All;
     } else {
-        c.fail(QStringLiteral("tipo de objeto desconhecido \"%1\" (text, line, shape, picture, barcode)").arg(type));
+        c.fail(QStringLiteral("tipo de objeto desconhecido \"%1\" (text, line, shape, picture, barcode, crosstab)").arg(type));
     }
     return d;
 }
@@ -745,6 +829,8 @@ ReportTemplate parseTemplate(const QByteArray &json, const QString &source)
             b.outlineText.bind(checker);
             for (ObjectDef &ob : b.objects) {
                 checker.object = p.name + u'/' + b.name + u'/' + ob.name;
+                if (ob.crossTab && !t.datasets.contains(ob.crossTab->dataset, Qt::CaseInsensitive))
+                    Ctx{source, checker.object}.fail(QStringLiteral("conjunto de dados \"%1\" não declarado em \"datasets\"").arg(ob.crossTab->dataset));
                 ob.compiled.bind(checker);
                 if (ob.highlight.condition)
                     ob.highlight.condition->bind(checker);

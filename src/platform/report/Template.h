@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
 
 enum class BandType { ReportTitle, PageHeader, Header, GroupHeader, MasterData, GroupFooter, Footer,
                       ColumnFooter, PageFooter, ReportSummary };
-enum class ObjectType { Text, Line, Shape, Picture, Barcode };
+enum class ObjectType { Text, Line, Shape, Picture, Barcode, CrossTab };
 enum class LineStyle : quint8 { Solid, Dash, Dot, DashDot, DashDotDot, Double };
 enum class StretchMode : quint8 { None, Text, Max };
 enum class ShapeKind : quint8 { Rectangle, RoundRect, Ellipse };
@@ -66,6 +67,8 @@ struct Highlight {
     QColor fontColor, fill;
 };
 
+struct CrossTabDef;
+
 struct ObjectDef {
     ObjectType type = ObjectType::Text;
     QString name;
@@ -102,6 +105,8 @@ struct ObjectDef {
     // Dot-matrix text box: characters per line (0 = not a dot-matrix box) and its styles.
     int cellChars = 0;
     quint8 charStyles = 0;
+    // Cross table: its matrix (font, frame and fill above style its boxes).
+    std::shared_ptr<const CrossTabDef> crossTab;
     // Events (names of C++ handlers).
     QString onBeforePrint, onAfterPrint;
 };
