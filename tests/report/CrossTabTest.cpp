@@ -277,6 +277,12 @@ TEST(CrossTab, TemplateAndFieldErrorsNameTheObject)
                 << e.message().toStdString();
         }
     }
+    // Not on a band fixed to the page.
+    QByteArray onHeader = crossTabTemplate(QStringLiteral(
+        R"("rows": [{"field": "DIA"}], "columns": [{"field": "cod_operacao"}], "cell": {"field": "QUANTIDADE"})"));
+    onHeader.replace(R"("type": "MasterData", "name": "MasterData1")", R"("type": "PageHeader", "name": "MasterData1")");
+    onHeader.replace(R"(, "rowCount": 1)", "");
+    EXPECT_THROW(makeReport(onHeader), TemplateError);
     // A field the bound dataset lacks is named when the report is prepared.
     auto data = makeDataset(kOperations, {{QStringLiteral("Ana"), day(1, 3), QStringLiteral("SEX."), 1, 9}});
     auto r = makeReport(crossTabTemplate(QStringLiteral(
@@ -288,4 +294,18 @@ TEST(CrossTab, TemplateAndFieldErrorsNameTheObject)
     } catch (const ReportError &e) {
         EXPECT_TRUE(e.message().contains(u"\"SETOR\"") && e.message().contains(u"Cruzada")) << e.message().toStdString();
     }
+}
+
+TEST(CrossTab, OnADataBandOverItsOwnDatasetPrintsOnce)
+{
+    auto data = makeDataset(kOperations, {{QStringLiteral("Ana"), day(1, 3), QStringLiteral("SEX."), 1, 9},
+                                          {QStringLiteral("Bruno"), day(1, 3), QStringLiteral("SEX."), 2, 9},
+                                          {QStringLiteral("Carla"), day(1, 3), QStringLiteral("SEX."), 3, 9}});
+    QByteArray json = crossTabTemplate(QString::fromUtf8(kDaily));
+    json.replace(R"("rowCount": 1)", R"("dataset": "dados")");
+    const PreparedReport p = run(json, *data);
+    ASSERT_EQ(p.pageCount(), 1);
+    const QStringList g = grid(p, 0);
+    EXPECT_EQ(g.count(QStringLiteral("Operador|DATA|DIA|9|Total Diário")), 1);
+    EXPECT_EQ(g.last(), QStringLiteral("Total|||6|6"));
 }

@@ -202,6 +202,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
         int dataset = -1; // MasterData: template dataset index
         bool hasAggregates = false;
         bool hasCrossTab = false;
+        bool crossTabOnce = false; // a data band over the dataset of its own cross table prints once
         QString path;
     };
     struct Chain {
@@ -337,7 +338,11 @@ struct Preparation::Impl : public EvalContext, public Binder {
                             fontNotes << ro.font.note;
                     }
                     bands[bi].objects.push_back(int(objects.size()));
-                    bands[bi].hasCrossTab = bands[bi].hasCrossTab || od.type == ObjectType::CrossTab;
+                    if (od.type == ObjectType::CrossTab) {
+                        bands[bi].hasCrossTab = true;
+                        if (!bd.dataset.isEmpty() && bd.dataset.compare(od.crossTab->dataset, Qt::CaseInsensitive) == 0)
+                            bands[bi].crossTabOnce = true;
+                    }
                     objects.push_back(std::move(ro));
                 }
                 switch (bd.type) {
@@ -798,6 +803,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
             emitBand(lay, leftX, curY, hb);
             curY += lay.height;
             bodyEmpty = false;
+            printCrossTabs(lay, y, hb);
             finishBand(hb);
         }
     }
@@ -848,6 +854,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
 
     bool printData(int b)
     {
+        if (bands[b].crossTabOnce && currentRow[bands[b].dataset] > 0)
+            return false; // its cross table took in every row at the first
         const BandDef &d = *bands[b].def;
         if (d.columns <= 1) {
             Layout lay = layoutBand(b);

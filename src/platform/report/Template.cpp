@@ -545,6 +545,13 @@ BandDef band(Ctx c, const QJsonObject &o, const QStringList &datasets)
         if (!v.isObject())
             c.fail(QStringLiteral("objeto inválido na lista \"objects\""));
         b.objects.push_back(object(c, v.toObject()));
+        // A cross table grows down the page flow, across pages: not on a band fixed to the page.
+        if (b.objects.back().type == ObjectType::CrossTab
+            && (b.type == BandType::PageHeader || b.type == BandType::PageFooter || b.type == BandType::ColumnFooter
+                || b.type == BandType::ReportTitle || b.columns > 1))
+            Ctx{c.source, c.object + u'/' + b.objects.back().name}.fail(
+                QStringLiteral("tabela cruzada só em banda do corpo (MasterData de uma coluna, Header, Footer, GroupHeader, "
+                               "GroupFooter, ReportSummary)"));
     }
     return b;
 }
