@@ -28,7 +28,7 @@ QByteArray crossTabTemplate(const QString &crossTab, const QString &pageExtra = 
 {
     return onePage(QStringLiteral(R"(
       {"type": "PageHeader", "name": "PageHeader1", "top": 0, "height": 30,
-       "objects": [{"type": "text", "name": "Pagina", "rect": [0, 0, 300, 20], "text": "Página [Page#]"}]},
+       "objects": [{"type": "text", "name": "Pagina", "rect": [0, 0, 300, 20], "text": "Página [Page#] de [TotalPages#]"}]},
       {"type": "MasterData", "name": "MasterData1", "top": 40, "height": 20, "rowCount": 1,
        "objects": [{"type": "crosstab", "name": "Cruzada", "rect": [0, 0, 700, 20], "dataset": "dados",
                     "font": {"family": "Arial", "size": 8}, %1}]})")
@@ -196,7 +196,7 @@ TEST(CrossTab, WideTableContinuesItsColumnsOnFurtherPagesWithRowHeaders)
         for (const char *t : {"Operador", "Ana", "Bruno", "Carla", "Total", "Código da Operação"})
             EXPECT_TRUE(texts[page].split(u'|').contains(QString::fromUtf8(t))) << page << " " << t;
     for (int page = 0; page < 3; ++page)
-        EXPECT_TRUE(texts[page].contains(QStringLiteral("Página %1").arg(page + 1)));
+        EXPECT_TRUE(texts[page].contains(QStringLiteral("Página %1 de 3").arg(page + 1))); // pages counted first
     EXPECT_TRUE(texts[0].contains(u"|90|") && !texts[0].contains(u"|100|"));
     EXPECT_TRUE(texts[1].contains(u"|100|") && texts[1].contains(u"|180|") && !texts[1].contains(u"|190|"));
     EXPECT_TRUE(texts[2].contains(u"|200|") && texts[2].contains(u"Total Diário"));
