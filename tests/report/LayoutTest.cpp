@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace kavim::report;
 using namespace kavim::test;
 
@@ -305,6 +308,181 @@ TEST(Layout, PageColumnsFlowDownThenAcrossWithColumnFooters)
     const int perColumn = int(bodyRows);
     EXPECT_EQ(footers, (QStringList{QStringLiteral("Coluna: %1").arg(perColumn), QStringLiteral("Coluna: %1").arg(perColumn),
                                     QStringLiteral("Coluna: %1").arg(130 - 2 * perColumn)}));
+}
+
+// ---------------------------------------------------------------- page breaks of groups
+// A small page whose sizes are whole units: 192 x 384 units, no margins, a page header of 32
+// and bands of 32, so that a body holds 11 bands and a group can end exactly at the page end.
+
+QString smallPage() { return QStringLiteral(R"(, "paper": [50.8, 101.6], "margins": 0)"); }
+
+QString band(const char *type, const char *name, int top, const QString &text, const QString &extra = QString())
+{
+    return QStringLiteral(R"({"type": "%1", "name": "%2", "top": %3, "height": 32 %5,
+       "objects": [{"type": "text", "name": "%2Texto", "rect": [0,0,190,32], "text": "%4"}]})")
+        .arg(QLatin1String(type), QLatin1String(name)).arg(top).arg(text, extra);
+}
+
+QString pageHeader() { return band("PageHeader", "PageHeader1", 0, QStringLiteral("Página [Page#]")); }
+
+// Rows COD 1..n with the outer group GRP and the inner group SUB given per row.
+std::unique_ptr<ClientDataset> grouped(const QStringList &grp, const QStringList &sub = {})
+{
+    QList<QVariantList> rows;
+    for (int i = 0; i < grp.size(); ++i)
+        rows.push_back({i + 1, grp[i], sub.isEmpty() ? QString() : sub[i]});
+    return makeDataset({QStringLiteral("COD:int"), QStringLiteral("GRP:text"), QStringLiteral("SUB:text")}, rows);
+}
+
+QStringList repeated(const QString &value, int n) { return QStringList(n, value); }
+
+QStringList prepareTexts(const QString &bands, const ClientDataset &ds)
+{
+    auto r = makeReport(onePage(bands, QStringLiteral("\"Dados\""), smallPage()));
+    r->bindDataset(QStringLiteral("Dados"), &ds);
+    return pageTexts(r->prepare());
+}
+
+TEST(GroupPageBreaks, NestedHeadersReprintedOuterToInnerOnEachNewPage)
+{
+    const QString bands = pageHeader() + u','
+        + band("GroupHeader", "GroupHeader1", 50, QStringLiteral("Grupo [Dados.\\\"GRP\\\"]"),
+               QStringLiteral(R"(, "condition": "Dados.\"GRP\"", "reprintOnNewPage": true)")) + u','
+        + band("GroupHeader", "GroupHeader2", 100, QStringLiteral("Sub [Dados.\\\"SUB\\\"]"),
+               QStringLiteral(R"(, "condition": "Dados.\"SUB\"", "reprintOnNewPage": true)")) + u','
+        + band("MasterData", "MasterData1", 150, QStringLiteral("[Dados.\\\"COD\\\"]"), QStringLiteral(R"(, "dataset": "Dados")"));
+    auto ds = grouped(repeated(QStringLiteral("A"), 20), repeated(QStringLiteral("X"), 20));
+    const QStringList pages = prepareTexts(bands, *ds);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(pages[1], QStringLiteral("Página 2|Grupo A|Sub X|10|11|12|13|14|15|16|17|18"));
+    EXPECT_EQ(pages[2], QStringLiteral("Página 3|Grupo A|Sub X|19|20"));
+}
+
+TEST(GroupPageBreaks, GroupEndingAtThePageEndIsNotReprinted)
+{
+    const QString header = band("GroupHeader", "GroupHeader1", 50, QStringLiteral("Grupo [Dados.\\\"GRP\\\"]"),
+                                QStringLiteral(R"(, "condition": "Dados.\"GRP\"", "reprintOnNewPage": true)"));
+    const QString data = band("MasterData", "MasterData1", 100, QStringLiteral("[Dados.\\\"COD\\\"]"), QStringLiteral(R"(, "dataset": "Dados")"));
+    // Group A fills page 1 exactly (page header, its header and 10 rows).
+    auto ds = grouped(repeated(QStringLiteral("A"), 10) + repeated(QStringLiteral("B"), 2));
+    EXPECT_EQ(prepareTexts(pageHeader() + u',' + header + u',' + data, *ds).value(1), QStringLiteral("Página 2|Grupo B|11|12"));
+    // With a footer that no longer fits, the group continues on the next page: its header is
+    // printed again above it, and the footer shows the group's own last row.
+    const QString footer = band("GroupFooter", "GroupFooter1", 150, QStringLiteral("Fim [Dados.\\\"GRP\\\"] [Dados.\\\"COD\\\"]"));
+    EXPECT_EQ(prepareTexts(pageHeader() + u',' + header + u',' + data + u',' + footer, *ds).value(1),
+              QStringLiteral("Página 2|Grupo A|Fim A 10|Grupo B|11|12|Fim B 12"));
+}
+
+TEST(GroupPageBreaks, PageNumbersOfABandMovedToANewPage)
+{
+    const QString bands = band("MasterData", "MasterData1", 0,
+                               QStringLiteral("[Dados.\\\"COD\\\"]: [Page#]/[TotalPages#] [Page]"), QStringLiteral(R"(, "dataset": "Dados")"))
+        + u',' + band("Footer", "Footer1", 50, QStringLiteral("fim [Page#]"));
+    auto ds = grouped(repeated(QStringLiteral("A"), 24)); // 12 rows per page, the footer on page 3
+    const QStringList pages = prepareTexts(bands, *ds);
+    ASSERT_EQ(pages.size(), 3);
+    for (int p = 0; p < pages.size(); ++p)
+        for (const QString &t : pages[p].split(u'|'))
+            EXPECT_TRUE(t.endsWith(QStringLiteral(" %1/3 %1").arg(p + 1)) || t == QStringLiteral("fim %1").arg(p + 1))
+                << "page " << p + 1 << ": " << t.toStdString();
+}
+
+TEST(GroupPageBreaks, KeepFooterTogetherAndKeepHeader)
+{
+    const QString header = band("GroupHeader", "GroupHeader1", 50, QStringLiteral("Grupo [Dados.\\\"GRP\\\"]"),
+                                QStringLiteral(R"(, "condition": "Dados.\"GRP\"")"));
+    const QString inner = band("GroupHeader", "GroupHeader2", 70, QStringLiteral("Sub [Dados.\\\"SUB\\\"]"),
+                               QStringLiteral(R"(, "condition": "Dados.\"SUB\"")"));
+    const auto data = [](const char *keep) {
+        return band("MasterData", "MasterData1", 100, QStringLiteral("[Dados.\\\"COD\\\"]"),
+                    QStringLiteral(R"(, "dataset": "Dados" %1)").arg(QLatin1String(keep)));
+    };
+    const QString groupFooter = band("GroupFooter", "GroupFooter1", 150, QStringLiteral("Fim [Dados.\\\"GRP\\\"]"));
+    const QString footer = band("Footer", "Footer1", 200, QStringLiteral("Total"));
+    const QString ph = pageHeader() + u',';
+
+    // Keep footer: group A's rows fill page 1; its last row moves with the group footer.
+    auto ds = grouped(repeated(QStringLiteral("A"), 10) + repeated(QStringLiteral("B"), 1));
+    EXPECT_EQ(prepareTexts(ph + header + u',' + data("") + u',' + groupFooter, *ds).value(1).left(20), QStringLiteral("Página 2|Fim A|Grupo"));
+    EXPECT_EQ(prepareTexts(ph + header + u',' + data(R"(, "keepFooter": true)") + u',' + groupFooter, *ds).value(1),
+              QStringLiteral("Página 2|10|Fim A|Grupo B|11|Fim B"));
+    // The same for the data band's Footer, without groups: 11 rows fill page 1.
+    auto plain = grouped(repeated(QStringLiteral("A"), 11));
+    EXPECT_EQ(prepareTexts(ph + data("") + u',' + footer, *plain).value(1), QStringLiteral("Página 2|Total"));
+    EXPECT_EQ(prepareTexts(ph + data(R"(, "keepFooter": true)") + u',' + footer, *plain).value(1), QStringLiteral("Página 2|11|Total"));
+
+    // Keep together: group B (its header, two inner groups of 2 rows) fits on a page but not in
+    // the 6 bands left below group A, so it starts on page 2.
+    const QString together = band("GroupHeader", "GroupHeader1", 50, QStringLiteral("Grupo [Dados.\\\"GRP\\\"]"),
+                                  QStringLiteral(R"(, "condition": "Dados.\"GRP\"", "keepTogether": true)"));
+    auto nested = grouped(repeated(QStringLiteral("A"), 3) + repeated(QStringLiteral("B"), 4),
+                          QStringList{"a", "a", "a", "b", "b", "c", "c"});
+    EXPECT_EQ(prepareTexts(ph + together + u',' + inner + u',' + data(""), *nested),
+              (QStringList{QStringLiteral("Página 1|Grupo A|Sub a|1|2|3"), QStringLiteral("Página 2|Grupo B|Sub b|4|5|Sub c|6|7")}));
+
+    // Keep header: after group A two bands are left; the outer header does not stay there alone
+    // (nor with its inner header) without a row below.
+    auto headers = grouped(repeated(QStringLiteral("A"), 7) + repeated(QStringLiteral("B"), 2),
+                           QStringList{"a", "a", "a", "a", "a", "a", "a", "b", "b"});
+    const QStringList kept = prepareTexts(ph + header + u',' + inner + u',' + data(R"(, "keepHeader": true)"), *headers);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept[0].endsWith(QStringLiteral("|7"))) << kept[0].toStdString();
+    EXPECT_EQ(kept[1], QStringLiteral("Página 2|Grupo B|Sub b|8|9"));
+}
+
+// ---------------------------------------------------------------- one template, two reports
+
+TEST(SharedTemplate, TwoReportsOfOneTemplatePreparedAtOnce)
+{
+    const ReportTemplate shared = parseTemplate(onePage(R"(
+      {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados",
+       "objects": [{"type": "text", "name": "Cod", "rect": [0,0,200,20], "text": "[Dados.\"COD\"] [Dados.\"NOME\"]"}]},
+      {"type": "Footer", "name": "Footer1", "top": 40, "height": 20,
+       "objects": [{"type": "text", "name": "Total", "rect": [0,0,300,20], "text": "Total [SUM(<Dados.\"VALOR\">,MasterData1)] [empresa]"}]})"),
+                                                QStringLiteral("teste.json"));
+    // The two windows' datasets have their columns in different orders.
+    QList<QVariantList> rowsA, rowsB;
+    for (int i = 1; i <= 300; ++i) {
+        rowsA.push_back({i, QStringLiteral("a%1").arg(i), 1.0});
+        rowsB.push_back({1000.0, QStringLiteral("x"), QStringLiteral("b%1").arg(i), -i});
+    }
+    auto dsA = makeDataset({QStringLiteral("COD:int"), QStringLiteral("NOME:text"), QStringLiteral("VALOR:double")}, rowsA);
+    auto dsB = makeDataset({QStringLiteral("VALOR:double"), QStringLiteral("OUTRO:text"), QStringLiteral("NOME:text"), QStringLiteral("COD:int")}, rowsB);
+    Report a(shared), b(shared);
+    a.bindDataset(QStringLiteral("Dados"), dsA.get());
+    b.bindDataset(QStringLiteral("Dados"), dsB.get());
+    a.setVariableText(QStringLiteral("empresa"), QStringLiteral("Empresa A"));
+    b.setVariableText(QStringLiteral("empresa"), QStringLiteral("Empresa B"));
+    const auto check = [](const PreparedReport &p, const QString &first, const QString &total) {
+        const QStringList texts = pageTexts(p);
+        return !texts.isEmpty() && texts.first().startsWith(first) && texts.last().endsWith(total);
+    };
+    const QString firstA = QStringLiteral("1 a1|2 a2"), totalA = QStringLiteral("Total 300 Empresa A");
+    const QString firstB = QStringLiteral("-1 b1|-2 b2"), totalB = QStringLiteral("Total 300000 Empresa B");
+
+    // Two previews preparing step by step in turns.
+    auto pa = a.begin();
+    auto pb = b.begin();
+    bool doneA = false, doneB = false;
+    while (!doneA || !doneB) {
+        doneA = doneA || pa->step(7);
+        doneB = doneB || pb->step(5);
+    }
+    EXPECT_TRUE(check(pa->result(), firstA, totalA)) << pageTexts(pa->result()).first().left(40).toStdString();
+    EXPECT_TRUE(check(pb->result(), firstB, totalB)) << pageTexts(pb->result()).first().left(40).toStdString();
+
+    // Two threads preparing again and again.
+    std::atomic<int> wrong{0};
+    const auto run = [&](Report &r, const QString &first, const QString &total) {
+        for (int k = 0; k < 15; ++k)
+            if (!check(r.prepare(), first, total))
+                ++wrong;
+    };
+    std::thread ta(run, std::ref(a), firstA, totalA);
+    std::thread tb(run, std::ref(b), firstB, totalB);
+    ta.join();
+    tb.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

@@ -65,6 +65,7 @@ public:
     QVariant eval(EvalContext &) const override { return value; }
     void bind(Binder &) override {}
     bool isConstant() const override { return true; }
+    ExprPtr clone() const override { return std::make_shared<Literal>(value); }
 };
 
 class FieldRef : public Expr {
@@ -73,6 +74,13 @@ public:
     int ds = -1, col = -1;
     QVariant eval(EvalContext &ctx) const override { return ctx.fieldValue(ds, col); }
     void bind(Binder &b) override { b.bindField(dataset, field, ds, col); }
+    ExprPtr clone() const override
+    {
+        auto c = std::make_shared<FieldRef>();
+        c->dataset = dataset;
+        c->field = field;
+        return c;
+    }
 };
 
 class VariableRef : public Expr {
@@ -80,6 +88,7 @@ public:
     QString name, lower;
     QVariant eval(EvalContext &ctx) const override { return ctx.variableValue(lower); }
     void bind(Binder &) override {}
+    ExprPtr clone() const override { return std::make_shared<VariableRef>(*this); }
 };
 
 class BuiltinRef : public Expr {
@@ -88,6 +97,7 @@ public:
     Builtin which;
     QVariant eval(EvalContext &ctx) const override { return ctx.builtinValue(which); }
     void bind(Binder &b) override { b.usesBuiltin(which); }
+    ExprPtr clone() const override { return std::make_shared<BuiltinRef>(which); }
 };
 
 enum class Op { Add, Sub, Mul, Div, Mod, IntDiv, Eq, Ne, Lt, Gt, Le, Ge, And, Or };
@@ -116,6 +126,14 @@ public:
     Op op;
     ExprPtr l, r;
     void bind(Binder &b) override { l->bind(b); r->bind(b); }
+    ExprPtr clone() const override
+    {
+        auto c = std::make_shared<Binary>();
+        c->op = op;
+        c->l = l->clone();
+        c->r = r->clone();
+        return c;
+    }
     bool isConstant() const override { return l->isConstant() && r->isConstant(); }
     QVariant eval(EvalContext &ctx) const override
     {
@@ -181,6 +199,13 @@ public:
     bool negate = false; // else logical not
     ExprPtr e;
     void bind(Binder &b) override { e->bind(b); }
+    ExprPtr clone() const override
+    {
+        auto c = std::make_shared<Unary>();
+        c->negate = negate;
+        c->e = e->clone();
+        return c;
+    }
     bool isConstant() const override { return e->isConstant(); }
     QVariant eval(EvalContext &ctx) const override
     {
@@ -200,6 +225,14 @@ public:
     Fn fn;
     std::vector<ExprPtr> args;
     void bind(Binder &b) override { for (auto &a : args) a->bind(b); }
+    ExprPtr clone() const override
+    {
+        auto c = std::make_shared<Call>();
+        c->fn = fn;
+        for (const ExprPtr &a : args)
+            c->args.push_back(a->clone());
+        return c;
+    }
     bool isConstant() const override
     {
         for (auto &a : args)
@@ -564,7 +597,7 @@ private:
                 a->countHidden = (flag->value.toInt() & 1) != 0;
             }
             if (bandArg == 1)
-                argumentHolder(a.get(), args[0]);
+                a->argument = args[0];
             return a;
         }
         for (const FnInfo &f : kFunctions) {
@@ -579,25 +612,20 @@ private:
         }
         fail(QStringLiteral("função desconhecida %1").arg(name));
     }
-    static void argumentHolder(AggregateExpr *a, ExprPtr arg);
 };
-
-// The aggregate owns its argument through a small forwarding node.
-class Forward : public Expr {
-public:
-    ExprPtr inner;
-    QVariant eval(EvalContext &ctx) const override { return inner->eval(ctx); }
-    void bind(Binder &b) override { inner->bind(b); }
-};
-
-void Parser::argumentHolder(AggregateExpr *a, ExprPtr arg)
-{
-    auto f = std::make_unique<Forward>();
-    f->inner = std::move(arg);
-    a->argument = std::move(f);
-}
 
 } // namespace
+
+ExprPtr AggregateExpr::clone() const
+{
+    auto c = std::make_shared<AggregateExpr>();
+    c->kind = kind;
+    c->bandName = bandName;
+    c->countHidden = countHidden;
+    if (argument)
+        c->argument = argument->clone();
+    return c;
+}
 
 void AggregateExpr::bind(Binder &binder)
 {
@@ -633,6 +661,15 @@ bool TextTemplate::isConstant() const
         if (s.expr && !s.expr->isConstant())
             return false;
     return true;
+}
+
+TextTemplate TextTemplate::clone() const
+{
+    TextTemplate t;
+    t.segments.reserve(segments.size());
+    for (const Segment &s : segments)
+        t.segments.push_back({s.literal, s.expr ? s.expr->clone() : nullptr, s.source});
+    return t;
 }
 
 void TextTemplate::bind(Binder &binder)

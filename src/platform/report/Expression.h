@@ -26,6 +26,8 @@ enum class Builtin { Date, Time, Now, Page, TotalPages, Line };
 enum class AggregateKind { Count, Sum, Avg, Min, Max };
 
 class AggregateExpr;
+class Expr;
+using ExprPtr = std::shared_ptr<Expr>;
 
 class EvalContext {
 public:
@@ -52,6 +54,9 @@ public:
     virtual QVariant eval(EvalContext &ctx) const = 0;
     virtual void bind(Binder &binder) = 0;
     virtual bool isConstant() const { return false; }
+    // An unbound copy of the tree: binding writes into the nodes (field columns, aggregate
+    // slots), so every preparation binds and evaluates copies of its own.
+    virtual ExprPtr clone() const = 0;
 };
 
 class AggregateExpr : public Expr {
@@ -59,13 +64,12 @@ public:
     AggregateKind kind;
     QString bandName;
     bool countHidden = false;
-    std::unique_ptr<Expr> argument; // null for COUNT
+    ExprPtr argument; // null for COUNT
     int slot = -1;
     QVariant eval(EvalContext &ctx) const override { return ctx.aggregateValue(slot); }
     void bind(Binder &binder) override;
+    ExprPtr clone() const override;
 };
-
-using ExprPtr = std::shared_ptr<Expr>;
 
 // Parses one expression; throws ExpressionError naming the position.
 ExprPtr parseExpression(const QString &text);
@@ -86,6 +90,8 @@ struct TextTemplate {
     bool isConstant() const;
     bool isEmpty() const { return segments.empty(); }
     void bind(Binder &binder);
+    // A copy whose expressions are unbound copies (see Expr::clone).
+    TextTemplate clone() const;
 };
 
 // Splits a text into literal pieces and [expressions]; throws ExpressionError.

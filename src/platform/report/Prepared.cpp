@@ -11,7 +11,9 @@ namespace kavim::report {
 
 namespace {
 constexpr quint32 kMagic = 0x4B465031; // "KFP1"
-constexpr quint16 kVersion = 2; // 2: dot-matrix flag and printer initialisation string
+// 2: dot-matrix flag and printer initialisation string; 3: the parent of each drill-down group
+// and the items of their details (older files open without collapsing from the file).
+constexpr quint16 kVersion = 3;
 
 size_t styleHash(const PStyle &s)
 {
@@ -68,6 +70,7 @@ size_t PreparedReport::memoryBytes() const
     for (const POutline &o : outline)
         bytes += sizeof(POutline) + size_t(o.text.capacity()) * 2;
     bytes += drillGroups.capacity() * sizeof(PDrillGroup);
+    bytes += drillSpans.capacity() * sizeof(PDrillSpan);
     for (const QImage &img : pictures)
         bytes += size_t(img.sizeInBytes());
     return bytes;
@@ -110,7 +113,10 @@ bool PreparedReport::save(const QString &path, QString *error) const
         out << o.text << qint32(o.level) << qint32(o.page) << o.y;
     out << quint32(drillGroups.size());
     for (const PDrillGroup &g : drillGroups)
-        out << qint32(g.id) << qint32(g.page) << g.x << g.y << g.w << g.h << g.collapsed;
+        out << qint32(g.id) << qint32(g.page) << g.x << g.y << g.w << g.h << g.collapsed << qint32(g.parent);
+    out << quint32(drillSpans.size());
+    for (const PDrillSpan &d : drillSpans)
+        out << qint32(d.group) << qint32(d.page) << d.first << d.end << d.left << d.top << d.right << d.bottom;
     out << quint32(pictures.size());
     for (const QImage &img : pictures)
         out << img;
@@ -191,7 +197,25 @@ bool PreparedReport::load(const QString &path, QString *error)
         in >> id >> page >> g.x >> g.y >> g.w >> g.h >> g.collapsed;
         g.id = id;
         g.page = page;
+        if (version >= 3) {
+            qint32 parent = 0;
+            in >> parent;
+            g.parent = parent;
+        }
         r.drillGroups.push_back(g);
+    }
+    if (version >= 3) {
+        in >> n;
+        for (quint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) {
+            PDrillSpan d;
+            qint32 group, page;
+            in >> group >> page >> d.first >> d.end >> d.left >> d.top >> d.right >> d.bottom;
+            d.group = group;
+            d.page = page;
+            if (page < 0 || page >= qint32(r.pages.size()) || d.first > d.end || d.end > r.pages[page].items.size())
+                return fail(QStringLiteral("arquivo corrompido"));
+            r.drillSpans.push_back(d);
+        }
     }
     in >> n;
     for (quint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) {
@@ -209,6 +233,118 @@ bool PreparedReport::load(const QString &path, QString *error)
                 return fail(QStringLiteral("arquivo corrompido"));
     *this = std::move(r);
     return true;
+}
+
+bool PreparedReport::hasDetails(int group) const
+{
+    for (const PDrillGroup &g : drillGroups)
+        if (g.id == group && !g.collapsed)
+            return std::any_of(drillSpans.begin(), drillSpans.end(), [&](const PDrillSpan &d) { return d.group == group; })
+                   || std::any_of(drillGroups.begin(), drillGroups.end(), [&](const PDrillGroup &c) { return c.parent == group; });
+    return false;
+}
+
+PreparedReport PreparedReport::withCollapsedGroups(const QSet<int> &groups) const
+{
+    QHash<int, int> parentOf;
+    for (const PDrillGroup &g : drillGroups)
+        parentOf.insert(g.id, g.parent);
+    auto hidden = [&](int group) { // the group or one around it is collapsed
+        for (int depth = 0; group != 0 && depth < 64; ++depth, group = parentOf.value(group))
+            if (groups.contains(group))
+                return true;
+        return false;
+    };
+    std::vector<std::vector<const PDrillSpan *>> gaps(pages.size());
+    for (const PDrillSpan &d : drillSpans)
+        if (d.page >= 0 && d.page < int(pages.size()) && hidden(d.group))
+            gaps[d.page].push_back(&d);
+    // x < 0: whatever the column.
+    const auto inColumn = [](const PDrillSpan *d, float x) { return x < 0 || (x >= d->left - 0.01f && x < d->right); };
+    const auto inGap = [&](const std::vector<const PDrillSpan *> &g, float x, float y) {
+        for (const PDrillSpan *d : g)
+            if (y >= d->top - 0.01f && y < d->bottom - 0.01f && inColumn(d, x))
+                return true;
+        return false;
+    };
+    // How far something at (x, y) moves up: the hidden areas above it in its column.
+    const auto shift = [&](const std::vector<const PDrillSpan *> &g, float x, float y) {
+        float s = 0;
+        for (const PDrillSpan *d : g)
+            if (d->bottom <= y + 0.01f && inColumn(d, x))
+                s += d->bottom - d->top;
+        return s;
+    };
+
+    PreparedReport r;
+    r.styles = styles;
+    r.pool = pool;
+    r.pictures = pictures;
+    r.warnings = warnings;
+    r.title = title;
+    r.showPrintDialog = showPrintDialog;
+    r.printer = printer;
+    std::vector<int> newPage(pages.size(), -1);
+    std::vector<std::vector<int>> newIndex(pages.size()); // old item -> new item on its page
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const PPage &src = pages[p];
+        const auto &g = gaps[p];
+        std::vector<bool> drop(src.items.size(), false);
+        for (const PDrillSpan *d : g)
+            for (quint32 i = d->first; i < d->end && i < drop.size(); ++i)
+                drop[i] = true;
+        PPage page = src;
+        page.items.clear();
+        bool flow = false;
+        newIndex[p].assign(src.items.size(), -1);
+        for (size_t i = 0; i < src.items.size(); ++i) {
+            if (drop[i])
+                continue;
+            PItem it = src.items[i];
+            if (!(it.flags & PFlag::PageBand)) {
+                it.y -= shift(g, it.x, it.y);
+                flow = true;
+            }
+            newIndex[p][i] = int(page.items.size());
+            page.items.push_back(it);
+        }
+        if (!flow && !g.empty())
+            continue; // only the page's own bands are left
+        newPage[p] = int(r.pages.size());
+        r.pages.push_back(std::move(page));
+    }
+    for (PDrillSpan d : drillSpans) {
+        if (d.page < 0 || d.page >= int(pages.size()) || newPage[d.page] < 0 || hidden(d.group))
+            continue;
+        const auto &g = gaps[d.page];
+        // A visible span keeps its items together; it moves with them.
+        const int first = d.first < newIndex[d.page].size() ? newIndex[d.page][d.first] : -1;
+        if (first < 0)
+            continue;
+        const float s = shift(g, d.left, d.top);
+        d.top -= s;
+        d.bottom -= s;
+        d.end = quint32(first) + (d.end - d.first);
+        d.first = quint32(first);
+        d.page = newPage[d.page];
+        r.drillSpans.push_back(d);
+    }
+    for (PDrillGroup g : drillGroups) {
+        if (g.page < 0 || g.page >= int(pages.size()) || newPage[g.page] < 0 || hidden(g.parent) || inGap(gaps[g.page], g.x + 1, g.y))
+            continue;
+        g.y -= shift(gaps[g.page], g.x + 1, g.y);
+        g.page = newPage[g.page];
+        g.collapsed = g.collapsed || groups.contains(g.id);
+        r.drillGroups.push_back(g);
+    }
+    for (POutline o : outline) {
+        if (o.page < 0 || o.page >= int(pages.size()) || newPage[o.page] < 0 || inGap(gaps[o.page], -1, o.y))
+            continue;
+        o.y -= shift(gaps[o.page], -1, o.y);
+        o.page = newPage[o.page];
+        r.outline.push_back(o);
+    }
+    return r;
 }
 
 QStringList PreparedReport::pageTexts(int page) const

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +34,8 @@ struct PStyle {
 
 enum class PKind : quint8 { Text, Rect, RoundRect, Ellipse, Line, Picture, Barcode };
 
-namespace PFlag { enum : quint8 { NotPrintable = 1, Arrow = 2, ShowText = 4, GroupHeader = 8 }; }
+// PageBand: the item belongs to a page header, page footer or column footer (not to the flow).
+namespace PFlag { enum : quint8 { NotPrintable = 1, Arrow = 2, ShowText = 4, GroupHeader = 8, PageBand = 16 }; }
 
 // 32 bytes. Text: style, text (offset/length in the pool). Line: x,y = start, w,h = delta.
 // Picture: `offset` = picture index. Barcode: text = data, style = font and rotation.
@@ -61,12 +63,23 @@ struct POutline {
     float y = 0;
 };
 
-// A group whose details the preview can collapse and expand.
+// A group whose details the preview can collapse and expand (one entry per printed header,
+// reprinted headers included).
 struct PDrillGroup {
     int id = 0;          // the group's number in the run
     int page = 0;
     float x = 0, y = 0, w = 0, h = 0; // the header's area, where a click toggles it
-    bool collapsed = false;
+    bool collapsed = false;           // collapsed when prepared: its details were not laid out
+    int parent = 0;                   // the enclosing drill-down group, 0 = none
+};
+
+// A run of items of one page that are details of a drill-down group (its rows and the headers
+// and footers of its inner groups): items [first, end) within the band area top..bottom.
+struct PDrillSpan {
+    int group = 0;
+    int page = 0;
+    quint32 first = 0, end = 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
 };
 
 class PreparedReport {
@@ -76,6 +89,7 @@ public:
     std::vector<PPage> pages;
     std::vector<POutline> outline;
     std::vector<PDrillGroup> drillGroups;
+    std::vector<PDrillSpan> drillSpans;
     std::vector<QImage> pictures;
     QStringList warnings;                 // font substitutions and the like
     QString title;
@@ -102,6 +116,14 @@ public:
     // The prepared-report file ("fp"): a versioned binary format.
     bool save(const QString &path, QString *error = nullptr) const;
     bool load(const QString &path, QString *error = nullptr);
+
+    // Whether the drill-down group's details are in the report (it was expanded when prepared),
+    // so that it can be collapsed and expanded without the data.
+    bool hasDetails(int group) const;
+    // The report with the details of the given drill-down groups (and of the groups inside
+    // them) hidden: the items below close the gap on each page, pages left without any item of
+    // the flow are dropped; the headers and footers of those groups stay.
+    PreparedReport withCollapsedGroups(const QSet<int> &groups) const;
 
     // All texts of a page in reading order (top to bottom, left to right).
     QStringList pageTexts(int page) const;

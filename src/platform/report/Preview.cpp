@@ -96,7 +96,7 @@ protected:
         const QPointF pos((e->position().x() - kMargin) / s, (e->position().y() - kMargin) / s);
         bool over = false;
         for (const PDrillGroup &g : m_owner->prepared().drillGroups)
-            if (g.page == m_owner->m_page && QRectF(g.x, g.y, g.w, g.h).contains(pos))
+            if (g.page == m_owner->m_page && QRectF(g.x, g.y, g.w, g.h).contains(pos) && m_owner->canToggle(g))
                 over = true;
         setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
@@ -124,19 +124,46 @@ PreviewDialog::PreviewDialog(Report &report, std::unique_ptr<Preparation> prepar
     refreshPageInfo();
 }
 
-PreviewDialog::PreviewDialog(PreparedReport prepared, QWidget *parent)
-    : QDialog(parent), m_prepared(std::move(prepared)), m_own(true)
+PreviewDialog::PreviewDialog(PreparedReport prepared, QWidget *parent) : QDialog(parent), m_own(true)
 {
     build();
+    showFile(std::move(prepared));
+}
+
+// An opened file: shown as saved; the drill-down groups whose details it holds still collapse.
+void PreviewDialog::showFile(PreparedReport prepared)
+{
+    m_file = std::move(prepared);
+    m_prepared = PreparedReport();
+    m_fromFile = true;
+    m_own = true;
+    m_report = nullptr;
+    m_fileCollapsed.clear();
+    m_fileExpandable.clear();
+    for (const PDrillGroup &g : m_file.drillGroups)
+        if (!m_fileExpandable.contains(g.id) && m_file.hasDetails(g.id))
+            m_fileExpandable.insert(g.id);
+    m_view->resetRenderer();
+    m_page = 0;
     rebuildOutline();
     refreshPageInfo();
+    m_view->updateSize();
 }
 
 PreviewDialog::~PreviewDialog() = default;
 
 const PreparedReport &PreviewDialog::prepared() const
 {
+    if (m_fromFile)
+        return m_fileCollapsed.isEmpty() ? m_file : m_prepared;
     return m_own ? m_prepared : m_preparation->result();
+}
+
+bool PreviewDialog::canToggle(const PDrillGroup &group) const
+{
+    if (m_fromFile)
+        return m_fileExpandable.contains(group.id);
+    return m_report && !preparing();
 }
 
 bool PreviewDialog::preparing() const
@@ -392,11 +419,16 @@ bool PreviewDialog::findNext(const QString &text)
 
 bool PreviewDialog::toggleGroupAt(int page, const QPointF &pos)
 {
-    if (!m_report || preparing())
-        return false;
     for (const PDrillGroup &g : prepared().drillGroups) {
-        if (g.page != page || !QRectF(g.x, g.y, g.w, g.h).contains(pos))
+        if (g.page != page || !QRectF(g.x, g.y, g.w, g.h).contains(pos) || !canToggle(g))
             continue;
+        if (m_fromFile) {
+            if (!m_fileCollapsed.remove(g.id))
+                m_fileCollapsed.insert(g.id);
+            m_prepared = m_fileCollapsed.isEmpty() ? PreparedReport() : m_file.withCollapsedGroups(m_fileCollapsed);
+            afterToggle();
+            return true;
+        }
         QSet<int> toggled = m_report->toggledGroups();
         if (toggled.contains(g.id))
             toggled.remove(g.id);
@@ -412,13 +444,18 @@ bool PreviewDialog::toggleGroupAt(int page, const QPointF &pos)
             QMessageBox::critical(this, QStringLiteral("Erro ao preparar o relatório"), e.message());
             return true;
         }
-        m_view->resetRenderer();
-        rebuildOutline();
-        setCurrentPage(m_page);
-        refreshPageInfo();
+        afterToggle();
         return true;
     }
     return false;
+}
+
+void PreviewDialog::afterToggle()
+{
+    m_view->resetRenderer();
+    rebuildOutline();
+    setCurrentPage(m_page);
+    refreshPageInfo();
 }
 
 void PreviewDialog::printReport()
@@ -495,14 +532,7 @@ void PreviewDialog::openReport()
         QMessageBox::critical(this, QStringLiteral("Abrir"), error);
         return;
     }
-    m_prepared = std::move(loaded);
-    m_own = true;
-    m_report = nullptr; // drill-down needs the data; an opened file is shown as saved
-    m_view->resetRenderer();
-    m_page = 0;
-    rebuildOutline();
-    refreshPageInfo();
-    m_view->updateSize();
+    showFile(std::move(loaded));
 }
 
 void PreviewDialog::pageSetup()

@@ -8,6 +8,7 @@
 #include "Prepared.h"
 
 #include <QDialog>
+#include <QSet>
 
 #include <memory>
 
@@ -47,8 +48,12 @@ public:
     bool preparing() const;
     // Finds the next page item containing `text` (from the current position); false when none.
     bool findNext(const QString &text);
-    // Toggles the drill-down group at a page position (units); true when one was hit.
+    // Toggles the drill-down group at a page position (units); true when one was hit. A report
+    // being shown from its data is prepared again; an opened file hides or shows the group's
+    // details that it holds.
     bool toggleGroupAt(int page, const QPointF &pos);
+    // Whether a click on this group's header collapses or expands it.
+    bool canToggle(const PDrillGroup &group) const;
 
     void printReport();
     bool exportTo(const QString &format, const QString &path, QString *error = nullptr);
@@ -64,11 +69,17 @@ private:
     void saveReport();
     void openReport();
     void pageSetup();
+    void showFile(PreparedReport prepared);
+    void afterToggle();
 
     Report *m_report = nullptr;
     std::unique_ptr<Preparation> m_preparation;
     PreparedReport m_prepared;   // the finished report (or the opened file)
     bool m_own = false;          // m_prepared holds the report
+    // An opened file: m_file as saved, m_prepared the view with the collapsed groups.
+    bool m_fromFile = false;
+    PreparedReport m_file;
+    QSet<int> m_fileExpandable, m_fileCollapsed;
     int m_page = 0;
     double m_zoom = 1.0;
     int m_findItem = -1;

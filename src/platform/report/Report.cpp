@@ -176,6 +176,28 @@ QString fitCells(const QString &text, int chars, Qt::Alignment align)
     return lines.join(u'\n');
 }
 
+// The preparation's own copy of the template: binding writes into expression trees (field
+// columns, aggregate slots), so two reports of one template, or two runs of one report, never
+// share the trees they bind and evaluate.
+ReportTemplate ownCopy(const ReportTemplate &t)
+{
+    ReportTemplate c = t;
+    for (PageDef &p : c.pages)
+        for (BandDef &b : p.bands) {
+            if (b.condition)
+                b.condition = b.condition->clone();
+            b.outlineText = b.outlineText.clone();
+            for (ObjectDef &o : b.objects) {
+                o.compiled = o.compiled.clone();
+                if (o.highlight.condition)
+                    o.highlight.condition = o.highlight.condition->clone();
+                if (o.barcodeExpr)
+                    o.barcodeExpr = o.barcodeExpr->clone();
+            }
+        }
+    return c;
+}
+
 } // namespace
 
 struct Preparation::Impl : public EvalContext, public Binder {
@@ -191,6 +213,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
         quint32 lastOffset = 0, lastLength = 0;
         bool hasLastEmit = false;
         int picture = -2; // -2 not looked up, -1 none
+        bool pageDependent = false; // its text prints the page number
         std::unique_ptr<QFontMetricsF> metrics;
         QString path;
     };
@@ -232,6 +255,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
         QString text;
         quint32 style;
         bool reuseLast;
+        bool evaluated = false; // the text was evaluated (not skipped by the counting pass)
     };
     struct Layout {
         bool visible = false;
@@ -240,6 +264,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
     };
 
     Report &report;
+    ReportTemplate tpl;                  // own copy (see ownCopy)
+    QHash<QString, ExprPtr> variables;   // report variables, own copies, lower-case name
     std::vector<RObject> objects;
     std::vector<RBand> bands;
     std::vector<Chain> chains;
@@ -254,6 +280,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
 
     // Binding context.
     int bindingBand = -1;
+    int bindingObject = -1;
     QString bindingPath;
     bool usesTotalPages = false;
 
@@ -277,6 +304,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
     std::vector<int> groupIds;
     std::vector<bool> groupCollapsed;
     int openLevels = 0;
+    int ownerLimit = -1; // >= 0: the open levels whose drill-down groups own the band being printed
     int groupCounter = 0;
     int line = 0;
     int colIndex = 0;
@@ -290,13 +318,17 @@ struct Preparation::Impl : public EvalContext, public Binder {
 
     [[noreturn]] void fail(const QString &where, const QString &what) const
     {
-        throw ReportError(QStringLiteral("%1: %2: %3").arg(report.m_template.source, where, what));
+        throw ReportError(QStringLiteral("%1: %2: %3").arg(tpl.source, where, what));
     }
 
     // ------------------------------------------------------------ setup
     void setup()
     {
-        const ReportTemplate &t = report.m_template;
+        tpl = ownCopy(report.m_template);
+        for (auto it = report.m_variables.cbegin(); it != report.m_variables.cend(); ++it)
+            if (it->expr)
+                variables.insert(it.key(), it->expr->clone());
+        const ReportTemplate &t = tpl;
         for (int i = 0; i < t.datasets.size(); ++i) {
             datasetIndex.insert(t.datasets[i].toLower(), i);
             sources.push_back(report.m_datasets.value(t.datasets[i].toLower(), nullptr));
@@ -400,6 +432,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
         // Bind every expression against the datasets (fields resolved once per run).
         for (RObject &o : objects) {
             bindingBand = o.band;
+            bindingObject = int(&o - objects.data());
             bindingPath = o.path;
             const ObjectDef &d = *o.def;
             const_cast<ObjectDef &>(d).compiled.bind(*this);
@@ -417,10 +450,10 @@ struct Preparation::Impl : public EvalContext, public Binder {
             const_cast<BandDef &>(d).outlineText.bind(*this);
         }
         bindingBand = -1;
-        for (const auto &v : report.m_variables) {
+        bindingObject = -1;
+        for (const ExprPtr &v : std::as_const(variables)) {
             bindingPath = QStringLiteral("variável");
-            if (v.expr)
-                v.expr->bind(*this);
+            v->bind(*this);
         }
         twoPass = usesTotalPages;
         startPass(twoPass ? 0 : 1);
@@ -463,6 +496,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
     {
         if (b == Builtin::TotalPages)
             usesTotalPages = true;
+        if ((b == Builtin::Page || b == Builtin::TotalPages) && bindingObject >= 0)
+            objects[bindingObject].pageDependent = true;
     }
 
     // EvalContext
@@ -479,14 +514,14 @@ struct Preparation::Impl : public EvalContext, public Binder {
         auto sv = scriptVars.constFind(lower);
         if (sv != scriptVars.constEnd())
             return *sv;
-        auto it = report.m_variables.constFind(lower);
-        if (it == report.m_variables.constEnd() || !it->expr)
+        const ExprPtr expr = variables.value(lower);
+        if (!expr)
             return QVariant();
         if (++variableDepth > 16) {
             variableDepth = 0;
             throw ReportError(QStringLiteral("Variável \"%1\" refere-se a si mesma").arg(lower));
         }
-        QVariant v = it->expr->eval(*this);
+        QVariant v = expr->eval(*this);
         --variableDepth;
         return v;
     }
@@ -524,10 +559,10 @@ struct Preparation::Impl : public EvalContext, public Binder {
         const QStringList keepWarnings = fontNotes;
         out = PreparedReport();
         out.warnings = keepWarnings;
-        out.title = report.m_template.options.title.isEmpty() ? report.m_template.name : report.m_template.options.title;
+        out.title = tpl.options.title.isEmpty() ? tpl.name : tpl.options.title;
         out.showPrintDialog = report.m_showPrintDialog;
-        out.printer = report.m_template.options.printer;
-        out.dotMatrix = report.m_template.dotMatrix;
+        out.printer = tpl.options.printer;
+        out.dotMatrix = tpl.dotMatrix;
         out.printerInit = report.m_printerInit;
         pageNo = 0;
         cur = nullptr;
@@ -659,7 +694,14 @@ struct Preparation::Impl : public EvalContext, public Binder {
             }
             const Unit &u = curPage->units[unit];
             if (u.band >= 0) {
-                printFlow(u.band);
+                float keep = 0; // a Header stays with the first row of a data band that keeps its header
+                if (unit + 1 < curPage->units.size() && curPage->units[unit + 1].chain >= 0) {
+                    const Chain &next = chains[curPage->units[unit + 1].chain];
+                    const BandDef &dd = *bands[next.data].def;
+                    if (dd.keepHeader && rowsOf(next) > 0)
+                        keep = innerHeadersHeight(next, 0) + float(dd.height);
+                }
+                printFlow(u.band, keep);
                 ++unit;
                 return true;
             }
@@ -704,14 +746,18 @@ struct Preparation::Impl : public EvalContext, public Binder {
         std::vector<QVariant> keys(levels);
         for (int l = 0; l < levels; ++l) {
             keys[l] = bands[c.headers[l]].def->condition->eval(*this);
-            if (l < changed && openLevels > 0) {
-                const QVariant &old = groupKeys[l];
-                if (old.isNull() != keys[l].isNull() || defaultText(old) != defaultText(keys[l]))
-                    changed = l;
-            }
+            if (l < changed && openLevels > 0 && !sameKey(groupKeys[l], keys[l]))
+                changed = l;
         }
-        if (openLevels > 0 && changed < levels)
+        if (openLevels > 0 && changed < levels) {
+            // The footers of the groups that end belong to the rows above: they see the
+            // group's last row, not the first row of the next group.
+            if (data.dataset >= 0 && row > 0)
+                currentRow[data.dataset] = row - 1;
             closeGroups(c, changed);
+            if (data.dataset >= 0)
+                currentRow[data.dataset] = row;
+        }
         if (openLevels < levels)
             openGroups(c, openLevels, keys, row);
         ++line;
@@ -720,9 +766,9 @@ struct Preparation::Impl : public EvalContext, public Binder {
             collapsed = collapsed || groupCollapsed[l];
         bool printed = false;
         if (!collapsed) {
-            if (data.def->keepFooter && levels > 0 && isLastOfGroup(c, row))
-                ensureSpace(data.def->height + footerHeights(c));
-            printed = printData(c.data);
+            // Keep footer: the row goes to the next page with the footers that follow it.
+            const float footers = data.def->keepFooter ? closingFooterHeight(c, row) : 0.f;
+            printed = printData(c.data, footers);
         } else {
             printed = true; // collapsed rows still count in the group's totals
         }
@@ -734,26 +780,39 @@ struct Preparation::Impl : public EvalContext, public Binder {
         }
     }
 
-    bool isLastOfGroup(const Chain &c, int row)
+    static bool sameKey(const QVariant &a, const QVariant &b)
     {
-        if (row + 1 >= chainRows)
-            return true;
-        const RBand &data = bands[c.data];
-        if (data.dataset < 0)
-            return false;
-        currentRow[data.dataset] = row + 1;
-        const QVariant next = bands[c.headers.back()].def->condition->eval(*this);
-        currentRow[data.dataset] = row;
-        const QVariant now = bands[c.headers.back()].def->condition->eval(*this);
-        return defaultText(next) != defaultText(now) || next.isNull() != now.isNull();
+        return a.isNull() == b.isNull() && defaultText(a) == defaultText(b);
     }
 
-    float footerHeights(const Chain &c) const
+    float bandHeightIfVisible(int b) const
     {
+        return b >= 0 && bands[b].state.m_visible ? float(bands[b].def->height) : 0.f;
+    }
+
+    // Height of the footers printed right after `row`: those of the groups that end with it
+    // and, after the last row, the data band's Footer.
+    float closingFooterHeight(const Chain &c, int row)
+    {
+        const int levels = int(c.headers.size());
+        int from = levels;
+        const bool last = row + 1 >= chainRows;
+        const RBand &data = bands[c.data];
+        if (last) {
+            from = 0;
+        } else if (data.dataset >= 0 && levels > 0) {
+            currentRow[data.dataset] = row + 1;
+            for (int l = 0; l < levels && from == levels; ++l)
+                if (!sameKey(bands[c.headers[l]].def->condition->eval(*this), groupKeys[l]))
+                    from = l;
+            currentRow[data.dataset] = row;
+        }
         float h = 0;
-        for (int f : c.footerOfLevel)
-            if (f >= 0)
-                h += bands[f].def->height;
+        for (int l = from; l < levels; ++l)
+            h += bandHeightIfVisible(c.footerOfLevel[l]);
+        if (last || data.def->footerAfterEachRow)
+            for (int f : c.footers)
+                h += bandHeightIfVisible(f);
         return h;
     }
 
@@ -763,6 +822,17 @@ struct Preparation::Impl : public EvalContext, public Binder {
             if (groupCollapsed[l])
                 return true;
         return false;
+    }
+
+    // The innermost drill-down group among the first `levels` open groups (0 = none).
+    int drillOwner(int levels) const
+    {
+        if (!activeChain)
+            return 0;
+        for (int l = qMin(levels, openLevels) - 1; l >= 0; --l)
+            if (bands[activeChain->headers[l]].def->drillDown)
+                return groupIds[l];
+        return 0;
     }
 
     void openGroups(const Chain &c, int from, const std::vector<QVariant> &keys, int row)
@@ -776,63 +846,116 @@ struct Preparation::Impl : public EvalContext, public Binder {
             groupKeys[level] = keys[level];
             groupIds[level] = id;
             groupCollapsed[level] = collapsed;
+            // The group counts as open once its header is out: a page break before it reprints
+            // only the enclosing groups' headers.
+            openLevels = level;
+            openGroup(c, level, row, id, collapsed);
             openLevels = level + 1;
-            if (outerCollapsed(level))
-                continue;
-            flushColumns();
-            if (hd.startNewPage && !bodyEmpty)
-                newPage(false);
-            Layout lay = layoutBand(hb);
-            if (!lay.visible)
-                continue;
-            float needed = lay.height;
-            const BandDef &dd = *bands[c.data].def;
-            if (dd.keepHeader && !collapsed)
-                needed += dd.height;
-            if (hd.keepTogether) {
-                const float group = estimateGroupHeight(c, level, row) + lay.height;
-                if (group <= bottomLimit - bodyTop)
-                    needed = qMax(needed, group);
-            }
-            ensureSpace(needed);
-            const float y = curY;
-            if (!hd.outlineText.isEmpty() && pass == 1)
-                out.outline.push_back({evalText(hd.outlineText, nullptr), level, pageNo - 1, y});
-            if (hd.drillDown && pass == 1)
-                out.drillGroups.push_back({id, pageNo - 1, leftX, y, float(pageWidthUnits() - leftX), lay.height, collapsed});
-            emitBand(lay, leftX, curY, hb);
-            curY += lay.height;
-            bodyEmpty = false;
-            printCrossTabs(lay, y, hb);
-            finishBand(hb);
         }
     }
 
+    void openGroup(const Chain &c, int level, int row, int id, bool collapsed)
+    {
+        const int hb = c.headers[level];
+        const BandDef &hd = *bands[hb].def;
+        if (outerCollapsed(level))
+            return;
+        flushColumns();
+        if (hd.startNewPage && !bodyEmpty)
+            newPage(false);
+        Layout lay = layoutBand(hb);
+        if (!lay.visible)
+            return;
+        float needed = lay.height;
+        const BandDef &dd = *bands[c.data].def;
+        if (dd.keepHeader && !collapsed) // with the headers of the inner groups and the first row
+            needed += innerHeadersHeight(c, level + 1) + float(dd.height);
+        if (hd.keepTogether) {
+            const float group = estimateGroupHeight(c, level, row) + lay.height;
+            if (group <= freshBodyHeight(c, level))
+                needed = qMax(needed, group);
+        }
+        ensureSpaceFor(lay, needed);
+        const float y = curY;
+        if (!hd.outlineText.isEmpty() && pass == 1)
+            out.outline.push_back({evalText(hd.outlineText, nullptr), level, pageNo - 1, y});
+        const int parent = drillOwner(level);
+        if (hd.drillDown && pass == 1)
+            out.drillGroups.push_back({id, pageNo - 1, leftX, y, float(pageWidthUnits() - leftX), lay.height, collapsed, parent});
+        emitBand(lay, leftX, curY, hb);
+        curY += lay.height;
+        bodyEmpty = false;
+        printCrossTabs(lay, y, hb);
+        finishBand(hb);
+    }
+
+    float innerHeadersHeight(const Chain &c, int from) const
+    {
+        float h = 0;
+        for (int l = from; l < int(c.headers.size()); ++l)
+            h += bandHeightIfVisible(c.headers[l]);
+        return h;
+    }
+
+    // The body of a new page: the page less its headers, footers and the headers reprinted
+    // above the group at `level`.
+    float freshBodyHeight(const Chain &c, int level) const
+    {
+        const PageDef &pd = *curPage->def;
+        float h = float(pageHeightUnits() - (pd.topMm + pd.bottomMm) * kUnitsPerMm);
+        for (int b : curPage->pageHeaders)
+            h -= bandHeightIfVisible(b);
+        for (int b : curPage->pageFooters)
+            h -= float(bands[b].def->height);
+        for (int b : curPage->columnFooters)
+            h -= float(bands[b].def->height);
+        for (int l = 0; l < level; ++l)
+            if (bands[c.headers[l]].def->reprintOnNewPage)
+                h -= bandHeightIfVisible(c.headers[l]);
+        return h;
+    }
+
+    // Height of the group at `level` that starts at `row`: its rows, the headers and footers of
+    // its inner groups and its own footers (up to a page's worth).
     float estimateGroupHeight(const Chain &c, int level, int row)
     {
         const RBand &data = bands[c.data];
         if (data.dataset < 0)
             return 0;
-        const ExprPtr &cond = bands[c.headers[level]].def->condition;
+        const int levels = int(c.headers.size());
         const int saved = currentRow[data.dataset];
-        const QVariant key = cond->eval(*this);
-        int rows = 0;
-        const float pageBody = bottomLimit - bodyTop;
-        float h = 0;
-        for (int r = row; r < chainRows; ++r) {
+        const float pageBody = float(pageHeightUnits());
+        const float rowHeight = float(data.def->height);
+        const int columns = qMax(1, data.def->columns);
+        std::vector<QVariant> keys(levels);
+        for (int l = level; l < levels; ++l)
+            keys[l] = bands[c.headers[l]].def->condition->eval(*this);
+        float h = innerHeadersHeight(c, level + 1);
+        int inLine = 0; // rows on the current line of a multi-column band
+        for (int r = row + 1; r <= chainRows && h <= pageBody; ++r) {
+            if (inLine == 0)
+                h += rowHeight;
+            inLine = (inLine + 1) % columns;
+            if (r == chainRows)
+                break;
             currentRow[data.dataset] = r;
-            const QVariant k = cond->eval(*this);
-            if (defaultText(k) != defaultText(key) || k.isNull() != key.isNull())
+            int changed = levels;
+            for (int l = level; l < levels && changed == levels; ++l)
+                if (!sameKey(bands[c.headers[l]].def->condition->eval(*this), keys[l]))
+                    changed = l;
+            if (changed == level)
                 break;
-            ++rows;
-            h = rows * float(data.def->height) / float(qMax(1, data.def->columns));
-            if (h > pageBody)
-                break;
+            if (changed < levels) { // an inner group ends and the next begins
+                for (int l = changed; l < levels; ++l) {
+                    h += bandHeightIfVisible(c.footerOfLevel[l]) + bandHeightIfVisible(c.headers[l]);
+                    keys[l] = bands[c.headers[l]].def->condition->eval(*this);
+                }
+                inLine = 0;
+            }
         }
         currentRow[data.dataset] = saved;
-        for (int l = level; l < int(c.footerOfLevel.size()); ++l)
-            if (c.footerOfLevel[l] >= 0)
-                h += bands[c.footerOfLevel[l]].def->height;
+        for (int l = level; l < levels; ++l)
+            h += bandHeightIfVisible(c.footerOfLevel[l]);
         return h;
     }
 
@@ -843,16 +966,21 @@ struct Preparation::Impl : public EvalContext, public Binder {
             if (fb >= 0) {
                 if (!outerCollapsed(level)) {
                     flushColumns();
+                    // A footer moved to a new page is still part of its group (the header is
+                    // reprinted above it) but not of the group's details.
+                    ownerLimit = level;
                     printFlow(fb);
+                    ownerLimit = -1;
                 } else {
                     resetOwned(fb);
                 }
             }
+            openLevels = level;
         }
-        openLevels = downTo;
+        openLevels = qMin(openLevels, downTo);
     }
 
-    bool printData(int b)
+    bool printData(int b, float keepWithNext = 0)
     {
         if (bands[b].crossTabOnce && currentRow[bands[b].dataset] > 0)
             return false; // its cross table took in every row at the first
@@ -861,7 +989,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
             Layout lay = layoutBand(b);
             if (!lay.visible)
                 return false;
-            ensureSpace(lay.height);
+            ensureSpaceFor(lay, lay.height + keepWithNext);
             const float top = curY;
             emitBand(lay, leftX, curY, b);
             curY += lay.height;
@@ -874,7 +1002,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
         if (!lay.visible)
             return false;
         if (colIndex == 0) {
-            ensureSpace(lay.height);
+            ensureSpaceFor(lay, lay.height + keepWithNext);
             lineTop = curY;
             lineHeight = 0;
         }
@@ -930,12 +1058,24 @@ struct Preparation::Impl : public EvalContext, public Binder {
         firstOfTemplatePage = false;
         for (int b : curPage->pageHeaders)
             printFixed(b);
-        if (activeChain) {
+        if (activeChain) { // headers of the groups that continue, outer to inner
+            const int savedLimit = ownerLimit;
             for (int level = 0; level < openLevels; ++level) {
                 const int hb = activeChain->headers[level];
-                if (bands[hb].def->reprintOnNewPage && !outerCollapsed(level))
-                    printFixed(hb);
+                if (!bands[hb].def->reprintOnNewPage || outerCollapsed(level))
+                    continue;
+                ownerLimit = level + 1; // the reprint belongs to the group's own details
+                Layout lay = layoutBand(hb);
+                if (!lay.visible)
+                    continue;
+                if (bands[hb].def->drillDown && pass == 1)
+                    out.drillGroups.push_back({groupIds[level], pageNo - 1, leftX, curY, float(pageWidthUnits() - leftX), lay.height,
+                                               groupCollapsed[level], drillOwner(level)});
+                emitBand(lay, leftX, curY, hb);
+                curY += lay.height;
+                finishBand(hb);
             }
+            ownerLimit = savedLimit;
         }
         bodyTop = curY;
         bodyEmpty = true;
@@ -1008,14 +1148,33 @@ struct Preparation::Impl : public EvalContext, public Binder {
         }
     }
 
-    // A band in the flow of the page (may move to a new page).
-    void printFlow(int b)
+    // Makes room for a band already laid out; when it moves to a new page, its texts that
+    // print the page number are evaluated again for that page.
+    void ensureSpaceFor(Layout &lay, float needed)
+    {
+        const int before = pageNo;
+        ensureSpace(needed);
+        if (pageNo == before)
+            return;
+        for (Placed &p : lay.placed) {
+            RObject &o = objects[p.object];
+            if (!o.pageDependent || !p.evaluated || o.def->type != ObjectType::Text)
+                continue;
+            p.text = evalText(o.state.m_textSet ? o.state.m_compiled : o.def->compiled, o.def);
+            if (o.def->cellChars > 0)
+                p.text = fitCells(p.text, o.def->cellChars, o.def->hAlign);
+        }
+    }
+
+    // A band in the flow of the page (may move to a new page). `keepWithNext` is the height
+    // of what must stay on the same page below it.
+    void printFlow(int b, float keepWithNext = 0)
     {
         flushColumns();
         Layout lay = layoutBand(b);
         if (!lay.visible)
             return;
-        ensureSpace(lay.height);
+        ensureSpaceFor(lay, lay.height + keepWithNext);
         const float top = curY;
         emitBand(lay, leftX, curY, b);
         curY += lay.height;
@@ -1144,12 +1303,15 @@ struct Preparation::Impl : public EvalContext, public Binder {
             if (d.type == ObjectType::Text) {
                 if (o.state.m_needsBind) {
                     bindingBand = b;
+                    bindingObject = oi;
                     o.state.m_compiled.bind(*this);
                     o.state.m_needsBind = false;
+                    bindingObject = -1;
                 }
                 p.text = evalText(o.state.m_textSet ? o.state.m_compiled : d.compiled, &d);
                 if (d.cellChars > 0)
                     p.text = fitCells(p.text, d.cellChars, d.hAlign);
+                p.evaluated = true;
                 bool highlighted = false;
                 if (d.highlight.condition) {
                     try {
@@ -1254,8 +1416,11 @@ struct Preparation::Impl : public EvalContext, public Binder {
             curY += below;
     }
 
-    void emitBand(Layout &lay, float x0, float y0, int)
+    void emitBand(Layout &lay, float x0, float y0, int band)
     {
+        const BandType type = bands[band].def->type;
+        const bool pageBand = type == BandType::PageHeader || type == BandType::PageFooter || type == BandType::ColumnFooter;
+        const size_t first = cur->items.size();
         for (Placed &p : lay.placed) {
             RObject &o = objects[p.object];
             const ObjectDef &d = *o.def;
@@ -1267,6 +1432,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
             it.style = p.style;
             if (!d.printable)
                 it.flags |= PFlag::NotPrintable;
+            if (pageBand)
+                it.flags |= PFlag::PageBand;
             switch (d.type) {
             case ObjectType::Text:
             case ObjectType::Barcode:
@@ -1327,6 +1494,37 @@ struct Preparation::Impl : public EvalContext, public Binder {
             }
             cur->items.push_back(it);
         }
+        if (!pageBand && !(pass == 0 && twoPass))
+            recordDetail(first, x0, y0, lay.height);
+    }
+
+    // Items of a drill-down group's details are recorded by group, so that a saved report can
+    // still hide them and close the gap without the data.
+    void recordDetail(size_t first, float x0, float y0, float height)
+    {
+        const int group = drillOwner(ownerLimit >= 0 ? ownerLimit : openLevels);
+        if (group == 0)
+            return;
+        const int page = pageNo - 1;
+        const auto end = quint32(cur->items.size());
+        float left = x0, right = x0;
+        for (size_t i = first; i < cur->items.size(); ++i) {
+            const PItem &it = cur->items[i];
+            left = qMin(left, qMin(it.x, it.x + it.w));
+            right = qMax(right, qMax(it.x, it.x + it.w));
+        }
+        if (!out.drillSpans.empty()) {
+            PDrillSpan &last = out.drillSpans.back();
+            if (last.group == group && last.page == page && last.end == quint32(first)) {
+                last.end = end;
+                last.top = qMin(last.top, y0);
+                last.bottom = qMax(last.bottom, y0 + height);
+                last.left = qMin(last.left, left);
+                last.right = qMax(last.right, right);
+                return;
+            }
+        }
+        out.drillSpans.push_back({group, page, quint32(first), end, left, y0, right, y0 + height});
     }
 };
 
@@ -1437,10 +1635,8 @@ int ScriptContext::page() const { return m_p.d->pageNo; }
 QVariant ScriptContext::reportVariable(const QString &name) const
 {
     auto &d = *m_p.d;
-    auto it = d.report.m_variables.constFind(name.toLower());
-    if (it == d.report.m_variables.constEnd() || !it->expr)
-        return QVariant();
-    return it->expr->eval(d);
+    const ExprPtr expr = d.variables.value(name.toLower());
+    return expr ? expr->eval(d) : QVariant();
 }
 
 } // namespace kavim::report
