@@ -276,14 +276,11 @@ PreparedReport PreparedReport::withCollapsedGroups(const QSet<int> &groups) cons
         return s;
     };
 
-    PreparedReport r;
-    r.styles = styles;
-    r.pool = pool;
-    r.pictures = pictures;
-    r.warnings = warnings;
-    r.title = title;
-    r.showPrintDialog = showPrintDialog;
-    r.printer = printer;
+    PreparedReport r = *this; // everything but the pages and what points into them stays as it is
+    r.pages.clear();
+    r.outline.clear();
+    r.drillGroups.clear();
+    r.drillSpans.clear();
     std::vector<int> newPage(pages.size(), -1);
     std::vector<std::vector<int>> newIndex(pages.size()); // old item -> new item on its page
     for (size_t p = 0; p < pages.size(); ++p) {
