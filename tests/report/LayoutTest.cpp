@@ -428,6 +428,17 @@ TEST(GroupPageBreaks, KeepFooterTogetherAndKeepHeader)
     ASSERT_EQ(kept.size(), 2);
     EXPECT_TRUE(kept[0].endsWith(QStringLiteral("|7"))) << kept[0].toStdString();
     EXPECT_EQ(kept[1], QStringLiteral("Página 2|Grupo B|Sub b|8|9"));
+
+    // The column captions of a second listing (a Header band) do not stay alone at the foot of
+    // the page either: the first listing leaves room for one band.
+    const QString first = band("MasterData", "MasterData0", 20, QStringLiteral("[Dados.\\\"COD\\\"]"), QStringLiteral(R"(, "dataset": "Dados")")) + u',';
+    const QString captions = band("Header", "Header1", 40, QStringLiteral("Código")) + u',';
+    auto ten = grouped(repeated(QStringLiteral("A"), 10));
+    const QStringList loose = prepareTexts(ph + first + captions + data(""), *ten);
+    EXPECT_TRUE(loose.value(0).endsWith(QStringLiteral("|10|Código"))) << loose.value(0).toStdString();
+    const QStringList withCaptions = prepareTexts(ph + first + captions + data(R"(, "keepHeader": true)"), *ten);
+    EXPECT_TRUE(withCaptions.value(0).endsWith(QStringLiteral("|9|10"))) << withCaptions.value(0).toStdString();
+    EXPECT_TRUE(withCaptions.value(1).startsWith(QStringLiteral("Página 2|Código|1|2|"))) << withCaptions.value(1).toStdString();
 }
 
 // ---------------------------------------------------------------- one template, two reports
