@@ -113,7 +113,7 @@ void PageRenderer::paint(QPainter &p, int page, double dpi, const RenderOptions 
     int index = -1;
     for (const PItem &it : pg.items) {
         ++index;
-        if (options.output && (it.flags & PFlag::NotPrintable))
+        if ((options.output && (it.flags & PFlag::NotPrintable)) || (options.onlyItem >= 0 && index != options.onlyItem))
             continue;
         const QRectF r(it.x, it.y, it.w, it.h);
         switch (it.kind) {

@@ -52,6 +52,12 @@ bool exportExcelXml(const PreparedReport &report, const QString &path, QString *
             return it->second;
         const int id = int(ids.size()) + 1;
         ids.emplace(key, id);
+        const QRgb fill = cellFill(grid, cell);
+        const QString interior = qAlpha(fill) ? QStringLiteral("<Interior ss:Color=\"%1\" ss:Pattern=\"Solid\"/>").arg(hexColor(fill)) : QString();
+        if (cell.kind == GridCell::Empty) { // a background only
+            styles += QStringLiteral("<Style ss:ID=\"s%1\">%2</Style>\n").arg(id).arg(interior);
+            return id;
+        }
         const PStyle &s = report.styles[cell.style];
         static const char *h[] = {"Left", "Right", "Center", "Justify"};
         static const char *v[] = {"Top", "Center", "Bottom"};
@@ -65,8 +71,7 @@ bool exportExcelXml(const PreparedReport &report, const QString &path, QString *
                       .arg(s.fontFlags & 2 ? QStringLiteral(" ss:Italic=\"1\"") : QString())
                       .arg(s.fontFlags & 4 ? QStringLiteral(" ss:Underline=\"Single\"") : QString())
                       .arg(hexColor(s.fontColor));
-        if (hasFill(s))
-            styles += QStringLiteral("<Interior ss:Color=\"%1\" ss:Pattern=\"Solid\"/>").arg(hexColor(s.fill));
+        styles += interior;
         if (cell.kind == GridCell::Number)
             styles += QStringLiteral("<NumberFormat ss:Format=\"%1\"/>").arg(xml(excelNumberFormat(cell.shape)));
         else if (cell.kind == GridCell::Date)
@@ -94,7 +99,7 @@ bool exportExcelXml(const PreparedReport &report, const QString &path, QString *
         int expected = 0;
         for (size_t c = 0; c < r.cells.size(); ++c) {
             const GridCell &cell = r.cells[c];
-            if (cell.kind == GridCell::Empty || cell.covered)
+            if (cell.covered || (cell.kind == GridCell::Empty && cell.fill == 0))
                 continue;
             table += QStringLiteral("<Cell");
             if (int(c) != expected)
@@ -103,6 +108,8 @@ bool exportExcelXml(const PreparedReport &report, const QString &path, QString *
                 table += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(cell.span - 1);
             table += QStringLiteral(" ss:StyleID=\"s%1\">").arg(styleId(cell));
             switch (cell.kind) {
+            case GridCell::Empty:
+                break;
             case GridCell::Number:
                 table += QStringLiteral("<Data ss:Type=\"Number\">%1</Data>").arg(cell.number, 0, 'g', 15);
                 break;

@@ -82,18 +82,22 @@ inline QString cssLineStyle(const PStyle &s)
 
 inline bool hasFill(const PStyle &s) { return qAlpha(s.fill) > 0 && s.brush != 0; }
 
-// The look of a cell: the text box's style plus how its value prints.
+// The look of a cell: the text box's style, how its value prints and its background. An
+// empty cell (a background only) has a look of its own.
 inline quint64 lookKey(const GridCell &cell)
 {
-    quint64 k = cell.style;
-    k = (k << 2) | (cell.kind == GridCell::Number ? 1 : cell.kind == GridCell::Date ? 2 : 0);
+    quint64 k = cell.kind == GridCell::Empty ? 0 : cell.style;
+    k = (k << 2) | (cell.kind == GridCell::Number ? 1 : cell.kind == GridCell::Date ? 2 : cell.kind == GridCell::Empty ? 3 : 0);
     if (cell.kind == GridCell::Number)
         k = (k << 8) | (quint64(cell.shape.decimals & 0x1f) << 3) | (cell.shape.thousands ? 4 : 0)
             | (cell.shape.currency ? 2 : 0) | (cell.shape.percent ? 1 : 0);
     else
         k <<= 8;
-    return k;
+    return k | (quint64(cell.fill) << 42);
 }
+
+// The background of a cell (alpha 0: none).
+inline QRgb cellFill(const SheetGrid &g, const GridCell &cell) { return cell.fill < g.fills.size() ? g.fills[cell.fill] : 0; }
 
 // Width of column c up to the next column's start (the last keeps its own width).
 inline float slotWidth(const SheetGrid &g, int c)

@@ -5,6 +5,7 @@
 
 #include "ExportCommon.h"
 #include "Exporters.h"
+#include "ItemPictures.h"
 #include "platform/report/Template.h"
 
 #include <QBuffer>
@@ -57,12 +58,17 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
     std::unordered_map<quint64, int> ids;
     QString css;
     auto cls = [&](const GridCell &cell) {
-        const quint64 key = cell.style;
+        const quint64 key = (quint64(cell.fill) << 33) | (cell.kind == GridCell::Empty ? 1ull << 32 : quint64(cell.style));
         auto it = ids.find(key);
         if (it != ids.end())
             return it->second;
         const int id = int(ids.size()) + 1;
         ids.emplace(key, id);
+        const QRgb fill = cellFill(grid, cell);
+        if (cell.kind == GridCell::Empty) { // a background only
+            css += QStringLiteral(".s%1{background-color:%2}\n").arg(id).arg(hexColor(fill));
+            return id;
+        }
         const PStyle &s = report.styles[cell.style];
         static const char *align[] = {"left", "right", "center", "justify"};
         css += QStringLiteral(".s%1{font-family:'%2','%3',sans-serif;font-size:%4pt;color:%5;text-align:%6;vertical-align:%7")
@@ -72,7 +78,7 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
         if (s.fontFlags & 1) css += QStringLiteral(";font-weight:bold");
         if (s.fontFlags & 2) css += QStringLiteral(";font-style:italic");
         if (s.fontFlags & 4) css += QStringLiteral(";text-decoration:underline");
-        if (hasFill(s)) css += QStringLiteral(";background-color:%1").arg(hexColor(s.fill));
+        if (qAlpha(fill)) css += QStringLiteral(";background-color:%1").arg(hexColor(fill));
         if (s.frameSides & Side::Left) css += QStringLiteral(";border-left:") + cssBorder(s);
         if (s.frameSides & Side::Top) css += QStringLiteral(";border-top:") + cssBorder(s);
         if (s.frameSides & Side::Right) css += QStringLiteral(";border-right:") + cssBorder(s);
@@ -90,28 +96,31 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
     cols += QStringLiteral("</colgroup>\n");
     const float left = grid.columnCount() ? grid.columnLeft[0] : 0;
 
-    // Pictures of each page, in reading order.
-    std::vector<std::vector<const PItem *>> pictures(report.pages.size());
-    for (size_t p = 0; p < report.pages.size(); ++p) {
-        for (const PItem &it : report.pages[p].items)
-            if (it.kind == PKind::Picture && !(it.flags & PFlag::NotPrintable) && it.offset < report.pictures.size())
-                pictures[p].push_back(&it);
-        std::stable_sort(pictures[p].begin(), pictures[p].end(), [](const PItem *a, const PItem *b) { return a->y < b->y; });
-    }
-    std::vector<QString> pictureUri(report.pictures.size());
-    auto pictureRow = [&](const PItem &it) {
-        QString &uri = pictureUri[it.offset];
-        if (uri.isEmpty())
-            uri = pngDataUri(report.pictures[it.offset], it.w, it.h);
-        int col = 0;
-        for (int c = 0; c < grid.columnCount(); ++c)
-            if (grid.columnLeft[size_t(c)] <= it.x + 2)
-                col = c;
+    // Pictures and bar codes of each page, in reading order: a picture as its own image, a bar
+    // code painted as in the preview.
+    const ItemPictures painted = collectItemPictures(report);
+    std::vector<std::vector<const ItemPicture *>> pictures(report.pages.size());
+    for (const ItemPicture &pic : painted.items)
+        pictures[size_t(pic.page)].push_back(&pic);
+    std::vector<QString> pictureUri(report.pictures.size()), paintedUri(painted.pngs.size());
+    auto pictureRow = [&](const ItemPicture &pic) {
+        const PItem &it = *pic.item;
+        QString *uri;
+        if (it.kind == PKind::Picture) {
+            uri = &pictureUri[it.offset];
+            if (uri->isEmpty())
+                *uri = pngDataUri(report.pictures[it.offset], it.w, it.h);
+        } else {
+            uri = &paintedUri[size_t(pic.png)];
+            if (uri->isEmpty())
+                *uri = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(painted.pngs[size_t(pic.png)].toBase64());
+        }
+        const int col = columnAt(grid, it.x);
         QString row = QStringLiteral("<tr>");
         if (col > 0)
             row += QStringLiteral("<td colspan=\"%1\"></td>").arg(col);
         row += QStringLiteral("<td colspan=\"%1\"><img src=\"%2\" width=\"%3\" height=\"%4\" alt=\"\"></td></tr>\n")
-                   .arg(std::max(1, grid.columnCount() - col)).arg(uri).arg(qRound(it.w)).arg(qRound(it.h));
+                   .arg(std::max(1, grid.columnCount() - col)).arg(*uri).arg(qRound(it.w)).arg(qRound(it.h));
         return row;
     };
 
@@ -123,7 +132,7 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
         if (page < 0)
             return;
         auto &list = pictures[size_t(page)];
-        while (nextPicture < list.size() && list[nextPicture]->y < beforeY)
+        while (nextPicture < list.size() && list[nextPicture]->item->y < beforeY)
             body += pictureRow(*list[nextPicture++]);
     };
     auto closePage = [&] {
@@ -146,10 +155,13 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
             if (cell.covered)
                 continue;
             if (cell.kind == GridCell::Empty) {
-                body += QStringLiteral("<td></td>");
+                body += cell.fill ? QStringLiteral("<td class=\"s%1\" bgcolor=\"%2\"></td>").arg(cls(cell)).arg(hexColor(cellFill(grid, cell)))
+                                  : QStringLiteral("<td></td>");
                 continue;
             }
             body += QStringLiteral("<td class=\"s%1\"").arg(cls(cell));
+            if (cell.fill) // for spreadsheets that open the page and read no style sheet
+                body += QStringLiteral(" bgcolor=\"%1\"").arg(hexColor(cellFill(grid, cell)));
             if (cell.span > 1)
                 body += QStringLiteral(" colspan=\"%1\"").arg(cell.span);
             if (cell.kind == GridCell::Number) {
@@ -179,8 +191,8 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
             }
         if (!hasRows && !pictures[p].empty()) {
             body += QStringLiteral("<table class=\"page pb\" style=\"width:%1px\">\n").arg(qRound(tableWidth)) + cols;
-            for (const PItem *it : pictures[p])
-                body += pictureRow(*it);
+            for (const ItemPicture *pic : pictures[p])
+                body += pictureRow(*pic);
             body += QStringLiteral("</table>\n");
         }
     }

@@ -1,6 +1,9 @@
 // OpenDocument spreadsheet (ODS) and text (ODT), zipped with zlib: the "mimetype" entry
 // first and stored uncompressed, then the manifest, content and styles (deflated).
 //
+// Pictures and bar codes: PNG pictures in Pictures/ of the zip. ODS: anchored to the first
+// cell of their row, at their place. ODT: in a row of their own above the texts they precede.
+//
 // ODS: one table, typed cells (float, currency, percentage, date) with number styles, the
 // first page's header rows as the table's header rows (repeated on every printed page),
 // a page break where a report page began; repeated page headers and footers left out.
@@ -9,6 +12,7 @@
 
 #include "ExportCommon.h"
 #include "Exporters.h"
+#include "ItemPictures.h"
 #include "platform/report/Template.h"
 
 #include <QDateTime>
@@ -16,6 +20,7 @@
 
 #include <zlib.h>
 
+#include <limits>
 #include <unordered_map>
 
 namespace kavim::report::exporters {
@@ -103,6 +108,8 @@ const char *kNamespaces =
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
     " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\""
     " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+    " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
+    " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
     " office:version=\"1.2\"";
 
 QString fontDecls(const PreparedReport &report)
@@ -138,17 +145,35 @@ QString stylesXml(const PreparedReport &report, bool text)
     return out + QStringLiteral("</office:document-styles>\n");
 }
 
-QString manifestXml(const QString &mime)
+QString pictureName(int png) { return QStringLiteral("Pictures/imagem%1.png").arg(png + 1); }
+
+// A picture's frame: anchored to a cell at (x, y) from its corner, or as a character of a paragraph.
+QString pictureFrame(const ItemPicture &pic, bool asCharacter, float x = 0, float y = 0)
 {
+    QString out = QStringLiteral("<draw:frame draw:name=\"Imagem%1\" draw:z-index=\"%2\" svg:width=\"%3\" svg:height=\"%4\"")
+                      .arg(pic.png + 1).arg(asCharacter ? 0 : 1).arg(inches(pic.item->w), inches(pic.item->h));
+    if (asCharacter)
+        out += QStringLiteral(" text:anchor-type=\"as-char\"");
+    else
+        out += QStringLiteral(" svg:x=\"%1\" svg:y=\"%2\"").arg(inches(x), inches(y));
+    return out + QStringLiteral("><draw:image xlink:href=\"%1\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/></draw:frame>")
+                     .arg(pictureName(pic.png));
+}
+
+QString manifestXml(const QString &mime, const ItemPictures &pictures)
+{
+    QString entries;
+    for (size_t i = 0; i < pictures.pngs.size(); ++i)
+        entries += QStringLiteral("<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"image/png\"/>").arg(pictureName(int(i)));
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
                "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" manifest:media-type=\"%1\"/>"
                "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
                "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
-               "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>"
+               "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>%2"
                "</manifest:manifest>\n")
-        .arg(mime);
+        .arg(mime, entries);
 }
 
 QString metaXml(const PreparedReport &report)
@@ -260,14 +285,16 @@ private:
 };
 
 bool writeZip(const QString &path, const QString &mime, const QByteArray &content, const QByteArray &styles,
-              const QByteArray &meta, QString *error)
+              const QByteArray &meta, const ItemPictures &pictures, QString *error)
 {
     ZipBuilder zip;
-    const bool ok = zip.add("mimetype", mime.toLatin1(), true)
-                    && zip.add("META-INF/manifest.xml", manifestXml(mime).toUtf8(), false)
-                    && zip.add("content.xml", content, false)
-                    && zip.add("styles.xml", styles, false)
-                    && zip.add("meta.xml", meta, false);
+    bool ok = zip.add("mimetype", mime.toLatin1(), true)
+              && zip.add("META-INF/manifest.xml", manifestXml(mime, pictures).toUtf8(), false)
+              && zip.add("content.xml", content, false)
+              && zip.add("styles.xml", styles, false)
+              && zip.add("meta.xml", meta, false);
+    for (size_t i = 0; ok && i < pictures.pngs.size(); ++i)
+        ok = zip.add(pictureName(int(i)).toUtf8(), pictures.pngs[i], true); // PNG is compressed already
     if (!ok)
         return setError(error, QStringLiteral("%1: erro ao compactar o arquivo").arg(path));
     return writeWhole(path, zip.finish(), error);
@@ -317,6 +344,13 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
             return it->second;
         const int id = int(ids.size()) + 1;
         ids.emplace(key, id);
+        const QRgb fill = cellFill(grid, cell);
+        const QString background = qAlpha(fill) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(fill)) : QString();
+        if (cell.kind == GridCell::Empty) { // a background only
+            autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"><style:table-cell-properties%2/></style:style>")
+                              .arg(id).arg(background);
+            return id;
+        }
         const PStyle &s = report.styles[cell.style];
         QString dataName;
         if (cell.kind == GridCell::Number || cell.kind == GridCell::Date) {
@@ -327,7 +361,7 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
                           .arg(dataName.isEmpty() ? QString() : QStringLiteral(" style:data-style-name=\"%1\"").arg(dataName));
         autoStyles += QStringLiteral("<style:table-cell-properties style:vertical-align=\"%1\"%2%3%4/>")
                           .arg(verticalAlign(s))
-                          .arg(hasFill(s) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(s.fill)) : QString())
+                          .arg(background)
                           .arg(cellBorders(s))
                           .arg(cell.text.contains(u'\n') ? QStringLiteral(" fo:wrap-option=\"wrap\"") : QString());
         autoStyles += QStringLiteral("<style:paragraph-properties fo:text-align=\"%1\"/>").arg(textAlign(s));
@@ -335,21 +369,53 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
         return id;
     };
 
+    const ItemPictures pictures = collectItemPictures(report);
+    const std::vector<SheetAnchor> anchors = anchorInSheet(grid, pictures);
+    const std::vector<float> roomForPictures = pictureRowHeights(grid, pictures, anchors);
+    std::unordered_map<quint64, QString> rowStyles; // (height in 1/100 in, page break) -> style
+    auto rowStyle = [&](float height, bool pageBreak) -> QString {
+        if (height <= 0)
+            return pageBreak ? QStringLiteral("ro2") : QStringLiteral("ro1");
+        const quint64 key = (quint64(qRound(height / 96.0 * 100)) << 1) | (pageBreak ? 1 : 0);
+        auto it = rowStyles.find(key);
+        if (it != rowStyles.end())
+            return it->second;
+        const QString name = QStringLiteral("ro%1").arg(rowStyles.size() + 3);
+        autoStyles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-row\"><style:table-row-properties%2 "
+                                     "style:row-height=\"%3\" style:use-optimal-row-height=\"false\"/></style:style>")
+                          .arg(name, pageBreak ? QStringLiteral(" fo:break-before=\"page\"") : QString(), inches(height));
+        rowStyles.emplace(key, name);
+        return name;
+    };
+    // Frames in the first cell of their row, placed from that cell's corner.
+    std::unordered_map<int, QString> framesAt;
+    const float left0 = grid.columnCount() ? grid.columnLeft[0] : 0;
+    for (size_t k = 0; k < anchors.size(); ++k) {
+        const SheetAnchor &a = anchors[k];
+        if (!a.skip)
+            framesAt[a.row] += pictureFrame(pictures.items[k], false, std::max(0.0f, pictures.items[k].item->x - left0), a.dy);
+    }
+
     QString body;
     body.reserve(int(grid.rows.size()) * 200);
     body += QStringLiteral("<table:table table:name=\"Relatório\" table:style-name=\"ta1\">");
+    if (auto top = framesAt.find(-1); top != framesAt.end())
+        body += QStringLiteral("<table:shapes>") + top->second + QStringLiteral("</table:shapes>");
     for (int c = 0; c < grid.columnCount(); ++c)
         body += QStringLiteral("<table:table-column table:style-name=\"co%1\"/>").arg(c + 1);
     int written = 0;
     bool pendingBreak = false;
-    for (const GridRow &r : grid.rows) {
+    for (size_t gridRow = 0; gridRow < grid.rows.size(); ++gridRow) {
+        const GridRow &r = grid.rows[gridRow];
         if (r.pageStart && r.page > 0)
             pendingBreak = true;
         if (r.repeated)
             continue;
+        const auto frames = framesAt.find(int(gridRow));
+        const QString *rowFrames = frames == framesAt.end() ? nullptr : &frames->second;
         if (written == 0 && grid.headerRows > 0)
             body += QStringLiteral("<table:table-header-rows>");
-        body += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(pendingBreak && written > 0 ? u"ro2" : u"ro1");
+        body += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(rowStyle(roomForPictures[gridRow], pendingBreak && written > 0));
         pendingBreak = false;
         int emptyRun = 0;
         auto flushEmpty = [&] {
@@ -360,16 +426,27 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
             emptyRun = 0;
         };
         for (const GridCell &cell : r.cells) {
+            const bool first = &cell == &r.cells.front();
             if (cell.covered) {
                 flushEmpty();
                 body += QStringLiteral("<table:covered-table-cell/>");
                 continue;
             }
-            if (cell.kind == GridCell::Empty) {
+            if (cell.kind == GridCell::Empty && cell.fill == 0 && !(first && rowFrames)) {
                 ++emptyRun;
                 continue;
             }
             flushEmpty();
+            if (cell.kind == GridCell::Empty) {
+                body += QStringLiteral("<table:table-cell");
+                if (cell.fill)
+                    body += QStringLiteral(" table:style-name=\"ce%1\"").arg(styleName(cell));
+                if (first && rowFrames)
+                    body += u'>' + *rowFrames + QStringLiteral("</table:table-cell>");
+                else
+                    body += QStringLiteral("/>");
+                continue;
+            }
             body += QStringLiteral("<table:table-cell table:style-name=\"ce%1\"").arg(styleName(cell));
             if (cell.span > 1)
                 body += QStringLiteral(" table:number-columns-spanned=\"%1\" table:number-rows-spanned=\"1\"").arg(cell.span);
@@ -387,6 +464,8 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
                 body += QStringLiteral(" office:value-type=\"string\"");
             }
             body += u'>';
+            if (first && rowFrames)
+                body += *rowFrames;
             appendParagraphs(body, cell.text, QString());
             body += QStringLiteral("</table:table-cell>");
         }
@@ -405,7 +484,7 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
     content += QStringLiteral("<office:automatic-styles>") + autoStyles + QStringLiteral("</office:automatic-styles>");
     content += QStringLiteral("<office:body><office:spreadsheet>") + body + QStringLiteral("</office:spreadsheet></office:body></office:document-content>\n");
     return writeZip(path, QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), content.toUtf8(),
-                    stylesXml(report, false).toUtf8(), metaXml(report).toUtf8(), error);
+                    stylesXml(report, false).toUtf8(), metaXml(report).toUtf8(), pictures, error);
 }
 
 bool exportOdt(const PreparedReport &report, const QString &path, QString *error)
@@ -427,17 +506,26 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
                                  "<style:style style:name=\"P0\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"4pt\"/></style:style>")
                       .arg(inches(tableWidth));
     auto styleId = [&](const GridCell &cell) {
-        const quint64 key = quint64(cell.style); // a text document shows the text as printed
+        // A text document shows the text as printed: the look is the style and the background.
+        const quint64 key = (quint64(cell.fill) << 33) | (cell.kind == GridCell::Empty ? 1ull << 32 : quint64(cell.style));
         auto it = ids.find(key);
         if (it != ids.end())
             return it->second;
         const int id = int(ids.size()) + 1;
         ids.emplace(key, id);
+        const QRgb fill = cellFill(grid, cell);
+        const QString background = qAlpha(fill) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(fill)) : QString();
+        if (cell.kind == GridCell::Empty) {
+            autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"><style:table-cell-properties "
+                                         "fo:padding=\"0.02in\" fo:border=\"none\"%2/></style:style>")
+                              .arg(id).arg(background);
+            return id;
+        }
         const PStyle &s = report.styles[cell.style];
         autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"><style:table-cell-properties "
                                      "fo:padding=\"0.02in\" style:vertical-align=\"%2\"%3%4/></style:style>")
                           .arg(id).arg(verticalAlign(s))
-                          .arg(hasFill(s) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(s.fill)) : QString())
+                          .arg(background)
                           .arg(s.frameSides ? cellBorders(s) : QStringLiteral(" fo:border=\"none\""));
         autoStyles += QStringLiteral("<style:style style:name=\"P%1\" style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"%2\" "
                                      "fo:margin-top=\"0in\" fo:margin-bottom=\"0in\"/>%3</style:style>")
@@ -445,18 +533,73 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
         return id;
     };
 
+    // Pictures in rows of their own, above the first row of texts that starts below their top;
+    // pictures side by side share a row, each from the column it starts in.
+    const ItemPictures pictures = collectItemPictures(report);
+    size_t nextPicture = 0;
     QString body;
     body.reserve(int(grid.rows.size()) * 200);
+    const int ncol = grid.columnCount();
+    auto pictureRows = [&](int page, float beforeY) {
+        while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page
+               && pictures.items[nextPicture].item->y < beforeY) {
+            const float top = pictures.items[nextPicture].item->y;
+            std::vector<QString> cells(size_t(std::max(1, ncol)));
+            std::vector<bool> used(cells.size(), false);
+            while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page
+                   && pictures.items[nextPicture].item->y < std::min(beforeY, top + 2)) {
+                const ItemPicture &pic = pictures.items[nextPicture++];
+                const size_t c = size_t(std::min(columnAt(grid, pic.item->x), int(cells.size()) - 1));
+                cells[c] += pictureFrame(pic, true);
+                used[c] = true;
+            }
+            body += QStringLiteral("<table:table-row>");
+            for (size_t c = 0; c < cells.size();) {
+                if (!used[c]) {
+                    body += QStringLiteral("<table:table-cell table:style-name=\"ce0\" office:value-type=\"string\"><text:p text:style-name=\"P0\"/></table:table-cell>");
+                    ++c;
+                    continue;
+                }
+                size_t end = c + 1;
+                while (end < cells.size() && !used[end])
+                    ++end;
+                body += QStringLiteral("<table:table-cell table:style-name=\"ce0\" office:value-type=\"string\"");
+                if (end - c > 1)
+                    body += QStringLiteral(" table:number-columns-spanned=\"%1\"").arg(end - c);
+                body += QStringLiteral("><text:p>") + cells[c] + QStringLiteral("</text:p></table:table-cell>");
+                for (size_t k = c + 1; k < end; ++k)
+                    body += QStringLiteral("<table:covered-table-cell/>");
+                c = end;
+            }
+            body += QStringLiteral("</table:table-row>");
+        }
+    };
     int page = -1;
+    auto startTable = [&](int p) {
+        body += QStringLiteral("<table:table table:name=\"Pagina%1\" table:style-name=\"%2\">").arg(p + 1).arg(p > 0 ? u"ta2" : u"ta1");
+        for (int c = 0; c < std::max(1, ncol); ++c)
+            body += QStringLiteral("<table:table-column table:style-name=\"co%1\"/>").arg(c + 1);
+    };
+    // Ends the current page and writes the pages before `next` that hold pictures only.
+    auto endPagesBefore = [&](int next) {
+        if (page >= 0) {
+            pictureRows(page, 1e9f);
+            body += QStringLiteral("</table:table>");
+        }
+        while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page < next) {
+            page = pictures.items[nextPicture].page;
+            startTable(page);
+            pictureRows(page, 1e9f);
+            body += QStringLiteral("</table:table>");
+        }
+    };
     for (const GridRow &r : grid.rows) {
         if (r.page != page) {
-            if (page >= 0)
-                body += QStringLiteral("</table:table>");
+            endPagesBefore(r.page);
             page = r.page;
-            body += QStringLiteral("<table:table table:name=\"Pagina%1\" table:style-name=\"%2\">").arg(page + 1).arg(page > 0 ? u"ta2" : u"ta1");
-            for (int c = 0; c < grid.columnCount(); ++c)
-                body += QStringLiteral("<table:table-column table:style-name=\"co%1\"/>").arg(c + 1);
+            startTable(page);
         }
+        pictureRows(page, r.top + 0.5f);
         body += QStringLiteral("<table:table-row>");
         for (const GridCell &cell : r.cells) {
             if (cell.covered) {
@@ -464,7 +607,8 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
                 continue;
             }
             if (cell.kind == GridCell::Empty) {
-                body += QStringLiteral("<table:table-cell table:style-name=\"ce0\" office:value-type=\"string\"><text:p text:style-name=\"P0\"/></table:table-cell>");
+                body += QStringLiteral("<table:table-cell table:style-name=\"ce%1\" office:value-type=\"string\"><text:p text:style-name=\"P0\"/></table:table-cell>")
+                            .arg(cell.fill ? styleId(cell) : 0);
                 continue;
             }
             const int id = styleId(cell);
@@ -477,15 +621,14 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
         }
         body += QStringLiteral("</table:table-row>");
     }
-    if (page >= 0)
-        body += QStringLiteral("</table:table>");
+    endPagesBefore(std::numeric_limits<int>::max());
 
     QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") + QLatin1String(kNamespaces) + u'>';
     content += fontDecls(report);
     content += QStringLiteral("<office:automatic-styles>") + autoStyles + QStringLiteral("</office:automatic-styles>");
     content += QStringLiteral("<office:body><office:text>") + body + QStringLiteral("</office:text></office:body></office:document-content>\n");
     return writeZip(path, QStringLiteral("application/vnd.oasis.opendocument.text"), content.toUtf8(),
-                    stylesXml(report, true).toUtf8(), metaXml(report).toUtf8(), error);
+                    stylesXml(report, true).toUtf8(), metaXml(report).toUtf8(), pictures, error);
 }
 
 } // namespace kavim::report::exporters

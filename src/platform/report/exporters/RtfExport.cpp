@@ -1,12 +1,17 @@
 // RTF: every report page as a table on a page of its own (what you see is what you get;
 // page headers and footers written as text, as printed), fonts, colours, frames and fills
-// of the text boxes; characters outside ASCII as \u escapes.
+// of the text boxes and the backgrounds behind them; characters outside ASCII as \u escapes.
+// Pictures and bar codes as PNG pictures (\pngblip), in a row of their own above the texts
+// they precede.
 
 #include "ExportCommon.h"
 #include "Exporters.h"
+#include "ItemPictures.h"
 #include "platform/report/Template.h"
 
 #include <QHash>
+
+#include <limits>
 
 namespace kavim::report::exporters {
 
@@ -90,13 +95,64 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
 
     QByteArray body;
     body.reserve(int(grid.rows.size()) * 200);
+    const ItemPictures pictures = collectItemPictures(report);
+    std::vector<QByteArray> pictureHex(pictures.pngs.size());
+    size_t nextPicture = 0;
+    const size_t ncol = size_t(std::max(1, grid.columnCount()));
+    auto pictureRows = [&](int page, float beforeY) {
+        while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page
+               && pictures.items[nextPicture].item->y < beforeY) {
+            const float top = pictures.items[nextPicture].item->y;
+            std::vector<QByteArray> cells(ncol);
+            float height = 0;
+            while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page
+                   && pictures.items[nextPicture].item->y < std::min(beforeY, top + 2)) {
+                const ItemPicture &pic = pictures.items[nextPicture++];
+                const size_t c = std::min(size_t(columnAt(grid, pic.item->x)), ncol - 1);
+                QByteArray &hex = pictureHex[size_t(pic.png)];
+                if (hex.isEmpty())
+                    hex = pictures.pngs[size_t(pic.png)].toHex();
+                const QSize px = pictures.pixels[size_t(pic.png)];
+                cells[c] += "{\\pict\\pngblip\\picw" + QByteArray::number(px.width()) + "\\pich" + QByteArray::number(px.height())
+                            + "\\picwgoal" + QByteArray::number(twips(pic.item->w)) + "\\pichgoal" + QByteArray::number(twips(pic.item->h)) + '\n';
+                for (qsizetype k = 0; k < hex.size(); k += 128)
+                    cells[c] += hex.mid(k, 128) + '\n';
+                cells[c] += '}';
+                height = std::max(height, pic.item->h);
+            }
+            body += "\\trowd\\trgaph30\\trleft0\\trrh" + QByteArray::number(twips(height) + 60) + '\n';
+            QByteArray contents;
+            for (size_t c = 0; c < ncol;) {
+                size_t end = c + 1;
+                if (!cells[c].isEmpty())
+                    while (end < ncol && cells[end].isEmpty())
+                        ++end;
+                body += "\\clvertalt\\cellx" + QByteArray::number(right.empty() ? twips(report.pages[size_t(page)].width) : right[end - 1]) + '\n';
+                contents += "\\pard\\intbl\\ql " + cells[c] + "\\cell\n";
+                c = end;
+            }
+            body += contents + "\\row\n";
+        }
+    };
     int page = -1;
+    auto endPagesBefore = [&](int next) {
+        if (page >= 0)
+            pictureRows(page, 1e9f);
+        while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page < next) {
+            if (page >= 0)
+                body += "\\pard\\plain\\page\n";
+            page = pictures.items[nextPicture].page;
+            pictureRows(page, 1e9f);
+        }
+    };
     for (const GridRow &r : grid.rows) {
         if (r.page != page) {
+            endPagesBefore(r.page);
             if (page >= 0)
                 body += "\\pard\\plain\\page\n";
             page = r.page;
         }
+        pictureRows(page, r.top + 0.5f);
         body += "\\trowd\\trgaph30\\trleft0";
         const int h = twips(r.height);
         if (h > 0)
@@ -119,8 +175,8 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
                     if (s.frameSides & Side::Right) body += "\\clbrdrr" + b;
                     if (s.frameSides & Side::Bottom) body += "\\clbrdrb" + b;
                 }
-                if (hasFill(s))
-                    body += "\\clcbpat" + QByteArray::number(color(s.fill));
+                if (cell.fill)
+                    body += "\\clcbpat" + QByteArray::number(color(cellFill(grid, cell)));
                 static const char *align[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
                 cells += "\\pard\\intbl";
                 cells += align[s.hAlign & 3];
@@ -134,13 +190,16 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
                 appendRtfText(cells, cell.text);
                 cells += "}\\cell\n";
             } else {
-                cells += "\\pard\\intbl\\cell\n";
+                if (cell.fill)
+                    body += "\\clcbpat" + QByteArray::number(color(cellFill(grid, cell)));
+                cells += "\\pard\\intbl{\\fs2\\cell}\n"; // a small paragraph mark: the row keeps the height of its texts
             }
             body += "\\cellx" + QByteArray::number(right[last]) + '\n';
         }
         body += cells;
         body += "\\row\n";
     }
+    endPagesBefore(std::numeric_limits<int>::max());
 
     const PPage &pg = report.pages[0];
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";

@@ -1,5 +1,7 @@
 #include "SheetGrid.h"
 
+#include "ExportCommon.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -158,6 +160,13 @@ struct Box {
     QString text;
 };
 
+// A filled box without text (or a filled rectangle) behind the texts: a zebra row, a band
+// background.
+struct Backdrop {
+    float x, y, w, h;
+    QRgb fill;
+};
+
 quint64 spanKey(float left, float right)
 {
     return (quint64(quint32(qRound(left * 2) + 1000000)) << 32) | quint32(qRound(right * 2) + 1000000);
@@ -241,18 +250,25 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
     SheetGrid grid;
     // 1. The text boxes of every page, and how often each horizontal span occurs.
     std::vector<std::vector<Box>> pages(report.pages.size());
+    std::vector<std::vector<Backdrop>> backdrops(report.pages.size());
     QHash<quint64, int> spanCount;
     QHash<quint64, std::pair<float, float>> spanEdges;
     for (size_t p = 0; p < report.pages.size(); ++p) {
         for (const PItem &it : report.pages[p].items) {
-            if (it.kind != PKind::Text || it.length == 0 || (it.flags & PFlag::NotPrintable))
+            if ((it.kind != PKind::Text && it.kind != PKind::Rect) || (it.flags & PFlag::NotPrintable))
                 continue;
-            const QStringView raw = report.text(it);
-            QString t = raw.toString();
-            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-            t = t.trimmed();
-            if (t.isEmpty())
+            const bool filled = detail::hasFill(report.styles[it.style]) && it.w > 0 && it.h > 0;
+            QString t;
+            if (it.kind == PKind::Text && it.length > 0) {
+                t = report.text(it).toString();
+                t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+                t = t.trimmed();
+            }
+            if (t.isEmpty()) {
+                if (filled)
+                    backdrops[p].push_back({it.x, it.y, it.w, it.h, report.styles[it.style].fill | 0xff000000u});
                 continue;
+            }
             const quint64 key = spanKey(it.x, it.x + it.w);
             pages[p].push_back({it.x, it.y, it.w, it.h, it.style, key, std::move(t)});
             auto c = spanCount.find(key);
@@ -321,6 +337,19 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
         pl.anchor[2] = pl.first; // centred across the columns it covers
         places.insert(it.key(), pl);
     }
+    QHash<QRgb, quint16> fillIds;
+    auto fillIndex = [&](QRgb c) -> quint16 {
+        c |= 0xff000000u;
+        auto it = fillIds.constFind(c);
+        if (it != fillIds.constEnd())
+            return *it;
+        if (grid.fills.size() >= 0xffff)
+            return 0; // more colours than a sheet's styles can hold anyway
+        grid.fills.push_back(c);
+        const quint16 id = quint16(grid.fills.size() - 1);
+        fillIds.insert(c, id);
+        return id;
+    };
     // 3. Rows per page.
     std::vector<std::pair<size_t, size_t>> pageRows(pages.size());
     for (size_t p = 0; p < pages.size(); ++p) {
@@ -360,8 +389,25 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
             }
             row.height = bottom - top;
             for (GridCell &cell : row.cells)
-                if (cell.kind != GridCell::Empty)
+                if (cell.kind != GridCell::Empty) {
                     typeCell(cell);
+                    const PStyle &s = report.styles[cell.style];
+                    if (detail::hasFill(s))
+                        cell.fill = fillIndex(s.fill);
+                }
+            // Backgrounds behind the row: boxes covering its middle and most of a column.
+            const float middle = row.top + row.height / 2;
+            for (const Backdrop &b : backdrops[p]) {
+                if (middle < b.y || middle > b.y + b.h)
+                    continue;
+                for (int c = 0; c < ncol; ++c) {
+                    const float left = grid.columnLeft[size_t(c)], width = detail::slotWidth(grid, c);
+                    GridCell &cell = row.cells[size_t(c)];
+                    if (overlap(left, left + width, b.x, b.x + b.w) >= width / 2
+                        && (cell.kind == GridCell::Empty || !detail::hasFill(report.styles[cell.style])))
+                        cell.fill = fillIndex(b.fill);
+                }
+            }
             // Merges: a box covering neighbour columns that stayed empty in this row.
             for (const Pending &m : pending) {
                 if (m.anchor != m.first)
@@ -380,6 +426,8 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
         pageRows[p] = {firstRow, grid.rows.size()};
         boxes.clear();
         boxes.shrink_to_fit();
+        backdrops[p].clear();
+        backdrops[p].shrink_to_fit();
     }
     // 4. Page headers and footers repeated from the first page. They lie above the first and
     // below the last detail row of a page: a row with the most frequent cell pattern (which

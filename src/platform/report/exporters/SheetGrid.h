@@ -14,6 +14,10 @@
 // numbers with a matching number format, dd/mm/yyyy texts become dates; codes with leading
 // zeros and digit strings too long for a double stay texts.
 //
+// Backgrounds: a cell takes the fill of its own text box; a cell whose text box has none
+// (or an empty cell of the row) takes the fill of a box without text or a filled rectangle
+// that lies behind it (a zebra box spanning the row), the last one painted winning.
+//
 // Page headers and footers: rows at the top (and bottom) of a page after the first that
 // repeat the first page's rows (the same texts, only the page number may differ) are marked
 // `repeated`. Spreadsheets leave them out (the header rows of the first page head the table
@@ -52,7 +56,8 @@ struct GridCell {
     Kind kind = Empty;
     quint8 span = 1;          // columns covered (merged) from this one
     bool covered = false;     // inside another cell's merge
-    quint32 style = 0;        // PStyle of the text box
+    quint16 fill = 0;         // background: index into SheetGrid::fills, 0 none
+    quint32 style = 0;        // PStyle of the text box (Empty cells: unused)
     QString text;             // as printed (trimmed; line breaks kept)
     double number = 0;        // Number: the value; Date: days since 1899-12-30
     NumberShape shape;
@@ -69,6 +74,7 @@ struct GridRow {
 struct SheetGrid {
     std::vector<float> columnLeft, columnWidth;   // units of 96 per inch
     std::vector<GridRow> rows;
+    std::vector<QRgb> fills{0};   // cell backgrounds (opaque colours); [0] = no fill
     int headerRows = 0;     // leading rows of the first page that the later pages repeat
     int columnCount() const { return int(columnLeft.size()); }
 };

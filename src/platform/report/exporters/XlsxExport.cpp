@@ -1,13 +1,16 @@
 // XLSX through libxlsxwriter, streamed row by row (constant memory), one worksheet (a further
 // one per 1,048,576 rows). Numbers and dates are typed cells with a number format; the first
 // page's header rows repeat on every printed page; a new report page starts a printed page.
+// Pictures and bar codes float over the cells at their place, as PNG pictures.
 
 #include "ExportCommon.h"
 #include "Exporters.h"
+#include "ItemPictures.h"
 #include "platform/report/Template.h"
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace kavim::report::exporters {
@@ -32,7 +35,7 @@ uint8_t borderStyle(const PStyle &s)
 
 class Formats {
 public:
-    Formats(lxw_workbook *wb, const PreparedReport &r) : m_wb(wb), m_report(r) {}
+    Formats(lxw_workbook *wb, const PreparedReport &r, const SheetGrid &g) : m_wb(wb), m_report(r), m_grid(g) {}
 
     lxw_format *get(const GridCell &cell)
     {
@@ -41,6 +44,15 @@ public:
         if (it != m_cache.end())
             return it->second;
         lxw_format *f = workbook_add_format(m_wb);
+        const QRgb fill = cellFill(m_grid, cell);
+        if (qAlpha(fill)) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, lxw_color_t(fill & 0xffffff));
+        }
+        if (cell.kind == GridCell::Empty) { // a background only
+            m_cache.emplace(key, f);
+            return f;
+        }
         const PStyle &s = m_report.styles[cell.style];
         const QByteArray family = documentFontFamily(s.family).toUtf8();
         format_set_font_name(f, family.constData());
@@ -53,10 +65,6 @@ public:
             format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if ((s.fontColor & 0xffffff) != 0)
             format_set_font_color(f, lxw_color_t(s.fontColor & 0xffffff));
-        if (hasFill(s)) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, lxw_color_t(s.fill & 0xffffff));
-        }
         switch (s.hAlign) {
         case 1: format_set_align(f, LXW_ALIGN_RIGHT); break;
         case 2: format_set_align(f, LXW_ALIGN_CENTER); break;
@@ -85,6 +93,7 @@ public:
 private:
     lxw_workbook *m_wb;
     const PreparedReport &m_report;
+    const SheetGrid &m_grid;
     std::unordered_map<quint64, lxw_format *> m_cache;
 };
 
@@ -97,8 +106,11 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
     const SheetGrid grid = buildSheetGrid(report);
     const QString temp = path + QStringLiteral(".part");
     const QByteArray tempName = QFile::encodeName(temp);
+    const ItemPictures pictures = collectItemPictures(report);
     lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
+    // Rows streamed out as they are written (constant memory), unless pictures float over
+    // them: placing a picture needs the heights of the rows it covers when the file is closed.
+    options.constant_memory = pictures.empty() ? LXW_TRUE : LXW_FALSE;
     options.use_zip64 = LXW_TRUE;
     lxw_workbook *wb = workbook_new_opt(tempName.constData(), &options);
     if (!wb)
@@ -108,8 +120,7 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
     props.title = const_cast<char *>(title.constData());
     props.author = const_cast<char *>("KavimRel");
     workbook_set_properties(wb, &props);
-    Formats formats(wb, report);
-
+    Formats formats(wb, report, grid);
     lxw_worksheet *ws = nullptr;
     lxw_row_t row = 0;
     int sheetNo = 0;
@@ -137,9 +148,42 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
             breaks.clear();
         }
     };
+    const std::vector<SheetAnchor> anchors = anchorInSheet(grid, pictures);
+    const std::vector<float> roomForPictures = pictureRowHeights(grid, pictures, anchors);
+    std::unordered_multimap<int, size_t> picturesAt; // grid row -> pictures anchored there
+    for (size_t k = 0; k < anchors.size(); ++k)
+        if (!anchors[k].skip)
+            picturesAt.emplace(anchors[k].row, k);
+    lxw_error pictureError = LXW_NO_ERROR;
+    auto insertPictures = [&](int gridRow, lxw_row_t at) {
+        auto [from, to] = picturesAt.equal_range(gridRow);
+        for (auto p = from; p != to; ++p) {
+            const ItemPicture &pic = pictures.items[p->second];
+            const SheetAnchor &a = anchors[p->second];
+            const QByteArray &png = pictures.pngs[size_t(pic.png)];
+            const QSize px = pictures.pixels[size_t(pic.png)];
+            lxw_image_options opt = {};
+            opt.x_offset = qRound(a.dx);
+            opt.y_offset = qRound(a.dy);
+            // The PNG records its resolution: the sheet shows it at its physical size; the
+            // scale corrects the rounding to whole pixels.
+            opt.x_scale = double(pic.item->w) / (px.width() * 96.0 / kItemPictureDpi);
+            opt.y_scale = double(pic.item->h) / (px.height() * 96.0 / kItemPictureDpi);
+            opt.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
+            opt.description = const_cast<char *>("");
+            const lxw_error rc = worksheet_insert_image_buffer_opt(ws, at, lxw_col_t(a.column),
+                                                                   reinterpret_cast<const unsigned char *>(png.constData()),
+                                                                   size_t(png.size()), &opt);
+            if (rc != LXW_NO_ERROR && pictureError == LXW_NO_ERROR)
+                pictureError = rc;
+        }
+    };
+
     newSheet();
+    insertPictures(-1, 0);
     bool pendingBreak = false;
-    for (const GridRow &r : grid.rows) {
+    for (size_t gridRow = 0; gridRow < grid.rows.size(); ++gridRow) {
+        const GridRow &r = grid.rows[gridRow];
         if (r.pageStart && r.page > 0)
             pendingBreak = true;
         if (r.repeated)
@@ -152,15 +196,19 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
         if (pendingBreak && row > 0)
             breaks.push_back(row);
         pendingBreak = false;
-        if (r.height > 22)
-            worksheet_set_row(ws, row, r.height * 0.75, nullptr);
+        const float height = std::max(r.height, roomForPictures[gridRow]);
+        if (height > 22)
+            worksheet_set_row(ws, row, std::min(409.0, height * 0.75), nullptr);
+        insertPictures(int(gridRow), row);
         for (size_t c = 0; c < r.cells.size(); ++c) {
             const GridCell &cell = r.cells[c];
-            if (cell.kind == GridCell::Empty || cell.covered)
+            if (cell.covered || (cell.kind == GridCell::Empty && cell.fill == 0))
                 continue;
             lxw_format *f = formats.get(cell);
             const lxw_col_t col = lxw_col_t(c);
-            if (cell.span > 1) {
+            if (cell.kind == GridCell::Empty) {
+                worksheet_write_blank(ws, row, col, f);
+            } else if (cell.span > 1) {
                 worksheet_merge_range(ws, row, col, row, lxw_col_t(c + cell.span - 1),
                                       cell.kind == GridCell::Text ? cell.text.toUtf8().constData() : "", f);
                 if (cell.kind != GridCell::Text)
@@ -174,7 +222,9 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
         ++row;
     }
     closeSheet();
-    const lxw_error rc = workbook_close(wb);
+    lxw_error rc = workbook_close(wb);
+    if (rc == LXW_NO_ERROR)
+        rc = pictureError;
     if (rc != LXW_NO_ERROR) {
         QFile::remove(temp);
         return setError(error, QStringLiteral("%1: erro ao gravar a planilha (%2)").arg(path, QString::fromUtf8(lxw_strerror(rc))));
