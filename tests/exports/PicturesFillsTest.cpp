@@ -35,12 +35,14 @@ namespace {
 
 const char *kZebraListing = R"({"report": "frxZebra", "datasets": ["Dados"],
   "pages": [{"name": "Page1", "margins": 10, "bands": [
-    {"type": "PageHeader", "name": "PageHeader1", "top": 0, "height": 70, "objects": [
+    {"type": "PageHeader", "name": "PageHeader1", "top": 0, "height": 82, "objects": [
       {"type": "picture", "name": "Logo", "rect": [0, 0, 120, 60], "picture": "LOGO"},
       {"type": "text", "name": "Titulo", "rect": [130, 4, 380, 20], "text": "Relatório de Borracha",
        "font": {"family": "Arial", "size": 12, "bold": true}},
-      {"type": "barcode", "name": "Etiqueta", "rect": [530, 0, 188, 56], "expression": "'00123456'"}]},
-    {"type": "MasterData", "name": "MasterData1", "top": 90, "height": 16, "dataset": "Dados", "objects": [
+      {"type": "barcode", "name": "Etiqueta", "rect": [530, 0, 188, 56], "expression": "'00123456'"},
+      {"type": "text", "name": "Faixa", "rect": [0, 62, 718, 16], "text": "Tipos em uso", "fill": "#d9d9d9"},
+      {"type": "text", "name": "Qtd", "rect": [490, 62, 228, 16], "text": "Página [Page#]", "align": "right"}]},
+    {"type": "MasterData", "name": "MasterData1", "top": 100, "height": 16, "dataset": "Dados", "objects": [
       {"type": "text", "name": "Zebra", "rect": [0, 0, 718, 16], "text": "",
        "highlight": {"condition": "<line> mod 2 = 0", "fill": "#e6eef7"}},
       {"type": "text", "name": "Cod", "rect": [0, 0, 70, 16], "field": "Dados.\"COD\""},
@@ -183,9 +185,13 @@ TEST(SheetGrid, ZebraBoxesFillTheCellsOfTheirRow)
         EXPECT_EQ(g.fills[r.cells[3].fill], kPriceFill) << "the text box's own fill wins";
     }
     EXPECT_EQ(checked, 90);
-    // The title row lies outside every zebra box.
+    // The title row lies outside every filled box; the band's filled box shows behind the
+    // whole row, the text printed over it included.
     for (const GridCell &cell : g.rows[0].cells)
         EXPECT_EQ(cell.fill, 0);
+    ASSERT_EQ(g.rows[1].cells[0].text, QStringLiteral("Tipos em uso"));
+    for (const GridCell &cell : g.rows[1].cells)
+        EXPECT_EQ(g.fills[cell.fill], 0xffd9d9d9u);
 }
 
 TEST(Exports, PicturesAndBarCodesTravelAsPng)

@@ -6,12 +6,16 @@
 
 #include "plantgen/PlantGenerator.h"
 #include "platform/report/ClientDataset.h"
+#include "platform/report/Prepared.h"
 #include "platform/report/Report.h"
 #include "reports/registers/RelCadastro.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -254,6 +258,93 @@ TEST_F(RegistersEndToEnd, EmptyResultShowsTheWindowsMessageAndExits3)
         EXPECT_EQ(r.exit, 3) << c.number << ": " << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_TRUE(r.rows.empty());
+    }
+}
+
+// Every export format of the batch mode but the printer's, on the rubber type listing (page
+// header, zebra rows): the program writes the file and ends with 0, and the file opens where
+// a user opens it (LibreOffice, an image viewer, a PDF reader, the program itself) with the
+// listing's texts in it.
+TEST_F(RegistersEndToEnd, EveryExportFormatWritesAFileThatOpens)
+{
+    const auto names = rowsOf(QStringLiteral("select desc_borra from op_tpborra order by cod_borra"));
+    ASSERT_FALSE(names.empty());
+    const QString name = names.back().value(0); // printed on the last page
+    ASSERT_FALSE(name.isEmpty());
+    QTemporaryDir out;
+    const QDir dir(out.path());
+    auto exportAs = [&](const QString &format, const QString &file) {
+        QProcess p;
+        p.start(kavim::test::binaryDir() + QStringLiteral("/src/KavimRel"),
+                {QStringLiteral("18"), QStringLiteral("--home"), plant().dir.path(), QStringLiteral("--export"), format + u':' + file});
+        if (!p.waitForFinished(120000))
+            p.kill();
+        const int exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        EXPECT_EQ(exit, 0) << format.toStdString() << ": " << p.readAllStandardError().toStdString();
+        return exit == 0 && QFile::exists(file);
+    };
+    auto contents = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // Texts and images the program writes and reads itself.
+    for (const char *f : {"txt", "csv"}) {
+        const QString file = dir.filePath(QStringLiteral("borracha.") + QLatin1String(f));
+        ASSERT_TRUE(exportAs(QLatin1String(f), file));
+        EXPECT_TRUE(QString::fromLatin1(contents(file)).contains(name)) << f; // ANSI code page
+    }
+    {
+        const QString file = dir.filePath(QStringLiteral("borracha.fp"));
+        ASSERT_TRUE(exportAs(QStringLiteral("fp"), file));
+        kavim::report::PreparedReport saved;
+        QString error;
+        ASSERT_TRUE(saved.load(file, &error)) << error.toStdString();
+        ASSERT_GT(saved.pageCount(), 0);
+        EXPECT_TRUE(saved.pageTexts(saved.pageCount() - 1).join(u'\n').contains(name));
+    }
+    for (const char *f : {"png", "jpeg", "bmp", "tiff", "gif"}) {
+        SCOPED_TRACE(f);
+        const QString file = dir.filePath(QStringLiteral("borracha.") + QLatin1String(f));
+        ASSERT_TRUE(exportAs(QLatin1String(f), file));
+        QImageReader reader(file);
+        const QImage page = reader.read();
+        ASSERT_FALSE(page.isNull()) << reader.errorString().toStdString();
+        EXPECT_GT(page.width(), 1000) << "an A4 page at 150 dpi";
+        EXPECT_GT(page.height(), page.width());
+    }
+    {
+        const QString file = dir.filePath(QStringLiteral("borracha.pdf"));
+        ASSERT_TRUE(exportAs(QStringLiteral("pdf"), file));
+        EXPECT_TRUE(contents(file).startsWith("%PDF-"));
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+            text.waitForFinished(60000);
+            EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(name));
+        }
+    }
+    // Spreadsheets and documents, read back by LibreOffice.
+    struct Doc { const char *format, *to, *filter; };
+    const Doc docs[] = {{"xlsx", "csv", ""}, {"ods", "csv", ""}, {"xml", "csv", "MS Excel 2003 XML"},
+                        {"html", "csv", "HTML (StarCalc)"}, {"rtf", "txt:Text (encoded):UTF8", ""}, {"odt", "txt:Text (encoded):UTF8", ""}};
+    const QString office = kavim::test::libreOfficeProgram();
+    for (const Doc &d : docs) {
+        SCOPED_TRACE(d.format);
+        const QString file = dir.filePath(QStringLiteral("borracha_%1.%1").arg(QLatin1String(d.format)));
+        ASSERT_TRUE(exportAs(QLatin1String(d.format), file));
+        EXPECT_TRUE(contents(file).size() > 200);
+        if (office.isEmpty())
+            continue; // scripts/setup installs LibreOffice; without it only the writing is checked
+        QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("perfil"))).toString(),
+                         QStringLiteral("--headless"), QStringLiteral("--norestore")};
+        if (*d.filter)
+            args << QStringLiteral("--infilter=") + QLatin1String(d.filter);
+        args << QStringLiteral("--convert-to") << QLatin1String(d.to) << QStringLiteral("--outdir") << dir.filePath(QStringLiteral("lido")) << file;
+        QProcess lo;
+        lo.start(office, args);
+        ASSERT_TRUE(lo.waitForFinished(240000));
+        const QString back = dir.filePath(QStringLiteral("lido/borracha_%1.%2").arg(QLatin1String(d.format), QLatin1String(d.to).left(3)));
+        EXPECT_TRUE(QString::fromUtf8(contents(back)).contains(name)) << lo.readAllStandardError().toStdString();
     }
 }
 

@@ -160,11 +160,12 @@ struct Box {
     QString text;
 };
 
-// A filled box without text (or a filled rectangle) behind the texts: a zebra row, a band
-// background.
+// A filled box behind the texts of its row: a box without text (a zebra row, a band
+// background), a filled rectangle, or a filled text box wider than its own cell.
 struct Backdrop {
     float x, y, w, h;
     QRgb fill;
+    quint32 order; // painting order on the page: the last one painted shows
 };
 
 quint64 spanKey(float left, float right)
@@ -254,21 +255,22 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
     QHash<quint64, int> spanCount;
     QHash<quint64, std::pair<float, float>> spanEdges;
     for (size_t p = 0; p < report.pages.size(); ++p) {
+        quint32 order = 0;
         for (const PItem &it : report.pages[p].items) {
+            ++order;
             if ((it.kind != PKind::Text && it.kind != PKind::Rect) || (it.flags & PFlag::NotPrintable))
                 continue;
             const bool filled = detail::hasFill(report.styles[it.style]) && it.w > 0 && it.h > 0;
+            if (filled)
+                backdrops[p].push_back({it.x, it.y, it.w, it.h, report.styles[it.style].fill | 0xff000000u, order});
             QString t;
             if (it.kind == PKind::Text && it.length > 0) {
                 t = report.text(it).toString();
                 t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
                 t = t.trimmed();
             }
-            if (t.isEmpty()) {
-                if (filled)
-                    backdrops[p].push_back({it.x, it.y, it.w, it.h, report.styles[it.style].fill | 0xff000000u});
+            if (t.isEmpty())
                 continue;
-            }
             const quint64 key = spanKey(it.x, it.x + it.w);
             pages[p].push_back({it.x, it.y, it.w, it.h, it.style, key, std::move(t)});
             auto c = spanCount.find(key);
@@ -357,6 +359,12 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
         std::stable_sort(boxes.begin(), boxes.end(), [](const Box &a, const Box &b) {
             return a.y != b.y ? a.y < b.y : a.x < b.x;
         });
+        auto &behind = backdrops[p];
+        std::sort(behind.begin(), behind.end(), [](const Backdrop &a, const Backdrop &b) { return a.y < b.y; });
+        float tallest = 0;
+        for (const Backdrop &b : behind)
+            tallest = std::max(tallest, b.h);
+        std::vector<quint32> shownOrder(static_cast<size_t>(ncol));
         const size_t firstRow = grid.rows.size();
         size_t i = 0;
         while (i < boxes.size()) {
@@ -395,17 +403,25 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
                     if (detail::hasFill(s))
                         cell.fill = fillIndex(s.fill);
                 }
-            // Backgrounds behind the row: boxes covering its middle and most of a column.
+            // Backgrounds behind the row: boxes covering its middle and most of a column; a
+            // cell whose own text box is filled keeps its own.
             const float middle = row.top + row.height / 2;
-            for (const Backdrop &b : backdrops[p]) {
-                if (middle < b.y || middle > b.y + b.h)
+            std::fill(shownOrder.begin(), shownOrder.end(), 0u);
+            auto b = std::upper_bound(behind.begin(), behind.end(), middle, [](float y, const Backdrop &d) { return y < d.y; });
+            while (b != behind.begin()) {
+                --b;
+                if (b->y < middle - tallest)
+                    break;
+                if (middle > b->y + b->h)
                     continue;
                 for (int c = 0; c < ncol; ++c) {
                     const float left = grid.columnLeft[size_t(c)], width = detail::slotWidth(grid, c);
                     GridCell &cell = row.cells[size_t(c)];
-                    if (overlap(left, left + width, b.x, b.x + b.w) >= width / 2
-                        && (cell.kind == GridCell::Empty || !detail::hasFill(report.styles[cell.style])))
-                        cell.fill = fillIndex(b.fill);
+                    if (b->order > shownOrder[size_t(c)] && overlap(left, left + width, b->x, b->x + b->w) >= width / 2
+                        && (cell.kind == GridCell::Empty || !detail::hasFill(report.styles[cell.style]))) {
+                        cell.fill = fillIndex(b->fill);
+                        shownOrder[size_t(c)] = b->order;
+                    }
                 }
             }
             // Merges: a box covering neighbour columns that stayed empty in this row.

@@ -15,8 +15,9 @@
 // zeros and digit strings too long for a double stay texts.
 //
 // Backgrounds: a cell takes the fill of its own text box; a cell whose text box has none
-// (or an empty cell of the row) takes the fill of a box without text or a filled rectangle
-// that lies behind it (a zebra box spanning the row), the last one painted winning.
+// (or an empty cell of the row) takes the fill of a filled box behind it (a box without text
+// spanning the row as zebra rows have, a filled rectangle, a filled text box wider than its
+// own cell), the last one painted winning.
 //
 // Page headers and footers: rows at the top (and bottom) of a page after the first that
 // repeat the first page's rows (the same texts, only the page number may differ) are marked
