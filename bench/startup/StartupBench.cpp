@@ -58,7 +58,6 @@ int main(int argc, char **argv)
     kavim::batch::Options options;
     options.home = QString::fromLocal8Bit(argv[2]);
     options.positional = {argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("18")};
-    kavim::launcher::beginStartup(options);
     int qtArgc = 1;
     kavim::errors::KavimApplication app(qtArgc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KavimRel"));

@@ -10,7 +10,6 @@
 #include "platform/report/exporters/MailExport.h"
 #include "launcher/ReportWindows.h"
 #include "shareddata/IniFile.h"
-#include "shareddata/StartupWarmUp.h"
 #include "shareddata/Tsdm1.h"
 
 #include <QAbstractButton>
@@ -156,7 +155,6 @@ int TfrmPrincipal::FormCreate()
     } else {
         simpleMessage(QStringLiteral("O banco de dados QELZANDUUC.FDB não foi encontrado na pasta do executavel!"));
     }
-    kavim::shareddata::startupWarmUp().finish(); // both connections are open now
     if (m_shutdown) // the shutdown marker appeared while the message was open
         return batch::isBatch() ? batch::ExitNoReport : 0;
 
@@ -316,20 +314,6 @@ QString usageText()
         .arg(batch::exportFormats().join(QLatin1Char(' ')));
 }
 
-void beginStartup(const batch::Options &options)
-{
-    QString home = options.home;
-    if (home.isEmpty()) {
-        // Before the application object exists the executable's folder comes from the system.
-        const QFileInfo self(QStringLiteral("/proc/self/exe"));
-        if (!self.exists())
-            return;
-        home = QFileInfo(self.symLinkTarget()).absolutePath();
-    }
-    if (QFileInfo(home).isDir())
-        kavim::shareddata::startupWarmUp().start(QDir(home).absolutePath());
-}
-
 int runProgram(const batch::Options &options)
 {
     batch::configure(options);
@@ -352,7 +336,6 @@ int runProgram(const batch::Options &options)
     TfrmPrincipal principal(options.positional);
     const int status = principal.FormCreate();
     exibeAguarde(QString());
-    kavim::shareddata::startupWarmUp().finish();
     return status;
 }
 

@@ -53,10 +53,6 @@ private:
 
 namespace kavim::launcher {
 
-// Starts, on other threads, the start-up work that does not need the application object
-// (attaching the databases, loading the font configuration). Called first thing in main.
-void beginStartup(const kavim::batch::Options &options);
-
 // The whole program after the application object exists: creates the shared data module
 // and the main window and runs start-up. Returns the exit status.
 int runProgram(const kavim::batch::Options &options);

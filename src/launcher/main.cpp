@@ -44,7 +44,6 @@ int main(int argc, char **argv)
         g_defaultHandler = qInstallMessageHandler(&batchMessageHandler);
     }
 
-    kavim::launcher::beginStartup(parsed.options);
     kavim::errors::installTerminateHandler();
     kavim::errors::KavimApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KavimRel"));

@@ -3,7 +3,6 @@
 #include "framework/batch/BatchMode.h"
 #include "framework/errors/ErrorReport.h"
 #include "framework/messages/Messages.h"
-#include "shareddata/StartupWarmUp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +45,6 @@ Tsdm1::Tsdm1(const QString &homeDir, QObject *parent)
     conUserControl = makeFirebird(QStringLiteral("USERCONTROL"));
     aplRaiz = QDir(m_home).absolutePath() + QLatin1Char('/');
     encerraPrograma = [this](int status) {
-        kavim::shareddata::startupWarmUp().finish();
         conDBFlocal.disconnect();
         conLocal.close();
         conUserControl.close();
@@ -84,10 +82,10 @@ QSqlDatabase Tsdm1::makeFirebird(const QString &name)
     return db;
 }
 
-QString Tsdm1::homeFileIn(const QString &home, const QString &name)
+QString Tsdm1::homeFile(const QString &name) const
 {
     // The host keeps these files with Windows names: match them without regard to case.
-    const QDir dir(home);
+    const QDir dir(m_home);
     if (dir.exists(name))
         return dir.filePath(name);
     const QStringList found = dir.entryList({name}, QDir::Files | QDir::Hidden);
@@ -99,7 +97,6 @@ QString Tsdm1::homeFileIn(const QString &home, const QString &name)
 bool Tsdm1::openFirebird(QSqlDatabase &db, const QString &database, QString *error)
 {
     db.close();
-    kavim::shareddata::startupWarmUp().waitForDatabases();
     db.setDatabaseName(database);
     if (db.open())
         return true;
@@ -127,7 +124,6 @@ bool Tsdm1::DataModuleCreate()
 
     conLocal.close();
     conLocal.setDatabaseName(LeInI(ini, QStringLiteral("DATABASE"), QStringLiteral("DIRETORIO")));
-    kavim::shareddata::startupWarmUp().waitForDatabases();
     if (!conLocal.open()) {
         kavim::errors::reportDriverError(conLocal.lastError());
         return false;

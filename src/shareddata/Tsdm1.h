@@ -52,8 +52,7 @@ public:
     bool connectUserControl(const QString &database, QString *error = nullptr);
 
     QString homeDir() const { return m_home; }
-    QString homeFile(const QString &name) const { return homeFileIn(m_home, name); } // a file in the home folder
-    static QString homeFileIn(const QString &home, const QString &name);
+    QString homeFile(const QString &name) const; // a file in the home folder
     QString iniPath() const { return homeFile(QStringLiteral("Kavim.ini")); }
 
     // ---- shared values (all start empty or 0) ----
