@@ -1,5 +1,5 @@
 // XLSX export of a 100,000-row listing against writing the same cells with libxlsxwriter
-// directly (same streaming mode, same typed values and formats), in the same run.
+// directly (same streaming mode, same typed values, formats and cell backgrounds), in the same run.
 // Prints the medians and their ratio (goal: at most 1.5).
 //
 // Usage: bench_exports_xlsx [ROWS] [RUNS]
@@ -26,9 +26,15 @@ using namespace kavim::report::exporters;
 namespace {
 
 // The baseline: the cells already known, written straight to libxlsxwriter.
-struct PlainCell { int row, col; bool number; double value; QByteArray text; int format; };
+// kind: 0 text, 1 number, 2 blank with a background (a zebra row's empty cell).
+struct PlainCell { int row, col; int kind; double value; QByteArray text; int format; };
+struct PlainFormat {
+    QString number;
+    QRgb fill = 0;
+    bool operator==(const PlainFormat &o) const { return number == o.number && fill == o.fill; }
+};
 
-double directWrite(const std::vector<PlainCell> &cells, const std::vector<QString> &formats, const QString &path)
+double directWrite(const std::vector<PlainCell> &cells, const std::vector<PlainFormat> &formats, const QString &path)
 {
     QElapsedTimer t;
     t.start();
@@ -39,17 +45,23 @@ double directWrite(const std::vector<PlainCell> &cells, const std::vector<QStrin
     lxw_workbook *wb = workbook_new_opt(name.constData(), &options);
     lxw_worksheet *ws = workbook_add_worksheet(wb, "Relatório");
     std::vector<lxw_format *> fmts;
-    for (const QString &f : formats) {
+    for (const PlainFormat &f : formats) {
         lxw_format *x = workbook_add_format(wb);
         format_set_font_name(x, "Arial");
         format_set_font_size(x, 10);
-        if (!f.isEmpty())
-            format_set_num_format(x, f.toUtf8().constData());
+        if (!f.number.isEmpty())
+            format_set_num_format(x, f.number.toUtf8().constData());
+        if (qAlpha(f.fill)) {
+            format_set_pattern(x, LXW_PATTERN_SOLID);
+            format_set_bg_color(x, lxw_color_t(f.fill & 0xffffff));
+        }
         fmts.push_back(x);
     }
     for (const PlainCell &c : cells) {
-        if (c.number)
+        if (c.kind == 1)
             worksheet_write_number(ws, lxw_row_t(c.row), lxw_col_t(c.col), c.value, fmts[size_t(c.format)]);
+        else if (c.kind == 2)
+            worksheet_write_blank(ws, lxw_row_t(c.row), lxw_col_t(c.col), fmts[size_t(c.format)]);
         else
             worksheet_write_string(ws, lxw_row_t(c.row), lxw_col_t(c.col), c.text.constData(), fmts[size_t(c.format)]);
     }
@@ -78,28 +90,34 @@ int main(int argc, char **argv)
     const PreparedReport report = kavim::test::prepareListing(rows);
     std::printf("prepared %d rows into %d pages in %.0f ms\n", rows, report.pageCount(), double(prep.elapsed()));
 
-    // The same cells as the export writes, typed the same way, gathered beforehand.
+    // The same cells as the export writes (backgrounds included), typed the same way, gathered
+    // beforehand; the time to rebuild the table from the page is printed on its own.
+    QElapsedTimer gridTimer;
+    gridTimer.start();
     const SheetGrid grid = buildSheetGrid(report);
+    std::printf("table rebuilt from the pages in %.0f ms\n", double(gridTimer.nsecsElapsed()) / 1e6);
     std::vector<PlainCell> cells;
-    std::vector<QString> formats{QString()};
+    std::vector<PlainFormat> formats{PlainFormat()};
     int r = 0;
     for (const GridRow &row : grid.rows) {
         if (row.repeated)
             continue;
         for (size_t c = 0; c < row.cells.size(); ++c) {
             const GridCell &cell = row.cells[c];
-            if (cell.kind == GridCell::Empty || cell.covered)
+            const QRgb fill = cell.fill < grid.fills.size() ? grid.fills[cell.fill] : 0;
+            if (cell.covered || (cell.kind == GridCell::Empty && !qAlpha(fill)))
                 continue;
-            PlainCell p{r, int(c), cell.kind != GridCell::Text, cell.number, QByteArray(), 0};
-            if (cell.kind == GridCell::Text)
+            const int kind = cell.kind == GridCell::Empty ? 2 : cell.kind == GridCell::Text ? 0 : 1;
+            PlainCell p{r, int(c), kind, cell.number, QByteArray(), 0};
+            PlainFormat f{QString(), fill};
+            if (kind == 0)
                 p.text = cell.text.toUtf8();
-            else {
-                const QString f = cell.kind == GridCell::Date ? QStringLiteral("dd/mm/yyyy") : excelNumberFormat(cell.shape);
-                auto it = std::find(formats.begin(), formats.end(), f);
-                if (it == formats.end())
-                    it = formats.insert(formats.end(), f);
-                p.format = int(it - formats.begin());
-            }
+            else if (kind == 1)
+                f.number = cell.kind == GridCell::Date ? QStringLiteral("dd/mm/yyyy") : excelNumberFormat(cell.shape);
+            auto it = std::find(formats.begin(), formats.end(), f);
+            if (it == formats.end())
+                it = formats.insert(formats.end(), f);
+            p.format = int(it - formats.begin());
             cells.push_back(std::move(p));
         }
         ++r;

@@ -255,6 +255,7 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
     QHash<quint64, int> spanCount;
     QHash<quint64, std::pair<float, float>> spanEdges;
     for (size_t p = 0; p < report.pages.size(); ++p) {
+        pages[p].reserve(report.pages[p].items.size());
         quint32 order = 0;
         for (const PItem &it : report.pages[p].items) {
             ++order;
@@ -265,9 +266,14 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
                 backdrops[p].push_back({it.x, it.y, it.w, it.h, report.styles[it.style].fill | 0xff000000u, order});
             QString t;
             if (it.kind == PKind::Text && it.length > 0) {
-                t = report.text(it).toString();
-                t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-                t = t.trimmed();
+                const QStringView v = report.text(it).trimmed();
+                if (v.contains(u'\r')) {
+                    t = v.toString();
+                    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+                    t = t.trimmed();
+                } else {
+                    t = v.toString();
+                }
             }
             if (t.isEmpty())
                 continue;
@@ -356,9 +362,9 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
     std::vector<std::pair<size_t, size_t>> pageRows(pages.size());
     for (size_t p = 0; p < pages.size(); ++p) {
         auto &boxes = pages[p];
-        std::stable_sort(boxes.begin(), boxes.end(), [](const Box &a, const Box &b) {
-            return a.y != b.y ? a.y < b.y : a.x < b.x;
-        });
+        const auto readingOrder = [](const Box &a, const Box &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+        if (!std::is_sorted(boxes.begin(), boxes.end(), readingOrder)) // pages mostly come in order
+            std::stable_sort(boxes.begin(), boxes.end(), readingOrder);
         auto &behind = backdrops[p];
         std::sort(behind.begin(), behind.end(), [](const Backdrop &a, const Backdrop &b) { return a.y < b.y; });
         float tallest = 0;

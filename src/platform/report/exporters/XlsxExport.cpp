@@ -10,6 +10,8 @@
 
 #include <xlsxwriter.h>
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -37,9 +39,22 @@ class Formats {
 public:
     Formats(lxw_workbook *wb, const PreparedReport &r, const SheetGrid &g) : m_wb(wb), m_report(r), m_grid(g) {}
 
-    lxw_format *get(const GridCell &cell)
+    lxw_format *get(const GridCell &cell, size_t column)
     {
         const quint64 key = lookKey(cell);
+        // Columns mostly repeat the look of the row above: checked before the map.
+        if (column >= m_lastInColumn.size())
+            m_lastInColumn.resize(column + 1, {~0ull, nullptr});
+        auto &last = m_lastInColumn[column];
+        if (last.first == key)
+            return last.second;
+        last = {key, lookUp(cell, key)};
+        return last.second;
+    }
+
+private:
+    lxw_format *lookUp(const GridCell &cell, quint64 key)
+    {
         auto it = m_cache.find(key);
         if (it != m_cache.end())
             return it->second;
@@ -90,11 +105,27 @@ public:
         return f;
     }
 
-private:
     lxw_workbook *m_wb;
     const PreparedReport &m_report;
     const SheetGrid &m_grid;
     std::unordered_map<quint64, lxw_format *> m_cache;
+    std::vector<std::pair<quint64, lxw_format *>> m_lastInColumn;
+};
+
+// Texts to UTF-8 in one buffer reused for every cell.
+class Utf8 {
+public:
+    const char *operator()(const QString &text)
+    {
+        m_buffer.resize(size_t(m_encoder.requiredSpace(text.size())) + 1);
+        char *end = m_encoder.appendToBuffer(m_buffer.data(), text);
+        *end = '\0';
+        return m_buffer.data();
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+    std::vector<char> m_buffer;
 };
 
 } // namespace
@@ -121,6 +152,7 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
     props.author = const_cast<char *>("KavimRel");
     workbook_set_properties(wb, &props);
     Formats formats(wb, report, grid);
+    Utf8 utf8;
     lxw_worksheet *ws = nullptr;
     lxw_row_t row = 0;
     int sheetNo = 0;
@@ -204,17 +236,17 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
             const GridCell &cell = r.cells[c];
             if (cell.covered || (cell.kind == GridCell::Empty && cell.fill == 0))
                 continue;
-            lxw_format *f = formats.get(cell);
+            lxw_format *f = formats.get(cell, c);
             const lxw_col_t col = lxw_col_t(c);
             if (cell.kind == GridCell::Empty) {
                 worksheet_write_blank(ws, row, col, f);
             } else if (cell.span > 1) {
                 worksheet_merge_range(ws, row, col, row, lxw_col_t(c + cell.span - 1),
-                                      cell.kind == GridCell::Text ? cell.text.toUtf8().constData() : "", f);
+                                      cell.kind == GridCell::Text ? utf8(cell.text) : "", f);
                 if (cell.kind != GridCell::Text)
                     worksheet_write_number(ws, row, col, cell.number, f);
             } else if (cell.kind == GridCell::Text) {
-                worksheet_write_string(ws, row, col, cell.text.toUtf8().constData(), f);
+                worksheet_write_string(ws, row, col, utf8(cell.text), f);
             } else {
                 worksheet_write_number(ws, row, col, cell.number, f);
             }
