@@ -12,8 +12,9 @@ namespace kavim::report {
 namespace {
 constexpr quint32 kMagic = 0x4B465031; // "KFP1"
 // 2: dot-matrix flag and printer initialisation string; 3: the parent of each drill-down group
-// and the items of their details (older files open without collapsing from the file).
-constexpr quint16 kVersion = 3;
+// and the items of their details (older files open without collapsing from the file);
+// 4: vector drawings (charts).
+constexpr quint16 kVersion = 4;
 
 size_t styleHash(const PStyle &s)
 {
@@ -73,6 +74,10 @@ size_t PreparedReport::memoryBytes() const
     bytes += drillSpans.capacity() * sizeof(PDrillSpan);
     for (const QImage &img : pictures)
         bytes += size_t(img.sizeInBytes());
+    for (const PDrawing &d : drawings)
+        for (const PDrawItem &i : d.items)
+            bytes += sizeof(PDrawItem) + size_t(i.path.elementCount()) * sizeof(QPainterPath::Element)
+                     + size_t(i.text.capacity()) * 2;
     return bytes;
 }
 
@@ -121,6 +126,12 @@ bool PreparedReport::save(const QString &path, QString *error) const
     for (const QImage &img : pictures)
         out << img;
     out << dotMatrix << printerInit;
+    out << quint32(drawings.size());
+    for (const PDrawing &d : drawings) {
+        out << quint32(d.items.size());
+        for (const PDrawItem &i : d.items)
+            out << i.path << i.fill << i.pen << i.penWidth << i.rect << i.text << i.style << i.align << i.rotation;
+    }
     if (out.status() != QDataStream::Ok || !file.commit()) {
         if (error)
             *error = file.errorString();
@@ -173,7 +184,7 @@ bool PreparedReport::load(const QString &path, QString *error)
             quint8 kind;
             in >> kind >> it.flags >> it.reserved >> it.x >> it.y >> it.w >> it.h >> it.style >> it.offset >> it.length;
             const bool hasText = kind == quint8(PKind::Text) || kind == quint8(PKind::Barcode);
-            if (kind > quint8(PKind::Barcode) || it.style >= r.styles.size()
+            if (kind > quint8(PKind::Chart) || it.style >= r.styles.size()
                 || (hasText && qint64(it.offset) + it.length > r.pool.size()))
                 return fail(QStringLiteral("arquivo corrompido"));
             it.kind = PKind(kind);
@@ -225,11 +236,30 @@ bool PreparedReport::load(const QString &path, QString *error)
     }
     if (version >= 2)
         in >> r.dotMatrix >> r.printerInit;
+    if (version >= 4) {
+        in >> n;
+        for (quint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) {
+            quint32 count = 0;
+            in >> count;
+            if (count > 1000000)
+                return fail(QStringLiteral("arquivo corrompido"));
+            PDrawing d;
+            for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+                PDrawItem e;
+                in >> e.path >> e.fill >> e.pen >> e.penWidth >> e.rect >> e.text >> e.style >> e.align >> e.rotation;
+                if (!e.text.isEmpty() && e.style >= r.styles.size())
+                    return fail(QStringLiteral("arquivo corrompido"));
+                d.items.push_back(std::move(e));
+            }
+            r.drawings.push_back(std::move(d));
+        }
+    }
     if (in.status() != QDataStream::Ok)
         return fail(QStringLiteral("arquivo truncado ou corrompido"));
     for (const PPage &p : r.pages)
         for (const PItem &it : p.items)
-            if (it.kind == PKind::Picture && it.offset >= r.pictures.size())
+            if ((it.kind == PKind::Picture && it.offset >= r.pictures.size())
+                || (it.kind == PKind::Chart && it.offset >= r.drawings.size()))
                 return fail(QStringLiteral("arquivo corrompido"));
     *this = std::move(r);
     return true;

@@ -1,11 +1,12 @@
 #pragma once
 // A prepared report: pages of positioned primitives (texts with a resolved style, lines,
-// rectangles, pictures, bar codes), compact in memory (shared styles, one text pool).
+// rectangles, pictures, bar codes, vector drawings such as charts), compact in memory (shared styles, one text pool).
 // Every output reads it: preview, printing, PDF and images paint it; text and CSV rebuild a
 // grid from the positioned texts. It can be saved to a file and opened again.
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,13 +33,14 @@ struct PStyle {
     bool operator==(const PStyle &o) const;
 };
 
-enum class PKind : quint8 { Text, Rect, RoundRect, Ellipse, Line, Picture, Barcode };
+enum class PKind : quint8 { Text, Rect, RoundRect, Ellipse, Line, Picture, Barcode, Chart };
 
 // PageBand: the item belongs to a page header, page footer or column footer (not to the flow).
 namespace PFlag { enum : quint8 { NotPrintable = 1, Arrow = 2, ShowText = 4, GroupHeader = 8, PageBand = 16 }; }
 
 // 32 bytes. Text: style, text (offset/length in the pool). Line: x,y = start, w,h = delta.
 // Picture: `offset` = picture index. Barcode: text = data, style = font and rotation.
+// Chart: `offset` = index of its vector drawing.
 struct PItem {
     PKind kind = PKind::Text;
     quint8 flags = 0;
@@ -47,6 +49,24 @@ struct PItem {
     quint32 style = 0;
     quint32 offset = 0;
     quint32 length = 0;
+};
+
+// One element of a vector drawing, in units relative to the drawing item's top left corner:
+// a shape (a path, filled and/or outlined) or a text in a box (font and colour from a style).
+struct PDrawItem {
+    QPainterPath path;       // empty for a text
+    QRgb fill = 0;           // alpha 0 = no fill
+    QRgb pen = 0;            // alpha 0 = no outline
+    float penWidth = 1;
+    QRectF rect;             // a text's box
+    QString text;
+    quint32 style = 0;       // a text's style
+    quint16 align = 0;       // Qt::Alignment of a text in its box
+    quint16 rotation = 0;    // 0, or 90 (a text read upwards)
+};
+
+struct PDrawing {
+    std::vector<PDrawItem> items;
 };
 
 struct PPage {
@@ -91,6 +111,7 @@ public:
     std::vector<PDrillGroup> drillGroups;
     std::vector<PDrillSpan> drillSpans;
     std::vector<QImage> pictures;
+    std::vector<PDrawing> drawings;       // vector drawings (charts)
     QStringList warnings;                 // font substitutions and the like
     QString title;
     bool showPrintDialog = true;

@@ -258,9 +258,74 @@ void PageRenderer::paint(QPainter &p, int page, double dpi, const RenderOptions 
             penSet = false;
             break;
         }
+        case PKind::Chart:
+            if (it.offset < m_report.drawings.size()) {
+                p.save();
+                p.translate(it.x, it.y);
+                p.setClipRect(QRectF(0, 0, it.w, it.h));
+                paintDrawing(p, m_report.drawings[it.offset], dpi);
+                p.restore();
+            }
+            if (m_report.styles[it.style].frameSides)
+                drawFrame(p, r, m_report.styles[it.style]);
+            currentFont = ~0u;
+            penSet = false;
+            break;
         }
     }
     p.restore();
+}
+
+void PageRenderer::paintDrawing(QPainter &p, const PDrawing &drawing, double dpi)
+{
+    fonts::ensureLoaded();
+    for (const PDrawItem &e : drawing.items) {
+        if (e.text.isEmpty()) {
+            p.setBrush(qAlpha(e.fill) ? QBrush(QColor::fromRgba(e.fill)) : QBrush(Qt::NoBrush));
+            if (qAlpha(e.pen)) {
+                QPen pen(QColor::fromRgba(e.pen));
+                pen.setWidthF(e.penWidth);
+                pen.setJoinStyle(Qt::RoundJoin);
+                p.setPen(pen);
+            } else {
+                p.setPen(Qt::NoPen);
+            }
+            p.drawPath(e.path);
+            continue;
+        }
+        if (e.style >= m_report.styles.size())
+            continue;
+        p.setFont(font(e.style, dpi));
+        p.setPen(QColor::fromRgba(m_report.styles[e.style].fontColor));
+        if (e.rotation == 90) {
+            p.save();
+            p.translate(e.rect.center());
+            p.rotate(-90);
+            const QRectF r(-e.rect.height() / 2, -e.rect.width() / 2, e.rect.height(), e.rect.width());
+            p.drawText(r, e.align, e.text);
+            p.restore();
+        } else {
+            p.drawText(e.rect, e.align, e.text);
+        }
+    }
+}
+
+QImage renderDrawingImage(const PreparedReport &report, const PItem &item, double dpi)
+{
+    if (item.kind != PKind::Chart || item.offset >= report.drawings.size())
+        return QImage();
+    const double scale = dpi / 96.0;
+    QImage img(qMax(1, qCeil(item.w * scale)), qMax(1, qCeil(item.h * scale)), QImage::Format_RGB32);
+    img.setDotsPerMeterX(qRound(dpi / 0.0254));
+    img.setDotsPerMeterY(qRound(dpi / 0.0254));
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.scale(scale, scale);
+    PageRenderer renderer(report);
+    renderer.paintDrawing(painter, report.drawings[item.offset], dpi);
+    return img;
 }
 
 QImage renderPageImage(const PreparedReport &report, int page, double dpi)

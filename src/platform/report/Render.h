@@ -26,6 +26,8 @@ public:
     // Paints page `page` with the painter mapped so that one unit is 1/96 inch; `deviceDpi`
     // is the dpi of the painter's device (fonts are sized for it).
     void paint(QPainter &painter, int page, double deviceDpi, const RenderOptions &options = {});
+    // Paints a vector drawing (a chart) with its top left corner at the painter's origin.
+    void paintDrawing(QPainter &painter, const PDrawing &drawing, double deviceDpi);
 
 private:
     const QFont &font(quint32 style, double dpi);
@@ -39,5 +41,7 @@ private:
 
 // A page as an image at `dpi` (white background).
 QImage renderPageImage(const PreparedReport &report, int page, double dpi);
+// A chart item as an image at `dpi` (white background), for outputs that take pictures only.
+QImage renderDrawingImage(const PreparedReport &report, const PItem &item, double dpi);
 
 } // namespace kavim::report

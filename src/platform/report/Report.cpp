@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Chart.h"
 #include "DotMatrix.h"
 #include "CrossTab.h"
 #include "Fonts.h"
@@ -96,13 +97,41 @@ bool Report::isPageVisible(int page) const
     return page >= 1 && page <= pageCount() && m_template.pages[page - 1].visible;
 }
 
+void Report::setChartSeriesActive(const QString &chart, int series, bool active)
+{
+    for (PageDef &p : m_template.pages)
+        for (BandDef &b : p.bands)
+            for (ObjectDef &o : b.objects)
+                if (o.type == ObjectType::Chart && o.name.compare(chart, Qt::CaseInsensitive) == 0) {
+                    if (series < 0 || series >= int(o.chart.series.size()))
+                        throw ReportError(QStringLiteral("Gráfico \"%1\": série %2 inexistente").arg(chart).arg(series));
+                    o.chart.series[size_t(series)].active = active;
+                    return;
+                }
+    throw ReportError(QStringLiteral("Gráfico \"%1\" inexistente no modelo %2").arg(chart, m_template.name));
+}
+
+bool Report::chartSeriesActive(const QString &chart, int series) const
+{
+    for (const PageDef &p : m_template.pages)
+        for (const BandDef &b : p.bands)
+            for (const ObjectDef &o : b.objects)
+                if (o.type == ObjectType::Chart && o.name.compare(chart, Qt::CaseInsensitive) == 0) {
+                    if (series < 0 || series >= int(o.chart.series.size()))
+                        throw ReportError(QStringLiteral("Gráfico \"%1\": série %2 inexistente").arg(chart).arg(series));
+                    return o.chart.series[size_t(series)].active;
+                }
+    throw ReportError(QStringLiteral("Gráfico \"%1\" inexistente no modelo %2").arg(chart, m_template.name));
+}
+
 QStringList Report::fontWarnings() const
 {
     QStringList out;
     for (const PageDef &p : m_template.pages)
         for (const BandDef &b : p.bands)
             for (const ObjectDef &o : b.objects)
-                if (o.type == ObjectType::Text || o.type == ObjectType::Barcode || o.type == ObjectType::CrossTab) {
+                if (o.type == ObjectType::Text || o.type == ObjectType::Barcode || o.type == ObjectType::CrossTab
+                    || o.type == ObjectType::Chart) {
                     const fonts::Resolved r = fonts::resolve(o.font.family);
                     if (r.substituted && !out.contains(r.note))
                         out << r.note;
@@ -216,6 +245,13 @@ struct Preparation::Impl : public EvalContext, public Binder {
         bool pageDependent = false; // its text prints the page number
         std::unique_ptr<QFontMetricsF> metrics;
         QString path;
+        std::vector<ChartPoints> chart; // a chart's points, one list per series
+    };
+    // A chart series fed by the rows a data band prints, until the chart's band has printed.
+    struct ChartFeed {
+        int object = -1;
+        int series = -1;
+        int dataBand = -1;
     };
     struct RBand {
         const BandDef *def = nullptr;
@@ -271,6 +307,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
     std::vector<Chain> chains;
     std::vector<RPage> pages;
     std::vector<Agg> aggs;
+    std::vector<ChartFeed> chartFeeds;
     std::vector<const DataSource *> sources;
     std::vector<int> currentRow;
     QHash<QString, ObjectState *> named;
@@ -364,7 +401,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                     ro.def = &od;
                     ro.band = bi;
                     ro.path = bands[bi].path + u'/' + od.name;
-                    if (od.type == ObjectType::Text || od.type == ObjectType::Barcode || od.type == ObjectType::CrossTab) {
+                    if (od.type == ObjectType::Text || od.type == ObjectType::Barcode || od.type == ObjectType::CrossTab
+                        || od.type == ObjectType::Chart) {
                         ro.font = fonts::resolve(od.font.family);
                         if (ro.font.substituted && !fontNotes.contains(ro.font.note))
                             fontNotes << ro.font.note;
@@ -440,6 +478,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                 d.highlight.condition->bind(*this);
             if (d.barcodeExpr)
                 d.barcodeExpr->bind(*this);
+            if (d.type == ObjectType::Chart)
+                setupChart(int(&o - objects.data()));
         }
         for (size_t bi = 0; bi < bands.size(); ++bi) {
             bindingBand = int(bi);
@@ -457,6 +497,77 @@ struct Preparation::Impl : public EvalContext, public Binder {
         }
         twoPass = usesTotalPages;
         startPass(twoPass ? 0 : 1);
+    }
+
+    void setupChart(int oi)
+    {
+        RObject &o = objects[oi];
+        const ChartDef &chart = o.def->chart;
+        o.chart.resize(chart.series.size());
+        for (size_t si = 0; si < chart.series.size(); ++si) {
+            const ChartSeriesDef &s = chart.series[si];
+            s.x->bind(*this);
+            s.y->bind(*this);
+            if (!s.dataset.isEmpty()) {
+                const int ds = datasetIndex.value(s.dataset.toLower(), -1);
+                if (ds < 0 || !sources[ds])
+                    fail(o.path, QStringLiteral("o conjunto de dados \"%1\" não foi ligado ao relatório").arg(s.dataset));
+                continue;
+            }
+            int band = -1;
+            for (size_t bi = 0; bi < bands.size(); ++bi)
+                if (bands[bi].page == bands[o.band].page && bands[bi].def->type == BandType::MasterData
+                    && bands[bi].def->name.compare(s.dataBand, Qt::CaseInsensitive) == 0)
+                    band = int(bi);
+            if (band < 0)
+                fail(o.path, QStringLiteral("banda de dados \"%1\" inexistente nesta página").arg(s.dataBand));
+            chartFeeds.push_back({oi, int(si), band});
+        }
+    }
+
+    // The points of a chart's series: the rows its data band printed, or its whole dataset.
+    const std::vector<ChartPoints> &chartPoints(RObject &o)
+    {
+        const ChartDef &chart = o.def->chart;
+        for (size_t si = 0; si < chart.series.size(); ++si) {
+            const ChartSeriesDef &s = chart.series[si];
+            if (s.dataset.isEmpty())
+                continue;
+            ChartPoints &points = o.chart[si];
+            points.clear();
+            if (!s.active)
+                continue;
+            const int ds = datasetIndex.value(s.dataset.toLower());
+            const int saved = currentRow[ds];
+            try {
+                for (int r = 0, n = sources[ds]->rowCount(); r < n; ++r) {
+                    currentRow[ds] = r;
+                    addChartPoint(points, s, *this);
+                }
+            } catch (const ExpressionError &e) {
+                currentRow[ds] = saved;
+                throw ReportError(QStringLiteral("%1: %2").arg(o.path, e.message()));
+            }
+            currentRow[ds] = saved;
+        }
+        return o.chart;
+    }
+
+    void feedCharts(int dataBand)
+    {
+        for (const ChartFeed &f : chartFeeds) {
+            if (f.dataBand != dataBand)
+                continue;
+            RObject &o = objects[f.object];
+            const ChartSeriesDef &s = o.def->chart.series[size_t(f.series)];
+            if (!s.active)
+                continue;
+            try {
+                addChartPoint(o.chart[size_t(f.series)], s, *this);
+            } catch (const ExpressionError &e) {
+                throw ReportError(QStringLiteral("%1: %2").arg(o.path, e.message()));
+            }
+        }
     }
 
     // Binder
@@ -587,6 +698,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
             o.hasLast = false;
             o.hasLastEmit = false;
             o.picture = -2;
+            for (ChartPoints &c : o.chart)
+                c.clear();
         }
         for (RBand &b : bands) {
             b.state = ObjectState();
@@ -613,12 +726,17 @@ struct Preparation::Impl : public EvalContext, public Binder {
     }
     void resetOwned(int band)
     {
+        for (const ChartFeed &f : chartFeeds)
+            if (objects[f.object].band == band)
+                objects[f.object].chart[size_t(f.series)].clear();
         for (Agg &a : aggs)
             if (a.ownerBand == band)
                 resetAgg(a);
     }
     void accumulate(int dataBand, bool printed)
     {
+        if (printed && !chartFeeds.empty())
+            feedCharts(dataBand);
         if (!bands[dataBand].hasAggregates)
             return;
         for (Agg &a : aggs) {
@@ -1347,7 +1465,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                     throw ReportError(QStringLiteral("%1: %2").arg(o.path, e.message()));
                 }
                 p.style = styleFor(o, false);
-            } else if (d.type == ObjectType::Line || d.type == ObjectType::Shape || d.type == ObjectType::Picture) {
+            } else if (d.type == ObjectType::Line || d.type == ObjectType::Shape || d.type == ObjectType::Picture
+                       || d.type == ObjectType::Chart) {
                 p.style = styleFor(o, false);
             }
             if (band.def->stretch)
@@ -1491,6 +1610,13 @@ struct Preparation::Impl : public EvalContext, public Binder {
                 it.length = d.keepAspect ? 1 : 0;
                 break;
             }
+            case ObjectType::Chart:
+                it.kind = PKind::Chart;
+                if (pass == 0 && twoPass) // counting the pages: the drawing is not kept
+                    continue;
+                it.offset = quint32(out.drawings.size());
+                out.drawings.push_back(drawChart(d.chart, d.font, o.font.family, QSizeF(it.w, it.h), chartPoints(o), out));
+                break;
             }
             cur->items.push_back(it);
         }

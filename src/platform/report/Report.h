@@ -120,6 +120,11 @@ public:
     void setPageVisible(int page, bool visible);
     bool isPageVisible(int page) const;
 
+    // Chart series (numbered from 0 in the template's order) are switched on and off before a
+    // run; an inactive series is not drawn. Throws ReportError for an unknown chart or series.
+    void setChartSeriesActive(const QString &chart, int series, bool active);
+    bool chartSeriesActive(const QString &chart, int series) const;
+
     // A picture object shows the picture the window supplies under its name.
     void setPicture(const QString &name, const QImage &image) { m_pictures.insert(name.toLower(), image); }
 

@@ -1,6 +1,7 @@
 #include "Template.h"
 
 #include "CrossTab.h"
+#include "Chart.h"
 
 #include <QFile>
 #include <QHash>
@@ -450,8 +451,21 @@ ObjectDef object(Ctx c, const QJsonObject &o)
         d.frame = frame(c, o.value(QLatin1String("frame")));
         if (!o.contains(QLatin1String("frame")))
             d.frame.sides = Side::All;
+    } else if (type == u"chart") {
+        d.type = ObjectType::Chart;
+        checkKeys(c, o, {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "title", "legend",
+                         "showValues", "series", "font", "frame"});
+        FontSpec def;
+        def.size = 8;
+        d.font = font(c, o.value(QLatin1String("font")), def);
+        d.frame = frame(c, o.value(QLatin1String("frame")));
+        try {
+            d.chart = parseChart(o);
+        } catch (const TemplateError &e) {
+            c.fail(e.message());
+        }
     } else {
-        c.fail(QStringLiteral("tipo de objeto desconhecido \"%1\" (text, line, shape, picture, barcode, crosstab)").arg(type));
+        c.fail(QStringLiteral("tipo de objeto desconhecido \"%1\" (text, line, shape, picture, barcode, crosstab, chart)").arg(type));
     }
     return d;
 }
@@ -843,6 +857,17 @@ ReportTemplate parseTemplate(const QByteArray &json, const QString &source)
                     ob.highlight.condition->bind(checker);
                 if (ob.barcodeExpr)
                     ob.barcodeExpr->bind(checker);
+                if (ob.type == ObjectType::Chart) {
+                    try {
+                        checkChart(ob.chart, p, t.datasets);
+                    } catch (const TemplateError &e) {
+                        Ctx{source, checker.object}.fail(e.message());
+                    }
+                    for (const ChartSeriesDef &s : ob.chart.series) {
+                        s.x->bind(checker);
+                        s.y->bind(checker);
+                    }
+                }
             }
         }
     }

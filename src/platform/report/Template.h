@@ -24,7 +24,7 @@ public:
 
 enum class BandType { ReportTitle, PageHeader, Header, GroupHeader, MasterData, GroupFooter, Footer,
                       ColumnFooter, PageFooter, ReportSummary };
-enum class ObjectType { Text, Line, Shape, Picture, Barcode, CrossTab };
+enum class ObjectType { Text, Line, Shape, Picture, Barcode, CrossTab, Chart };
 enum class LineStyle : quint8 { Solid, Dash, Dot, DashDot, DashDotDot, Double };
 enum class StretchMode : quint8 { None, Text, Max };
 enum class ShapeKind : quint8 { Rectangle, RoundRect, Ellipse };
@@ -68,6 +68,26 @@ struct Highlight {
 };
 
 struct CrossTabDef;
+// One series of a chart: a pie or bars of Y values labelled with X texts, fed either by the
+// rows a data band prints within the scope of the band that holds the chart (a GroupFooter:
+// the rows of its group) or by every row of a template dataset.
+enum class ChartKind : quint8 { Pie, Bar };
+struct ChartSeriesDef {
+    QString name;                  // legend caption of the series (bar charts with several series)
+    ChartKind kind = ChartKind::Pie;
+    bool active = true;
+    QString dataBand;              // a MasterData of the same page, or
+    QString dataset;               // a template dataset (all its rows)
+    QString xText, yText;          // expressions
+    ExprPtr x, y;
+    QString xFormat, valueFormat;  // display formats of the labels
+};
+struct ChartDef {
+    QString title;
+    bool legend = true;
+    bool showValues = true;
+    std::vector<ChartSeriesDef> series;
+};
 
 struct ObjectDef {
     ObjectType type = ObjectType::Text;
@@ -107,6 +127,8 @@ struct ObjectDef {
     quint8 charStyles = 0;
     // Cross table: its matrix (font, frame and fill above style its boxes).
     std::shared_ptr<const CrossTabDef> crossTab;
+    // Chart (font: its labels; the title is bold and larger).
+    ChartDef chart;
     // Events (names of C++ handlers).
     QString onBeforePrint, onAfterPrint;
 };

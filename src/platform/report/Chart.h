@@ -1,0 +1,59 @@
+#pragma once
+// The chart object: its template part (series of pies or bars over a data band or a
+// template dataset), the points a run collects for it, and its drawing into a prepared page
+// as vectors (shapes and texts), so that PDF and printing keep it sharp and searchable.
+//
+// Points: every row gives one point, the X text and the Y value of the series'
+// expressions; rows with the same X text add up into one point (one slice or bar per X
+// text), in the order the X texts first appear.
+
+#include "Expression.h"
+#include "Prepared.h"
+#include "Template.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QSizeF>
+
+#include <vector>
+
+namespace kavim::report {
+
+struct ChartPoint {
+    QString x;
+    double y = 0;
+};
+struct ChartPoints {
+    std::vector<ChartPoint> points;
+    QHash<QString, int> index; // X text -> point
+    void clear()
+    {
+        points.clear();
+        index.clear();
+    }
+};
+
+// Reads the chart-specific keys of a chart object ("title", "legend", "showValues",
+// "series"); throws TemplateError with the message alone (the caller names the object).
+ChartDef parseChart(const QJsonObject &object);
+
+// Checks what a chart's series name on its page (the data band, the dataset); throws
+// TemplateError with the message alone.
+void checkChart(const ChartDef &chart, const PageDef &page, const QStringList &datasets);
+
+// Adds the point of the current row of `ctx` to `points`. Throws ExpressionError for a Y
+// value that is not a number (a null Y counts as 0).
+void addChartPoint(ChartPoints &points, const ChartSeriesDef &series, EvalContext &ctx);
+
+// Draws the chart into a drawing of `size` units. `points` holds one list per series of the
+// definition (inactive series are not drawn). Text styles are added to `out`.
+// `fontFamily` is the installed family that stands for the chart's font.
+PDrawing drawChart(const ChartDef &chart, const FontSpec &font, const QString &fontFamily, QSizeF size,
+                   const std::vector<ChartPoints> &points, PreparedReport &out);
+
+// For outputs that take pictures but no vector drawings (spreadsheets, documents, HTML):
+// the report with every chart item turned into a picture item rasterized at `dpi`.
+bool hasCharts(const PreparedReport &report);
+PreparedReport chartsAsPictures(const PreparedReport &report, double dpi);
+
+} // namespace kavim::report
