@@ -1,5 +1,5 @@
 // The chart object: pies and bars per group or over a whole dataset, series switched on and
-// off, kept as vectors in the prepared report, in its file, in PDF and as a picture in HTML.
+// off, kept as vectors in the prepared report, in its file and in PDF, as a picture in HTML and RTF.
 
 #include "ReportFixtures.h"
 
@@ -254,7 +254,7 @@ TEST(Chart, PreparedFileKeepsTheChartAndOlderFilesStillOpen)
     EXPECT_TRUE(error.contains(QStringLiteral("versão"))) << error.toStdString();
 }
 
-TEST(Chart, PdfKeepsVectorsAndTextsHtmlGetsAPicture)
+TEST(Chart, PdfKeepsVectorsAndTextsDocumentsGetAPicture)
 {
     Prepared f;
     f.report->setChartSeriesActive(QStringLiteral("Chart1"), 1, true); // pie and bars side by side
@@ -283,6 +283,13 @@ TEST(Chart, PdfKeepsVectorsAndTextsHtmlGetsAPicture)
     EXPECT_EQ(page.count(QStringLiteral("<img src=\"data:image/png;base64,")), 2);
     EXPECT_TRUE(page.contains(QStringLiteral("width=\"1050\" height=\"300\"")));
     EXPECT_TRUE(page.contains(QStringLiteral("7 - JOÃO")));
+
+    // The documents and spreadsheets take it through their picture path (RTF read back here).
+    const QString rtf = dir.file(QStringLiteral("r.rtf"));
+    ASSERT_TRUE(exporters::write(p, QStringLiteral("rtf"), rtf, &error)) << error.toStdString();
+    QFile doc(rtf);
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(doc.readAll()).count(QStringLiteral("\\pngblip")), 2);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "Fonts.h"
 #include "Format.h"
-#include "Render.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -468,28 +467,6 @@ PDrawing drawChart(const ChartDef &chart, const FontSpec &font, const QString &f
             drawBars(pt, label, axis, slot, s, points[size_t(active[k])], colors, chart.showValues);
     }
     return pt.take();
-}
-
-bool hasCharts(const PreparedReport &report)
-{
-    return !report.drawings.empty();
-}
-
-PreparedReport chartsAsPictures(const PreparedReport &report, double dpi)
-{
-    PreparedReport flat = report;
-    flat.drawings.clear();
-    for (PPage &page : flat.pages)
-        for (PItem &it : page.items) {
-            if (it.kind != PKind::Chart)
-                continue;
-            const QImage image = renderDrawingImage(report, it, dpi);
-            it.kind = PKind::Picture;
-            it.offset = quint32(flat.pictures.size());
-            it.length = 1; // keep the aspect
-            flat.pictures.push_back(image);
-        }
-    return flat;
 }
 
 } // namespace kavim::report

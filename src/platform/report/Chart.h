@@ -51,9 +51,4 @@ void addChartPoint(ChartPoints &points, const ChartSeriesDef &series, EvalContex
 PDrawing drawChart(const ChartDef &chart, const FontSpec &font, const QString &fontFamily, QSizeF size,
                    const std::vector<ChartPoints> &points, PreparedReport &out);
 
-// For outputs that take pictures but no vector drawings (spreadsheets, documents, HTML):
-// the report with every chart item turned into a picture item rasterized at `dpi`.
-bool hasCharts(const PreparedReport &report);
-PreparedReport chartsAsPictures(const PreparedReport &report, double dpi);
-
 } // namespace kavim::report

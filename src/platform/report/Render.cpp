@@ -310,24 +310,6 @@ void PageRenderer::paintDrawing(QPainter &p, const PDrawing &drawing, double dpi
     }
 }
 
-QImage renderDrawingImage(const PreparedReport &report, const PItem &item, double dpi)
-{
-    if (item.kind != PKind::Chart || item.offset >= report.drawings.size())
-        return QImage();
-    const double scale = dpi / 96.0;
-    QImage img(qMax(1, qCeil(item.w * scale)), qMax(1, qCeil(item.h * scale)), QImage::Format_RGB32);
-    img.setDotsPerMeterX(qRound(dpi / 0.0254));
-    img.setDotsPerMeterY(qRound(dpi / 0.0254));
-    img.fill(Qt::white);
-    QPainter painter(&img);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.scale(scale, scale);
-    PageRenderer renderer(report);
-    renderer.paintDrawing(painter, report.drawings[item.offset], dpi);
-    return img;
-}
-
 QImage renderPageImage(const PreparedReport &report, int page, double dpi)
 {
     if (page < 0 || page >= report.pageCount())

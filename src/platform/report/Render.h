@@ -41,7 +41,5 @@ private:
 
 // A page as an image at `dpi` (white background).
 QImage renderPageImage(const PreparedReport &report, int page, double dpi);
-// A chart item as an image at `dpi` (white background), for outputs that take pictures only.
-QImage renderDrawingImage(const PreparedReport &report, const PItem &item, double dpi);
 
 } // namespace kavim::report

@@ -1,9 +1,6 @@
 #include "Exporters.h"
 
 #include "ExportCommon.h"
-#include "platform/report/Chart.h"
-
-#include <optional>
 
 namespace kavim::report::exporters {
 
@@ -38,16 +35,9 @@ bool handles(const QString &format)
     return formatIds().contains(format.toLower());
 }
 
-bool write(const PreparedReport &source, const QString &format, const QString &path, QString *error)
+bool write(const PreparedReport &report, const QString &format, const QString &path, QString *error)
 {
     const QString f = format.toLower();
-    // The table and document formats take pictures: charts go in as pictures; the page
-    // images paint them as they are.
-    std::optional<PreparedReport> flat;
-    const bool image = f == u"png" || f == u"jpeg" || f == u"bmp" || f == u"tiff" || f == u"gif";
-    if (!image && hasCharts(source))
-        flat = chartsAsPictures(source, kImageDpi);
-    const PreparedReport &report = flat ? *flat : source;
     if (f == u"xlsx")
         return exportXlsx(report, path, error);
     if (f == u"xml")

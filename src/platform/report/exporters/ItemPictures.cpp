@@ -15,7 +15,7 @@ namespace kavim::report::exporters {
 
 bool exportsAsPicture(PKind kind)
 {
-    return kind == PKind::Picture || kind == PKind::Barcode;
+    return kind == PKind::Picture || kind == PKind::Barcode || kind == PKind::Chart;
 }
 
 QByteArray rasterizeItemPng(const PreparedReport &report, int page, int item, double dpi, QSize *pixels)
@@ -78,7 +78,7 @@ ItemPictures collectItemPictures(const PreparedReport &report, double dpi)
                 png = *found;
             } else {
                 QSize size;
-                QByteArray bytes = rasterizeItemPng(report, p, int(i), dpi, &size);
+                QByteArray bytes = rasterizeItemPng(report, p, int(i), it.kind == PKind::Chart ? std::min(dpi, kChartPictureDpi) : dpi, &size);
                 if (bytes.isEmpty())
                     continue;
                 png = int(out.pngs.size());

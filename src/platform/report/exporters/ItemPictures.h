@@ -1,5 +1,5 @@
 #pragma once
-// The non-text items of a prepared report (pictures, bar codes) as PNG pictures, for the
+// The non-text items of a prepared report (pictures, bar codes, charts) as PNG pictures, for the
 // exports whose table cells cannot draw them: each item is painted alone by the page
 // renderer, as the preview and the PDF paint it (a picture on a transparent background,
 // anything else on white).
@@ -19,6 +19,8 @@
 namespace kavim::report::exporters {
 
 constexpr double kItemPictureDpi = 300;
+// Charts are large: 150 dpi keeps their lines and texts sharp at a fraction of the size.
+constexpr double kChartPictureDpi = 150;
 
 // True for the kinds the spreadsheet and document exports carry as pictures.
 bool exportsAsPicture(PKind kind);
