@@ -292,4 +292,33 @@ TEST(Chart, PdfKeepsVectorsAndTextsDocumentsGetAPicture)
     EXPECT_EQ(QString::fromLatin1(doc.readAll()).count(QStringLiteral("\\pngblip")), 2);
 }
 
+TEST(Chart, TwoReportsOfOneTemplateKeepTheirOwnPoints)
+{
+    // The second window's dataset has its columns in another order: shared expression trees
+    // would read the first one's columns.
+    const ReportTemplate shared = parseTemplate(kPerOperator, QStringLiteral("grafico.json"));
+    const QDate d(2012, 2, 1);
+    auto reordered = makeDataset({QStringLiteral("OPER:text"), QStringLiteral("QTDE:int"), QStringLiteral("DATA:date"),
+                                  QStringLiteral("NOME_USUARIO:text"), QStringLiteral("COD_USUARIO:int")},
+                                 {{QStringLiteral("010"), 6, d.addDays(5), QStringLiteral("ANA"), 3}});
+    auto ops = operations();
+    Report a(shared), b(shared);
+    a.bindDataset(QStringLiteral("Graf1"), ops.get());
+    b.bindDataset(QStringLiteral("Graf1"), reordered.get());
+    auto pa = a.begin();
+    auto pb = b.begin();
+    bool doneA = false, doneB = false;
+    while (!doneA || !doneB) {
+        doneA = doneA || pa->step(1);
+        doneB = doneB || pb->step(1);
+    }
+    const auto chartsA = chartItems(pa->result()), chartsB = chartItems(pb->result());
+    ASSERT_EQ(chartsA.size(), 2u);
+    ASSERT_EQ(chartsB.size(), 1u);
+    const QString textsA = drawingTexts(pa->result(), *chartsA[0]).join(u'|');
+    const QString textsB = drawingTexts(pb->result(), *chartsB[0]).join(u'|');
+    EXPECT_TRUE(textsA.contains(QStringLiteral("03/02/2012"))) << textsA.toStdString();
+    EXPECT_TRUE(textsB.contains(QStringLiteral("06/02/2012"))) << textsB.toStdString();
+}
+
 } // namespace

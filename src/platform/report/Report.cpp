@@ -222,6 +222,12 @@ ReportTemplate ownCopy(const ReportTemplate &t)
                     o.highlight.condition = o.highlight.condition->clone();
                 if (o.barcodeExpr)
                     o.barcodeExpr = o.barcodeExpr->clone();
+                for (ChartSeriesDef &series : o.chart.series) {
+                    if (series.x)
+                        series.x = series.x->clone();
+                    if (series.y)
+                        series.y = series.y->clone();
+                }
             }
         }
     return c;
