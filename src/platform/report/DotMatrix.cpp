@@ -1,9 +1,9 @@
 #include "DotMatrix.h"
 
+#include "LibraryOnDemand.h"
 #include "Template.h"
 #include "platform/dbf/CodePage.h"
 
-#include <QLibrary>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
@@ -187,27 +187,17 @@ const CupsApi &cupsApi()
 {
     static const CupsApi api = [] {
         CupsApi a;
-        QLibrary lib(QStringLiteral("cups"), 2);
-        if (!lib.load()) {
-            a.error = QStringLiteral("Não foi possível carregar a biblioteca de impressão (libcups): %1").arg(lib.errorString());
-            return a;
-        }
-        bool ok = true;
-        auto resolve = [&](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(name));
-            ok = ok && fn;
-        };
-        resolve(a.getNamedDest, "cupsGetNamedDest");
-        resolve(a.freeDests, "cupsFreeDests");
-        resolve(a.createJob, "cupsCreateJob");
-        resolve(a.startDocument, "cupsStartDocument");
-        resolve(a.writeRequestData, "cupsWriteRequestData");
-        resolve(a.finishDocument, "cupsFinishDocument");
-        resolve(a.cancelJob, "cupsCancelJob2");
-        resolve(a.lastError, "cupsLastError");
-        resolve(a.lastErrorString, "cupsLastErrorString");
-        if (!ok)
-            a.error = QStringLiteral("A biblioteca de impressão (libcups) instalada é antiga demais");
+        LibraryOnDemand lib(QStringLiteral("cups"), 2, QStringLiteral("impressão (libcups)"));
+        lib.resolve(a.getNamedDest, "cupsGetNamedDest");
+        lib.resolve(a.freeDests, "cupsFreeDests");
+        lib.resolve(a.createJob, "cupsCreateJob");
+        lib.resolve(a.startDocument, "cupsStartDocument");
+        lib.resolve(a.writeRequestData, "cupsWriteRequestData");
+        lib.resolve(a.finishDocument, "cupsFinishDocument");
+        lib.resolve(a.cancelJob, "cupsCancelJob2");
+        lib.resolve(a.lastError, "cupsLastError");
+        lib.resolve(a.lastErrorString, "cupsLastErrorString");
+        a.error = lib.error();
         return a;
     }();
     return api;

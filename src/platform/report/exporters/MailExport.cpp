@@ -3,6 +3,7 @@
 #include "ExportCommon.h"
 #include "Exporters.h"
 #include "platform/report/Export.h"
+#include "platform/report/LibraryOnDemand.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,9 +24,6 @@
 
 #include <curl/curl.h>
 
-#include <QLibrary>
-
-#include <type_traits>
 
 #include <atomic>
 #include <mutex>
@@ -134,36 +132,26 @@ const CurlApi &curlApi()
 {
     static const CurlApi api = [] {
         CurlApi a;
-        QLibrary lib(QStringLiteral("curl"), 4);
-        if (!lib.load()) {
-            a.error = QStringLiteral("Não foi possível carregar a biblioteca de envio de e-mail (libcurl): %1").arg(lib.errorString());
+        LibraryOnDemand lib(QStringLiteral("curl"), 4, QStringLiteral("envio de e-mail (libcurl)"));
+        lib.resolve(a.global_init, "curl_global_init");
+        lib.resolve(a.easy_init, "curl_easy_init");
+        lib.resolve(a.easy_setopt, "curl_easy_setopt");
+        lib.resolve(a.easy_perform, "curl_easy_perform");
+        lib.resolve(a.easy_strerror, "curl_easy_strerror");
+        lib.resolve(a.easy_cleanup, "curl_easy_cleanup");
+        lib.resolve(a.slist_append, "curl_slist_append");
+        lib.resolve(a.slist_free_all, "curl_slist_free_all");
+        lib.resolve(a.mime_init, "curl_mime_init");
+        lib.resolve(a.mime_addpart, "curl_mime_addpart");
+        lib.resolve(a.mime_data, "curl_mime_data");
+        lib.resolve(a.mime_filedata, "curl_mime_filedata");
+        lib.resolve(a.mime_filename, "curl_mime_filename");
+        lib.resolve(a.mime_type, "curl_mime_type");
+        lib.resolve(a.mime_encoder, "curl_mime_encoder");
+        lib.resolve(a.mime_free, "curl_mime_free");
+        a.error = lib.error();
+        if (!a.error.isEmpty())
             return a;
-        }
-        bool ok = true;
-        auto resolve = [&](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(name));
-            ok = ok && fn;
-        };
-        resolve(a.global_init, "curl_global_init");
-        resolve(a.easy_init, "curl_easy_init");
-        resolve(a.easy_setopt, "curl_easy_setopt");
-        resolve(a.easy_perform, "curl_easy_perform");
-        resolve(a.easy_strerror, "curl_easy_strerror");
-        resolve(a.easy_cleanup, "curl_easy_cleanup");
-        resolve(a.slist_append, "curl_slist_append");
-        resolve(a.slist_free_all, "curl_slist_free_all");
-        resolve(a.mime_init, "curl_mime_init");
-        resolve(a.mime_addpart, "curl_mime_addpart");
-        resolve(a.mime_data, "curl_mime_data");
-        resolve(a.mime_filedata, "curl_mime_filedata");
-        resolve(a.mime_filename, "curl_mime_filename");
-        resolve(a.mime_type, "curl_mime_type");
-        resolve(a.mime_encoder, "curl_mime_encoder");
-        resolve(a.mime_free, "curl_mime_free");
-        if (!ok) {
-            a.error = QStringLiteral("A biblioteca de envio de e-mail (libcurl) instalada é antiga demais");
-            return a;
-        }
         a.global_init(CURL_GLOBAL_DEFAULT); // once, before any other thread may use it
         return a;
     }();
