@@ -43,15 +43,13 @@ bool exportExcelXml(const PreparedReport &report, const QString &path, QString *
     if (report.pageCount() == 0)
         return setError(error, QStringLiteral("O relatório não tem páginas"));
     const SheetGrid grid = buildSheetGrid(report);
-    std::unordered_map<quint64, int> ids;
+    LookNumbers ids;
     QString styles;
     auto styleId = [&](const GridCell &cell) {
         const quint64 key = lookKey(cell);
-        auto it = ids.find(key);
-        if (it != ids.end())
-            return it->second;
-        const int id = int(ids.size()) + 1;
-        ids.emplace(key, id);
+        const auto [id, isNew] = ids.number(key);
+        if (!isNew)
+            return id;
         const QRgb fill = cellFill(grid, cell);
         const QString interior = qAlpha(fill) ? QStringLiteral("<Interior ss:Color=\"%1\" ss:Pattern=\"Solid\"/>").arg(hexColor(fill)) : QString();
         if (cell.kind == GridCell::Empty) { // a background only

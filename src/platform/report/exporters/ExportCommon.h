@@ -10,6 +10,9 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <unordered_map>
+#include <utility>
+
 namespace kavim::report::exporters::detail {
 
 inline bool setError(QString *error, const QString &message)
@@ -95,6 +98,20 @@ inline quint64 lookKey(const GridCell &cell)
         k <<= 8;
     return k | (quint64(cell.fill) << 42);
 }
+
+// Numbers the distinct looks of a document's cells 1, 2, ... in order of first use: the id of
+// a look and whether it is new (its style is then written once).
+class LookNumbers {
+public:
+    std::pair<int, bool> number(quint64 key)
+    {
+        const auto [it, inserted] = m_ids.try_emplace(key, int(m_ids.size()) + 1);
+        return {it->second, inserted};
+    }
+
+private:
+    std::unordered_map<quint64, int> m_ids;
+};
 
 // The background of a cell (alpha 0: none).
 inline QRgb cellFill(const SheetGrid &g, const GridCell &cell) { return cell.fill < g.fills.size() ? g.fills[cell.fill] : 0; }

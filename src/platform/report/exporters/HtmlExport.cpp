@@ -55,15 +55,13 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
     if (report.pageCount() == 0)
         return setError(error, QStringLiteral("O relatório não tem páginas"));
     const SheetGrid grid = buildSheetGrid(report);
-    std::unordered_map<quint64, int> ids;
+    LookNumbers ids;
     QString css;
     auto cls = [&](const GridCell &cell) {
         const quint64 key = (quint64(cell.fill) << 33) | (cell.kind == GridCell::Empty ? 1ull << 32 : quint64(cell.style));
-        auto it = ids.find(key);
-        if (it != ids.end())
-            return it->second;
-        const int id = int(ids.size()) + 1;
-        ids.emplace(key, id);
+        const auto [id, isNew] = ids.number(key);
+        if (!isNew)
+            return id;
         const QRgb fill = cellFill(grid, cell);
         if (cell.kind == GridCell::Empty) { // a background only
             css += QStringLiteral(".s%1{background-color:%2}\n").arg(id).arg(hexColor(fill));

@@ -329,7 +329,7 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
     if (report.pageCount() == 0)
         return setError(error, QStringLiteral("O relatório não tem páginas"));
     const SheetGrid grid = buildSheetGrid(report);
-    std::unordered_map<quint64, int> ids;
+    LookNumbers ids;
     QString autoStyles;
     for (int c = 0; c < grid.columnCount(); ++c)
         autoStyles += QStringLiteral("<style:style style:name=\"co%1\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"%2\"/></style:style>")
@@ -339,11 +339,9 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
                                  "<style:style style:name=\"ta1\" style:family=\"table\" style:master-page-name=\"Default\"><style:table-properties table:display=\"true\"/></style:style>");
     auto styleName = [&](const GridCell &cell) {
         const quint64 key = lookKey(cell);
-        auto it = ids.find(key);
-        if (it != ids.end())
-            return it->second;
-        const int id = int(ids.size()) + 1;
-        ids.emplace(key, id);
+        const auto [id, isNew] = ids.number(key);
+        if (!isNew)
+            return id;
         const QRgb fill = cellFill(grid, cell);
         const QString background = qAlpha(fill) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(fill)) : QString();
         if (cell.kind == GridCell::Empty) { // a background only
@@ -492,7 +490,7 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
     if (report.pageCount() == 0)
         return setError(error, QStringLiteral("O relatório não tem páginas"));
     const SheetGrid grid = buildSheetGrid(report);
-    std::unordered_map<quint64, int> ids;
+    LookNumbers ids;
     float tableWidth = 0;
     QString autoStyles;
     for (int c = 0; c < grid.columnCount(); ++c) {
@@ -508,11 +506,9 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
     auto styleId = [&](const GridCell &cell) {
         // A text document shows the text as printed: the look is the style and the background.
         const quint64 key = (quint64(cell.fill) << 33) | (cell.kind == GridCell::Empty ? 1ull << 32 : quint64(cell.style));
-        auto it = ids.find(key);
-        if (it != ids.end())
-            return it->second;
-        const int id = int(ids.size()) + 1;
-        ids.emplace(key, id);
+        const auto [id, isNew] = ids.number(key);
+        if (!isNew)
+            return id;
         const QRgb fill = cellFill(grid, cell);
         const QString background = qAlpha(fill) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(fill)) : QString();
         if (cell.kind == GridCell::Empty) {
