@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -39,26 +38,6 @@ std::vector<QStringList> readCsv(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return kavim::test::parseCsv(QString::fromUtf8(f.readAll()), u';');
-}
-
-// Converts files with LibreOffice (own profile, headless); false with the reason in `why`.
-bool convert(const QString &profile, const QStringList &files, const QString &to, const QString &outDir,
-             const QString &inFilter, QString *why)
-{
-    QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                     QStringLiteral("--headless"), QStringLiteral("--norestore")};
-    if (!inFilter.isEmpty())
-        args << QStringLiteral("--infilter=") + inFilter;
-    args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outDir << files;
-    QProcess proc;
-    proc.start(kavim::test::libreOfficeProgram(), args);
-    if (!proc.waitForFinished(240000)) {
-        proc.kill();
-        *why = QStringLiteral("LibreOffice did not finish");
-        return false;
-    }
-    *why = QString::fromUtf8(proc.readAllStandardOutput() + proc.readAllStandardError());
-    return proc.exitCode() == 0;
 }
 
 // Where row `i` of the listing lies in a table read back: the row whose cells include its name.
@@ -225,10 +204,10 @@ TEST(Exports, LibreOfficeReadsTablesBack)
     const QString csv = QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,1033,false,true,false,false");
     QString why;
     const QStringList nonHtml = {sheets[0], sheets[1]};
-    ASSERT_TRUE(convert(profile, nonHtml, csv, out, QString(), &why)) << why.toStdString();
-    ASSERT_TRUE(convert(profile, {sheets[2]}, csv, out, QStringLiteral("MS Excel 2003 XML"), &why)) << why.toStdString();
-    ASSERT_TRUE(convert(profile, {sheets[3]}, csv, out, QStringLiteral("HTML (StarCalc)"), &why)) << why.toStdString();
-    ASSERT_TRUE(convert(profile, docs, QStringLiteral("txt:Text (encoded):UTF8"), out, QString(), &why)) << why.toStdString();
+    ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, nonHtml, csv, out, QString(), &why)) << why.toStdString();
+    ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, {sheets[2]}, csv, out, QStringLiteral("MS Excel 2003 XML"), &why)) << why.toStdString();
+    ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, {sheets[3]}, csv, out, QStringLiteral("HTML (StarCalc)"), &why)) << why.toStdString();
+    ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, docs, QStringLiteral("txt:Text (encoded):UTF8"), out, QString(), &why)) << why.toStdString();
 
     for (const char *f : {"xlsx", "ods", "xml", "html"}) {
         SCOPED_TRACE(f);

@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -144,25 +143,6 @@ QString zbarDecode(const QString &png)
     return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
-bool libreOfficeConvert(const QString &profile, const QString &file, const QString &to, const QString &outDir,
-                        const QString &inFilter, QString *why)
-{
-    QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                     QStringLiteral("--headless"), QStringLiteral("--norestore")};
-    if (!inFilter.isEmpty())
-        args << QStringLiteral("--infilter=") + inFilter;
-    args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outDir << file;
-    QProcess proc;
-    proc.start(kavim::test::libreOfficeProgram(), args);
-    if (!proc.waitForFinished(240000)) {
-        proc.kill();
-        *why = QStringLiteral("LibreOffice did not finish");
-        return false;
-    }
-    *why = QString::fromUtf8(proc.readAllStandardOutput() + proc.readAllStandardError());
-    return proc.exitCode() == 0;
-}
-
 } // namespace
 
 TEST(SheetGrid, ZebraBoxesFillTheCellsOfTheirRow)
@@ -271,7 +251,7 @@ TEST(Exports, ZebraRowsKeepTheirBackgroundInLibreOffice)
         const QString path = dir.file(QStringLiteral("zebra_%1.%1").arg(QLatin1String(c.format)));
         ASSERT_TRUE(exportReport(p, QLatin1String(c.format), path));
         QString why;
-        ASSERT_TRUE(libreOfficeConvert(profile, path, QStringLiteral("html:HTML (StarCalc)"), out, QLatin1String(c.filter), &why))
+        ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, {path}, QStringLiteral("html:HTML (StarCalc)"), out, QLatin1String(c.filter), &why))
             << why.toStdString();
         const QString html = QString::fromUtf8(readAll(QStringLiteral("%1/zebra_%2.html").arg(out, QLatin1String(c.format)))).toLower();
         ASSERT_FALSE(html.isEmpty()) << why.toStdString();

@@ -15,7 +15,6 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -335,16 +334,11 @@ TEST_F(RegistersEndToEnd, EveryExportFormatWritesAFileThatOpens)
         EXPECT_TRUE(contents(file).size() > 200);
         if (office.isEmpty())
             continue; // scripts/setup installs LibreOffice; without it only the writing is checked
-        QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("perfil"))).toString(),
-                         QStringLiteral("--headless"), QStringLiteral("--norestore")};
-        if (*d.filter)
-            args << QStringLiteral("--infilter=") + QLatin1String(d.filter);
-        args << QStringLiteral("--convert-to") << QLatin1String(d.to) << QStringLiteral("--outdir") << dir.filePath(QStringLiteral("lido")) << file;
-        QProcess lo;
-        lo.start(office, args);
-        ASSERT_TRUE(lo.waitForFinished(240000));
+        QString why;
+        kavim::test::libreOfficeConvert(dir.filePath(QStringLiteral("perfil")), {file}, QLatin1String(d.to),
+                                        dir.filePath(QStringLiteral("lido")), QLatin1String(d.filter), &why);
         const QString back = dir.filePath(QStringLiteral("lido/borracha_%1.%2").arg(QLatin1String(d.format), QLatin1String(d.to).left(3)));
-        EXPECT_TRUE(QString::fromUtf8(contents(back)).contains(name)) << lo.readAllStandardError().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(contents(back)).contains(name)) << why.toStdString();
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QUrl>
+#include <QProcess>
 
 namespace kavim::test {
 
@@ -183,6 +185,25 @@ QString libreOfficeProgram()
             return p;
     }
     return {};
+}
+
+bool libreOfficeConvert(const QString &profile, const QStringList &files, const QString &to, const QString &outDir,
+                        const QString &inFilter, QString *why)
+{
+    QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--norestore")};
+    if (!inFilter.isEmpty())
+        args << QStringLiteral("--infilter=") + inFilter;
+    args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outDir << files;
+    QProcess proc;
+    proc.start(libreOfficeProgram(), args);
+    if (!proc.waitForFinished(240000)) {
+        proc.kill();
+        *why = QStringLiteral("LibreOffice did not finish");
+        return false;
+    }
+    *why = QString::fromUtf8(proc.readAllStandardOutput() + proc.readAllStandardError());
+    return proc.exitCode() == 0;
 }
 
 } // namespace kavim::test

@@ -57,4 +57,9 @@ std::vector<QStringList> parseCsv(const QString &text, QChar separator);
 // The LibreOffice program (soffice or libreoffice on the PATH), empty when not installed.
 QString libreOfficeProgram();
 
+// Converts files with LibreOffice headless (its own profile folder `profile`, input filter
+// `inFilter` when not empty) into `outDir`; false with LibreOffice's output in `why`.
+bool libreOfficeConvert(const QString &profile, const QStringList &files, const QString &to, const QString &outDir,
+                        const QString &inFilter, QString *why);
+
 } // namespace kavim::test
