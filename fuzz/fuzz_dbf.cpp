@@ -16,7 +16,8 @@ using namespace kavim::dbf;
 
 namespace {
 
-QString scratchDir() {
+QString scratchDir()
+{
     static const QString dir = [] {
         const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
         const QString d = base + QStringLiteral("/kavim-fuzz-%1").arg(getpid());
@@ -26,13 +27,15 @@ QString scratchDir() {
     return dir;
 }
 
-void writeFile(const QString& path, const char* data, std::size_t size) {
+void writeFile(const QString &path, const char *data, std::size_t size)
+{
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(data, qint64(size));
 }
 
-void readTable(const QString& path) {
+void readTable(const QString &path)
+{
     auto t = DbfTable::open(path);
     DbfScanner scan(*t);
     DbfCell c;
@@ -40,30 +43,32 @@ void readTable(const QString& path) {
         for (int i = 0; i < int(t->fields().size()); ++i) {
             try {
                 t->cell(scan.record(), i, c);
-            } catch (const DbfError&) {
+            } catch (const DbfError &) {
                 // a damaged memo: the other fields must still read
             }
         }
 }
 
-void readIndex(const QString& path, const char* data, std::size_t size) {
+void readIndex(const QString &path, const char *data, std::size_t size)
+{
     auto x = CdxIndex::open(path);
     for (int t = 0; t < int(x->tags().size()); ++t) {
         std::size_t n = 0;
-        x->scan(t, nullptr, true, nullptr, true, [&](const QByteArray&, std::uint32_t) { return ++n < 100000; });
+        x->scan(t, nullptr, true, nullptr, true, [&](const QByteArray &, std::uint32_t) { return ++n < 100000; });
         const int len = x->tags()[std::size_t(t)].keyLength;
         const QByteArray key(data, qsizetype(std::min<std::size_t>(size, std::size_t(len))));
         x->find(t, key);
-        x->scan(t, &key, false, nullptr, true, [&](const QByteArray&, std::uint32_t) { return ++n < 200000; });
+        x->scan(t, &key, false, nullptr, true, [&](const QByteArray &, std::uint32_t) { return ++n < 200000; });
     }
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size)
+{
     if (size < 1)
         return 0;
-    const char* data = reinterpret_cast<const char*>(bytes) + 1;
+    const char *data = reinterpret_cast<const char *>(bytes) + 1;
     const std::size_t rest = size - 1;
     const QString dir = scratchDir();
     try {
@@ -79,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 return 0;
             const std::size_t split = std::min<std::size_t>(rest - 2, std::size_t(bytes[1]) << 8 | bytes[2]);
             writeFile(dir + QStringLiteral("/t.dbf"), data + 2, split);
-            writeFile(dir + ((bytes[0] & 4) ? QStringLiteral("/t.dbt") : QStringLiteral("/t.fpt")), data + 2 + split, rest - 2 - split);
+            writeFile(dir + ((bytes[0] & 4) ? QStringLiteral("/t.dbt") : QStringLiteral("/t.fpt")), data + 2 + split,
+                      rest - 2 - split);
             QFile::remove(dir + ((bytes[0] & 4) ? QStringLiteral("/t.fpt") : QStringLiteral("/t.dbt")));
             readTable(dir + QStringLiteral("/t.dbf"));
             break;
@@ -89,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             readIndex(dir + QStringLiteral("/t.cdx"), data, rest);
             break;
         }
-    } catch (const DbfError&) {
+    } catch (const DbfError &) {
     }
     return 0;
 }

@@ -21,7 +21,8 @@ using namespace kavim::dbf;
 
 namespace {
 
-double medianMs(const std::function<void()>& fn, int runs = 5) {
+double medianMs(const std::function<void()> &fn, int runs = 5)
+{
     std::vector<double> t;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -33,20 +34,24 @@ double medianMs(const std::function<void()>& fn, int runs = 5) {
     return t[t.size() / 2];
 }
 
-QString pad(int n, int w) { return QString::number(n).rightJustified(w, u' '); }
+QString pad(int n, int w)
+{
+    return QString::number(n).rightJustified(w, u' ');
+}
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     const int records = argc > 1 ? std::max(1, atoi(argv[1])) : 500000;
-    const int repeat = argc > 2 ? std::max(1, atoi(argv[2])) : 1;  // more runs of the scans (for profiling)
+    const int repeat = argc > 2 ? std::max(1, atoi(argv[2])) : 1; // more runs of the scans (for profiling)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("SIFICHAP.DBF"));
     {
-        std::vector<DbfFieldSpec> fields = {{"CODIGO_FIC", 'C', 7}, {"CODCLI_FIC", 'C', 5}, {"DESEN_FIC", 'C', 5},
-                                            {"MEDI_FIC", 'C', 5}, {"PROCES_FIC", 'C', 5}, {"NO_NF", 'N', 9},
-                                            {"SER_NO_NF", 'C', 3}, {"VRRECA_FIC", 'N', 12, 2}, {"DTPRO_FIC", 'D'}};
+        std::vector<DbfFieldSpec> fields = {{"CODIGO_FIC", 'C', 7}, {"CODCLI_FIC", 'C', 5},     {"DESEN_FIC", 'C', 5},
+                                            {"MEDI_FIC", 'C', 5},   {"PROCES_FIC", 'C', 5},     {"NO_NF", 'N', 9},
+                                            {"SER_NO_NF", 'C', 3},  {"VRRECA_FIC", 'N', 12, 2}, {"DTPRO_FIC", 'D'}};
         for (int i = 1; i <= 6; ++i) {
             fields.push_back({QStringLiteral("MANC%1_FIC").arg(i), 'C', 5});
             fields.push_back({QStringLiteral("VRM%1_FIC").arg(i), 'N', 12, 2});
@@ -57,9 +62,15 @@ int main(int argc, char** argv) {
         auto w = DbfWriter::create(path, fields, o);
         const QDate start(2024, 1, 1);
         for (int r = 0; r < records; ++r) {
-            QVariantList v = {QString::number(r + 1).rightJustified(7, u'0'), pad(r % 900 + 1, 5), pad(r % 40 + 1, 5),
-                              pad(r % 60 + 1, 5), pad(r % 6 + 1, 5), r % 5 ? QVariant(100000 + r / 3) : QVariant(),
-                              QStringLiteral("1"), 150.0 + (r % 500) / 4.0, start.addDays(r % 365)};
+            QVariantList v = {QString::number(r + 1).rightJustified(7, u'0'),
+                              pad(r % 900 + 1, 5),
+                              pad(r % 40 + 1, 5),
+                              pad(r % 60 + 1, 5),
+                              pad(r % 6 + 1, 5),
+                              r % 5 ? QVariant(100000 + r / 3) : QVariant(),
+                              QStringLiteral("1"),
+                              150.0 + (r % 500) / 4.0,
+                              start.addDays(r % 365)};
             for (int i = 1; i <= 6; ++i) {
                 const bool used = (r + i) % 4 == 0;
                 v << (used ? pad(i * 10, 5) : QString()) << (used ? 12.5 * i : 0.0) << (used ? i : 0);
@@ -84,19 +95,20 @@ int main(int argc, char** argv) {
         sink = sink + sum;
     });
     const double scanAll = medianMs([&] {
-      for (int k = 0; k < repeat; ++k) {
-        auto t = DbfTable::open(path);
-        DbfScanner scan(*t);
-        DbfCell c;
-        std::uint64_t n = 0;
-        while (scan.next())
-            for (int i = 0; i < int(t->fields().size()); ++i) {
-                t->cell(scan.record(), i, c);
-                n += c.kind;
-            }
-        sink = sink + n;
-      }
-    }) / repeat;
+                               for (int k = 0; k < repeat; ++k) {
+                                   auto t = DbfTable::open(path);
+                                   DbfScanner scan(*t);
+                                   DbfCell c;
+                                   std::uint64_t n = 0;
+                                   while (scan.next())
+                                       for (int i = 0; i < int(t->fields().size()); ++i) {
+                                           t->cell(scan.record(), i, c);
+                                           n += c.kind;
+                                       }
+                                   sink = sink + n;
+                               }
+                           }) /
+                           repeat;
     DbfConnection erp;
     if (!erp.open(dir.path())) {
         std::fprintf(stderr, "%s\n", qPrintable(erp.lastError()));
@@ -117,7 +129,8 @@ int main(int argc, char** argv) {
         sink = sink + q.value(0).toULongLong();
     });
     std::printf("read the file's bytes                    %9.1f ms\n", readBytes);
-    std::printf("full scan through SQL, one column tested %9.1f ms   ratio %.2f (goal <= 3)\n", sqlFilter, sqlFilter / readBytes);
+    std::printf("full scan through SQL, one column tested %9.1f ms   ratio %.2f (goal <= 3)\n", sqlFilter,
+                sqlFilter / readBytes);
     std::printf("full scan, all 27 fields decoded         %9.1f ms   ratio %.2f\n", scanAll, scanAll / readBytes);
     std::printf("full scan through SQL, 8 columns read    %9.1f ms   ratio %.2f\n", sqlScan, sqlScan / readBytes);
     return 0;

@@ -19,25 +19,37 @@ using namespace kavim::dbf;
 
 namespace {
 
-QString pad(qint64 n, int w, QChar c = u' ') { return QString::number(n).rightJustified(w, c); }
+QString pad(qint64 n, int w, QChar c = u' ')
+{
+    return QString::number(n).rightJustified(w, c);
+}
 
-void writeErp(const QString& dir, int cards) {
+void writeErp(const QString &dir, int cards)
+{
     DbfWriterOptions o;
     o.syncEachRecord = false;
-    std::vector<DbfFieldSpec> card = {{"CODIGO_FIC", 'C', 7}, {"CODCLI_FIC", 'C', 5}, {"DESEN_FIC", 'C', 5},
-                                      {"MEDI_FIC", 'C', 5},   {"PROCES_FIC", 'C', 5}, {"NO_NF", 'N', 10},
+    std::vector<DbfFieldSpec> card = {{"CODIGO_FIC", 'C', 7}, {"CODCLI_FIC", 'C', 5},    {"DESEN_FIC", 'C', 5},
+                                      {"MEDI_FIC", 'C', 5},   {"PROCES_FIC", 'C', 5},    {"NO_NF", 'N', 10},
                                       {"SER_NO_NF", 'C', 3},  {"VRRECA_FIC", 'N', 12, 2}};
     for (int i = 1; i <= 6; ++i) {
         card.push_back({QStringLiteral("VRM%1_FIC").arg(i), 'N', 12, 2});
         card.push_back({QStringLiteral("QTDM%1_FIC").arg(i), 'N', 5});
     }
     auto fic = DbfWriter::create(dir + QStringLiteral("/SIFICHAP.DBF"), card, o);
-    auto cli = DbfWriter::create(dir + QStringLiteral("/CLIENTES.DBF"), {{"CODIGO_CLI", 'C', 5}, {"PROMOT_CLI", 'C', 5}}, o);
+    auto cli =
+        DbfWriter::create(dir + QStringLiteral("/CLIENTES.DBF"), {{"CODIGO_CLI", 'C', 5}, {"PROMOT_CLI", 'C', 5}}, o);
     auto pro = DbfWriter::create(dir + QStringLiteral("/SIESTPRO.DBF"), {{"CODIGO_PRO", 'C', 5}}, o);
-    auto nf = DbfWriter::create(dir + QStringLiteral("/SINF.DBF"), {{"CODIGO_NF", 'N', 10}, {"SERIE_NF", 'C', 3}, {"DATA_NF", 'D'}, {"NF_CAN", 'C', 1}}, o);
+    auto nf =
+        DbfWriter::create(dir + QStringLiteral("/SINF.DBF"),
+                          {{"CODIGO_NF", 'N', 10}, {"SERIE_NF", 'C', 3}, {"DATA_NF", 'D'}, {"NF_CAN", 'C', 1}}, o);
     auto ser = DbfWriter::create(dir + QStringLiteral("/SINFSERV.DBF"),
-                                 {{"NO_REG", 'N', 10}, {"NO_NF_REG", 'N', 10}, {"SERIE_NF", 'C', 3}, {"DATA_NF", 'D'},
-                                  {"VRTOTAL_NF", 'N', 12, 2}, {"VR_DESC", 'N', 12, 2}}, o);
+                                 {{"NO_REG", 'N', 10},
+                                  {"NO_NF_REG", 'N', 10},
+                                  {"SERIE_NF", 'C', 3},
+                                  {"DATA_NF", 'D'},
+                                  {"VRTOTAL_NF", 'N', 12, 2},
+                                  {"VR_DESC", 'N', 12, 2}},
+                                 o);
     for (int p = 1; p <= 50; ++p)
         pro->append({pad(p, 5)});
     for (int c = 1; c <= 2000; ++c)
@@ -45,27 +57,38 @@ void writeErp(const QString& dir, int cards) {
     const int perInvoice = 4;
     for (int t = 1; t <= cards; ++t) {
         const int invoice = 100000 + (t - 1) / perInvoice;
-        QVariantList v = {pad(t, 7, u'0'), pad(((t - 1) / perInvoice) % 2000 + 1, 5), pad(t % 40 + 1, 5), pad(t % 60 + 1, 5),
-                          pad(t % 6 + 1, 5), invoice, QStringLiteral("1"), 200.0 + t % 300};
+        QVariantList v = {pad(t, 7, u'0'),     pad(((t - 1) / perInvoice) % 2000 + 1, 5),
+                          pad(t % 40 + 1, 5),  pad(t % 60 + 1, 5),
+                          pad(t % 6 + 1, 5),   invoice,
+                          QStringLiteral("1"), 200.0 + t % 300};
         for (int i = 1; i <= 6; ++i)
             v << (i == 1 && t % 3 == 0 ? 25.0 : 0.0) << (i == 1 && t % 3 == 0 ? 1 : 0);
         fic->append(v);
         if ((t - 1) % perInvoice == 0) {
             const QDate d = QDate(2024, 1, 1).addDays((t / perInvoice) % 365);
-            nf->append({invoice, QStringLiteral("1"), d, invoice % 37 == 0 ? QStringLiteral("S") : QStringLiteral("N")});
+            nf->append(
+                {invoice, QStringLiteral("1"), d, invoice % 37 == 0 ? QStringLiteral("S") : QStringLiteral("N")});
             ser->append({500000 + invoice, invoice, QStringLiteral("1"), d, 900.0, invoice % 3 == 0 ? 45.0 : 0.0});
         }
     }
-    fic->close(); cli->close(); pro->close(); nf->close(); ser->close();
+    fic->close();
+    cli->close();
+    pro->close();
+    nf->close();
+    ser->close();
 }
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
-    relUtil::setMensagem([](const QString& t) { std::fprintf(stderr, "%s\n", qPrintable(t)); });
+    relUtil::setMensagem([](const QString &t) { std::fprintf(stderr, "%s\n", qPrintable(t)); });
     const int cards = argc > 1 ? std::max(1000, atoi(argv[1])) : 500000;
     QTemporaryDir dir;
     writeErp(dir.path(), cards);
@@ -96,8 +119,8 @@ int main(int argc, char** argv) {
         ++rows;
     const double loadMs = ms(t);
     std::printf("scan of the cards                          %9.1f ms\n", scanMs);
-    std::printf("carregaFichasFaturadas, customers 100-300  %9.1f ms   %d cards   ratio to the scan %.2f\n", loadMs, rows,
-                loadMs / scanMs);
+    std::printf("carregaFichasFaturadas, customers 100-300  %9.1f ms   %d cards   ratio to the scan %.2f\n", loadMs,
+                rows, loadMs / scanMs);
     fichas.reset();
     erp.close();
     erp.open(dir.path());
@@ -115,7 +138,7 @@ int main(int argc, char** argv) {
         ds.addColumn(QStringLiteral("NFSAI"), QMetaType::QString);
         ds.reserve(n);
         for (int i = 0; i < n; ++i)
-            ds.appendRow({qlonglong(i * 7 % (cards + cards / 5) + 1), QString()});  // about a sixth unmatched
+            ds.appendRow({qlonglong(i * 7 % (cards + cards / 5) + 1), QString()}); // about a sixth unmatched
         t.restart();
         relUtil::cruzaComFaturados(ds, *todas, true, 7, u'Z', {QStringLiteral("NFserv")}, {QStringLiteral("NFSAI")},
                                    QStringLiteral("codigo_fic"), QStringLiteral("COD_PNEU"));
@@ -123,7 +146,8 @@ int main(int argc, char** argv) {
         const double perRow = e * 1000.0 / n;
         if (perRowFirst == 0)
             perRowFirst = perRow;
-        std::printf("cruzaComFaturados %6d rows x %d ERP rows %9.1f ms   %.2f us/row   ratio to 25,000 rows per row %.2f   kept %d\n",
+        std::printf("cruzaComFaturados %6d rows x %d ERP rows %9.1f ms   %.2f us/row   ratio to 25,000 rows per row "
+                    "%.2f   kept %d\n",
                     n, erpRows, e, perRow, perRow / perRowFirst, ds.rowCount());
     }
     return 0;

@@ -27,7 +27,13 @@ namespace {
 
 // The baseline: the cells already known, written straight to libxlsxwriter.
 // kind: 0 text, 1 number, 2 blank with a background (a zebra row's empty cell).
-struct PlainCell { int row, col; int kind; double value; QByteArray text; int format; };
+struct PlainCell {
+    int row, col;
+    int kind;
+    double value;
+    QByteArray text;
+    int format;
+};
 struct PlainFormat {
     QString number;
     QRgb fill = 0;
@@ -139,7 +145,8 @@ int main(int argc, char **argv)
         std::printf("run %d: export %.0f ms, direct %.0f ms\n", i + 1, ours.back(), direct.back());
     }
     const double a = median(ours), b = median(direct);
-    std::printf("XLSX export of the listing (median of %d): %.0f ms; libxlsxwriter directly: %.0f ms; ratio %.2f (goal <= 1.5)\n",
+    std::printf("XLSX export of the listing (median of %d): %.0f ms; libxlsxwriter directly: %.0f ms; ratio %.2f (goal "
+                "<= 1.5)\n",
                 runs, a, b, a / b);
     return 0;
 }

@@ -42,7 +42,8 @@ QString customersScript(int n)
                "  WHILE (i <= %1) DO BEGIN\n"
                "    IF (i < 100000) THEN cod = LPAD(i, 5);\n"
                "    ELSE cod = 'A' || LPAD(i - 100000, 4, '0');\n"
-               "    INSERT INTO CLIENTES (CODIGO_CLI, STATUS_CLI, NOME_CLI, FANT_CLI, CIDADE_CLI, ESTADO_CLI, BAIRRO_CLI,\n"
+               "    INSERT INTO CLIENTES (CODIGO_CLI, STATUS_CLI, NOME_CLI, FANT_CLI, CIDADE_CLI, ESTADO_CLI, "
+               "BAIRRO_CLI,\n"
                "                          END_CLI, NRO_CLI, CEP_CLI, FONE_CLI, CGC_CLI, EMAIL)\n"
                "    VALUES (:cod, 'A', 'Cliente ' || :i || ' Transportes e Recapagens Ltda', 'Fantasia ' || :i,\n"
                "            'Cidade ' || MOD(:i, 500), 'PR', 'Bairro ' || MOD(:i, 97), 'Rua ' || MOD(:i, 1000), :i,\n"
@@ -129,7 +130,8 @@ int main(int argc, char **argv)
     }
     QElapsedTimer build;
     build.start();
-    const QString err = kavim::firebird::createDatabase(dbPath, kavim::firebird::productionScripts(sourceDir()) << scriptPath);
+    const QString err =
+        kavim::firebird::createDatabase(dbPath, kavim::firebird::productionScripts(sourceDir()) << scriptPath);
     if (!err.isEmpty()) {
         std::fprintf(stderr, "creating the database failed:\n%s\n", qPrintable(err));
         return 1;

@@ -60,7 +60,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < rows; ++i) {
         const QDate d = start.addDays(int(rng() % 60));
         data.appendRow({QStringLiteral("Operador %1").arg(rng() % 30, 2, 10, QLatin1Char('0')), d,
-                        QString::fromLatin1(days[d.dayOfWeek() % 7]), qint64(1 + rng() % 9), qint64(100 + 10 * (rng() % 20))});
+                        QString::fromLatin1(days[d.dayOfWeek() % 7]), qint64(1 + rng() % 9),
+                        qint64(100 + 10 * (rng() % 20))});
     }
 
     Report report(parseTemplate(kTemplate, QStringLiteral("cruzada.json")));
@@ -78,8 +79,9 @@ int main(int argc, char **argv)
         t.start();
         QHash<QString, double> cells;
         for (int i = 0; i < data.rowCount(); ++i) {
-            const QString key = data.value(i, user).toString() + u'\x1f' + data.value(i, date).toDate().toString(Qt::ISODate)
-                + u'\x1f' + data.value(i, dia).toString() + u'\x1f' + data.value(i, op).toString();
+            const QString key = data.value(i, user).toString() + u'\x1f' +
+                                data.value(i, date).toDate().toString(Qt::ISODate) + u'\x1f' +
+                                data.value(i, dia).toString() + u'\x1f' + data.value(i, op).toString();
             cells[key] += data.value(i, qty).toDouble();
         }
         baseline.push_back(t.nsecsElapsed() / 1e6);

@@ -62,9 +62,11 @@ int main(int argc, char **argv)
     data.addColumn(QStringLiteral("DTENTRADA"), QMetaType::QDate);
     data.reserve(labels);
     for (int i = 0; i < labels; ++i)
-        data.appendRow({qlonglong(1000000 + i), QStringLiteral("%1 - TRANSPORTADORA SÃO JOÃO %1 LTDA").arg(i % 700, 5, 10, QLatin1Char('0')),
-                        QStringLiteral("295/80R22.5"), QStringLiteral("MICHELIN"), QStringLiteral("F%1").arg(i * 7 % 99991),
-                        QStringLiteral("RECAPAGEM A FRIO"), 1 + i % 12, QDate(2025, 1, 1).addDays(i % 365)});
+        data.appendRow({qlonglong(1000000 + i),
+                        QStringLiteral("%1 - TRANSPORTADORA SÃO JOÃO %1 LTDA").arg(i % 700, 5, 10, QLatin1Char('0')),
+                        QStringLiteral("295/80R22.5"), QStringLiteral("MICHELIN"),
+                        QStringLiteral("F%1").arg(i * 7 % 99991), QStringLiteral("RECAPAGEM A FRIO"), 1 + i % 12,
+                        QDate(2025, 1, 1).addDays(i % 365)});
 
     Report report(parseTemplate(kLabels, QStringLiteral("bench.json")));
     report.bindDataset(QStringLiteral("EtiquetaColeta"), &data);

@@ -94,7 +94,8 @@ void minimalPdf(const PreparedReport &r, const QString &path, int pages)
                 p.setPen(QColor::fromRgba(r.styles[it.style].fontColor));
                 style = it.style;
             }
-            p.drawText(QPointF(it.x + 2, it.y + 12), QString::fromRawData(r.pool.constData() + it.offset, int(it.length)));
+            p.drawText(QPointF(it.x + 2, it.y + 12),
+                       QString::fromRawData(r.pool.constData() + it.offset, int(it.length)));
         }
         p.restore();
     }
@@ -104,7 +105,8 @@ void minimalPdf(const PreparedReport &r, const QString &path, int pages)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     if (qgetenv("ISC_USER").isEmpty())
         qputenv("ISC_USER", "SYSDBA");
     QApplication app(argc, argv);
@@ -119,17 +121,19 @@ int main(int argc, char **argv)
         QFile f(script);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        f.write(QStringLiteral(
-            "CREATE TABLE LISTA (COD INTEGER NOT NULL, NOME VARCHAR(60), GRUPO VARCHAR(20), DATA DATE, QTDE INTEGER,\n"
-            "  VALOR NUMERIC(15,2), SITUACAO VARCHAR(12));\n"
-            "COMMIT;\nSET TERM ^ ;\n"
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
-            "  WHILE (I < %1) DO BEGIN\n"
-            "    INSERT INTO LISTA VALUES (:I, 'Cliente número ' || :I, 'Grupo ' || (:I / 400),\n"
-            "      DATEADD(MOD(:I, 700) DAY TO DATE '2024-01-01'), MOD(:I, 17), :I * 1.25,\n"
-            "      IIF(MOD(:I, 3) = 0, 'Aprovado', 'Em produção'));\n"
-            "    I = I + 1;\n"
-            "  END\nEND^\nSET TERM ; ^\nCOMMIT;\n").arg(rows).toUtf8());
+        f.write(QStringLiteral("CREATE TABLE LISTA (COD INTEGER NOT NULL, NOME VARCHAR(60), GRUPO VARCHAR(20), DATA "
+                               "DATE, QTDE INTEGER,\n"
+                               "  VALOR NUMERIC(15,2), SITUACAO VARCHAR(12));\n"
+                               "COMMIT;\nSET TERM ^ ;\n"
+                               "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+                               "  WHILE (I < %1) DO BEGIN\n"
+                               "    INSERT INTO LISTA VALUES (:I, 'Cliente número ' || :I, 'Grupo ' || (:I / 400),\n"
+                               "      DATEADD(MOD(:I, 700) DAY TO DATE '2024-01-01'), MOD(:I, 17), :I * 1.25,\n"
+                               "      IIF(MOD(:I, 3) = 0, 'Aprovado', 'Em produção'));\n"
+                               "    I = I + 1;\n"
+                               "  END\nEND^\nSET TERM ; ^\nCOMMIT;\n")
+                    .arg(rows)
+                    .toUtf8());
     }
     const QString err = kavim::firebird::createDatabase(db, {script});
     if (!err.isEmpty()) {
@@ -160,7 +164,8 @@ int main(int argc, char **argv)
         {
             QSqlQuery q(con);
             q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("select COD, NOME, GRUPO, DATA, QTDE, VALOR, SITUACAO from LISTA order by GRUPO, COD"))) {
+            if (!q.exec(QStringLiteral(
+                    "select COD, NOME, GRUPO, DATA, QTDE, VALOR, SITUACAO from LISTA order by GRUPO, COD"))) {
                 std::fprintf(stderr, "query failed: %s\n", qPrintable(q.lastError().text()));
                 return 1;
             }
@@ -215,7 +220,8 @@ int main(int argc, char **argv)
     std::printf("(a) fetch from Firebird into the client dataset: %.1f ms\n", f);
     std::printf("    prepare the listing:                         %.1f ms\n", p);
     std::printf("    ratio prepare / fetch:                       %.2f (goal <= 1.0)\n", p / f);
-    std::printf("    with TotalPages# (two passes):               %.1f ms, ratio to fetch %.2f\n", median(twoPass), median(twoPass) / f);
+    std::printf("    with TotalPages# (two passes):               %.1f ms, ratio to fetch %.2f\n", median(twoPass),
+                median(twoPass) / f);
     std::printf("(b) PDF export, %d pages:                        %.1f ms\n", pdfPages, d);
     std::printf("    minimal QPdfWriter program, same texts:      %.1f ms\n", m);
     std::printf("    ratio export / minimal:                      %.2f (goal <= 1.3)\n", d / m);

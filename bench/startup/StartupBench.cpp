@@ -26,7 +26,8 @@ int prepare(const QString &dirPath)
     QFile s(script);
     if (!s.open(QIODevice::WriteOnly))
         return 1;
-    s.write("CREATE TABLE DADOSSIS (EMPRESA VARCHAR(60), TAM_ITEM INTEGER, TIPO_ITEM INTEGER, CIDADE VARCHAR(40), UF VARCHAR(2));\n"
+    s.write("CREATE TABLE DADOSSIS (EMPRESA VARCHAR(60), TAM_ITEM INTEGER, TIPO_ITEM INTEGER, CIDADE VARCHAR(40), UF "
+            "VARCHAR(2));\n"
             "INSERT INTO DADOSSIS VALUES ('Recapadora Modelo Ltda', 6, 1, 'Curitiba', 'PR');\nCOMMIT;\n");
     s.close();
     for (const char *name : {"PLANTA.FDB", "QELZANDUUC.FDB"}) {
@@ -39,8 +40,9 @@ int prepare(const QString &dirPath)
     QFile ini(dir.filePath(QStringLiteral("Kavim.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
-    ini.write("[DATABASE]\r\nDIRETORIO=" + dir.filePath(QStringLiteral("PLANTA.FDB")).toUtf8() + "\r\n[FIRMA]\r\nPATH="
-              + dir.absolutePath().toUtf8() + "\r\n[GLOBAL]\r\nTP_FICHA_ACOM=1\r\n[SKIN]\r\nSKIN__ESTILO=Blue\r\n");
+    ini.write("[DATABASE]\r\nDIRETORIO=" + dir.filePath(QStringLiteral("PLANTA.FDB")).toUtf8() +
+              "\r\n[FIRMA]\r\nPATH=" + dir.absolutePath().toUtf8() +
+              "\r\n[GLOBAL]\r\nTP_FICHA_ACOM=1\r\n[SKIN]\r\nSKIN__ESTILO=Blue\r\n");
     return 0;
 }
 

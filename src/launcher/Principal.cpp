@@ -37,13 +37,14 @@ void printError(const QString &text)
     std::fflush(stderr);
 }
 
-void settle() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+void settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
 
 } // namespace
 
-TfrmPrincipal::TfrmPrincipal(const QStringList &arguments, QWidget *parent)
-    : QWidget(parent)
-    , m_args(arguments)
+TfrmPrincipal::TfrmPrincipal(const QStringList &arguments, QWidget *parent) : QWidget(parent), m_args(arguments)
 {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Principal"));
@@ -58,7 +59,10 @@ TfrmPrincipal::TfrmPrincipal(const QStringList &arguments, QWidget *parent)
 
 TfrmPrincipal::~TfrmPrincipal() = default;
 
-QString TfrmPrincipal::argument(int position) const { return m_args.value(position - 1); }
+QString TfrmPrincipal::argument(int position) const
+{
+    return m_args.value(position - 1);
+}
 
 bool TfrmPrincipal::shutdownMarkerExists() const
 {
@@ -93,7 +97,10 @@ void TfrmPrincipal::requestShutdown()
     QCoreApplication::exit(0);
 }
 
-void TfrmPrincipal::SetColorScheme(const QString &skinName) { kavim::look::SetColorScheme(skinName); }
+void TfrmPrincipal::SetColorScheme(const QString &skinName)
+{
+    kavim::look::SetColorScheme(skinName);
+}
 
 int TfrmPrincipal::FormCreate()
 {
@@ -136,7 +143,8 @@ int TfrmPrincipal::FormCreate()
     // The preview's e-mail export reads its server settings from the same file.
     kavim::report::exporters::MailSettings::setSettingsFile(iniPath);
 
-    const QString skin = ini.readString(QStringLiteral("SKIN"), QStringLiteral("SKIN_") + argument(4) + QStringLiteral("_ESTILO"));
+    const QString skin =
+        ini.readString(QStringLiteral("SKIN"), QStringLiteral("SKIN_") + argument(4) + QStringLiteral("_ESTILO"));
     if (skin != QLatin1String("DEFAULT"))
         SetColorScheme(skin);
 
@@ -163,9 +171,9 @@ int TfrmPrincipal::FormCreate()
     bool ok = false;
     const int number = first.toInt(&ok);
     if (!ok) {
-        kavim::errors::reportError(first.isEmpty()
-                                       ? QStringLiteral("Nenhum número de relatório foi informado.")
-                                       : QStringLiteral("\"%1\" não é um número de relatório válido.").arg(argument(1)));
+        kavim::errors::reportError(
+            first.isEmpty() ? QStringLiteral("Nenhum número de relatório foi informado.")
+                            : QStringLiteral("\"%1\" não é um número de relatório válido.").arg(argument(1)));
         return batch::ExitUsage;
     }
 
@@ -210,7 +218,10 @@ int TfrmPrincipal::dispatch(int number)
     if (entry->param)
         sdm1->param = QLatin1String(entry->param);
     switch (number) {
-    case 2: case 5: case 10: case 11:
+    case 2:
+    case 5:
+    case 10:
+    case 11:
         sdm1->VGB_auxCod = argument(2);
         break;
     case 7:
@@ -221,8 +232,8 @@ int TfrmPrincipal::dispatch(int number)
         break;
     }
 
-    const bool priceTableDirect = entry->action == ReportAction::PriceTable && !argument(2).isEmpty()
-                                  && argument(2) != QLatin1String("-");
+    const bool priceTableDirect =
+        entry->action == ReportAction::PriceTable && !argument(2).isEmpty() && argument(2) != QLatin1String("-");
     const bool hidden = entry->action == ReportAction::HiddenClick || priceTableDirect;
 
     // Modal windows belong to the application; hidden ones to this window.
@@ -297,7 +308,8 @@ int TfrmPrincipal::runBatch(const ReportEntry &entry, QDialog *window, bool show
     settle();
     const int status = batch::exitStatus();
     if (status == batch::ExitFailure)
-        printError(QStringLiteral("nenhum relatório foi exportado: a execução terminou sem gerar o relatório e sem mensagem"));
+        printError(
+            QStringLiteral("nenhum relatório foi exportado: a execução terminou sem gerar o relatório e sem mensagem"));
     return status;
 }
 
@@ -305,20 +317,19 @@ namespace kavim::launcher {
 
 QString usageText()
 {
-    return QStringLiteral(
-        "uso: KavimRel NUMERO [ARG2 [ARG3 [ARG4]]] [--home PASTA] [--set NOME=VALOR]...\n"
-        "                [--answer yes|no] [--export FORMATO:ARQUIVO]\n"
-        "formatos: %1\n"
-        "saída: 0 relatório gravado; 1 falha; 2 uso incorreto; 3 terminou sem relatório;\n"
-        "       4 relatório não disponível nesta versão\n")
+    return QStringLiteral("uso: KavimRel NUMERO [ARG2 [ARG3 [ARG4]]] [--home PASTA] [--set NOME=VALOR]...\n"
+                          "                [--answer yes|no] [--export FORMATO:ARQUIVO]\n"
+                          "formatos: %1\n"
+                          "saída: 0 relatório gravado; 1 falha; 2 uso incorreto; 3 terminou sem relatório;\n"
+                          "       4 relatório não disponível nesta versão\n")
         .arg(batch::exportFormats().join(QLatin1Char(' ')));
 }
 
 int runProgram(const batch::Options &options)
 {
     batch::configure(options);
-    const QString home = options.home.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                : QDir(options.home).absolutePath();
+    const QString home =
+        options.home.isEmpty() ? QCoreApplication::applicationDirPath() : QDir(options.home).absolutePath();
     if (!QFileInfo(home).isDir()) {
         printError(QStringLiteral("a pasta \"%1\" não existe").arg(home));
         return batch::ExitUsage;

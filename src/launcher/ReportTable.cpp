@@ -48,8 +48,10 @@ const std::array<ReportEntry, 49> kTable = {{
     {35, "TfrmNconfexaFim", S("Relatório Não Conformidade Exame Final"), A::Modal, "", nullptr},
     {36, "TfrmRelRecIni", S("Relatório Recusa Exame Inicial"), A::Modal, "", nullptr},
     {37, "TfrmRelPneuPendFat", S("Pneus Pendentes no Faturamento / Produção"), A::Modal, "btnVisualiza", nullptr},
-    {38, "TfrmRelCustMatUtil", S("Relatório de Custo do Material Utilizado por Pneu"), A::Modal, "btnVisualizar", nullptr},
-    {39, "TfrmPneuObsExamIni", S("Relatório de Pneus com observação no exame inícial"), A::Modal, "btnVisualizar", nullptr},
+    {38, "TfrmRelCustMatUtil", S("Relatório de Custo do Material Utilizado por Pneu"), A::Modal, "btnVisualizar",
+     nullptr},
+    {39, "TfrmPneuObsExamIni", S("Relatório de Pneus com observação no exame inícial"), A::Modal, "btnVisualizar",
+     nullptr},
     {40, "TfrmPneusRepro", S("frmPneusRepro"), A::Modal, "", nullptr},
     {41, "TfrmGrafOperacoes", S("frmGrafOperacoes"), A::Modal, "btnVisualizar", nullptr},
     {42, "TfrmProdProcesso", S("Pneus por Processo"), A::Modal, "btnVisualizar", nullptr},
@@ -64,7 +66,10 @@ const std::array<ReportEntry, 49> kTable = {{
 #undef S
 } // namespace
 
-std::span<const ReportEntry> reportTable() { return kTable; }
+std::span<const ReportEntry> reportTable()
+{
+    return kTable;
+}
 
 const ReportEntry *findReport(int number)
 {

@@ -8,9 +8,9 @@
 namespace kavim::launcher {
 
 enum class ReportAction {
-    Modal,        // created, shown as a modal dialog, released when it closes
-    HiddenClick,  // created hidden, its run button clicked once, destroyed (label printing)
-    PriceTable,   // number 15: direct preview of one price table, or modal without a code
+    Modal,       // created, shown as a modal dialog, released when it closes
+    HiddenClick, // created hidden, its run button clicked once, destroyed (label printing)
+    PriceTable,  // number 15: direct preview of one price table, or modal without a code
 };
 
 struct ReportEntry {
@@ -18,8 +18,8 @@ struct ReportEntry {
     const char *windowClass; // the window's class name
     QString caption;         // the window's caption
     ReportAction action;
-    const char *runButton;   // objectName of the button that runs the report
-    const char *param;       // value of sdm1->param for the label numbers, else nullptr
+    const char *runButton; // objectName of the button that runs the report
+    const char *param;     // value of sdm1->param for the label numbers, else nullptr
 };
 
 // All 49 numbers, in order.

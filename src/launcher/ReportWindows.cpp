@@ -34,9 +34,7 @@ struct FactoryEntry {
 };
 
 #define KAVIM_FACTORY_ENTRY(Class) {#Class, &kavimCreateReportWindow_##Class},
-const FactoryEntry kFactories[] = {
-    KAVIM_BUILT_WINDOWS(KAVIM_FACTORY_ENTRY)
-    {nullptr, nullptr}};
+const FactoryEntry kFactories[] = {KAVIM_BUILT_WINDOWS(KAVIM_FACTORY_ENTRY){nullptr, nullptr}};
 #undef KAVIM_FACTORY_ENTRY
 } // namespace
 
@@ -56,7 +54,10 @@ WindowFactoryOverride &factoryOverride()
 }
 } // namespace
 
-void setWindowFactoryOverride(WindowFactoryOverride factory) { factoryOverride() = std::move(factory); }
+void setWindowFactoryOverride(WindowFactoryOverride factory)
+{
+    factoryOverride() = std::move(factory);
+}
 
 QDialog *createWindow(const QString &windowClass, QWidget *parent)
 {

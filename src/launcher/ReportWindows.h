@@ -38,8 +38,8 @@ QDialog *createWindow(const QString &windowClass, QWidget *parent);
 } // namespace kavim::launcher
 
 #define KAVIM_REPORT_WINDOW(Class) KAVIM_REPORT_WINDOW_AS(Class, Class)
-#define KAVIM_REPORT_WINDOW_AS(Name, Class)                          \
-    QDialog *kavimCreateReportWindow_##Name(QWidget *parent)         \
-    {                                                                \
-        return new Class(parent);                                    \
+#define KAVIM_REPORT_WINDOW_AS(Name, Class)                                                                            \
+    QDialog *kavimCreateReportWindow_##Name(QWidget *parent)                                                           \
+    {                                                                                                                  \
+        return new Class(parent);                                                                                      \
     }

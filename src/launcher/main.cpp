@@ -17,9 +17,9 @@ namespace {
 QtMessageHandler g_defaultHandler = nullptr;
 void batchMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtCriticalMsg && type != QtFatalMsg
-        && (message.startsWith(QLatin1String("This plugin does not support"))
-            || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+    if (type != QtCriticalMsg && type != QtFatalMsg &&
+        (message.startsWith(QLatin1String("This plugin does not support")) ||
+         message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
         return;
     g_defaultHandler(type, context, message);
 }
@@ -32,8 +32,8 @@ int main(int argc, char **argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const kavim::batch::ParseResult parsed = kavim::batch::parseCommandLine(arguments);
     if (!parsed.error.isEmpty()) {
-        const QByteArray text = (QStringLiteral("KavimRel: ") + parsed.error + QLatin1Char('\n')
-                                 + kavim::launcher::usageText()).toUtf8();
+        const QByteArray text =
+            (QStringLiteral("KavimRel: ") + parsed.error + QLatin1Char('\n') + kavim::launcher::usageText()).toUtf8();
         std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
         return kavim::batch::ExitUsage;
     }
@@ -50,9 +50,9 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0.0"));
     // Qt's own dialogs (print, page setup, files) speak Brazilian Portuguese like the program.
     QTranslator qtTexts;
-    if (!parsed.options.exportRequest
-        && qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (!parsed.options.exportRequest &&
+        qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
     return kavim::launcher::runProgram(parsed.options);
 }

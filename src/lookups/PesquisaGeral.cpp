@@ -27,81 +27,168 @@ using C = EntradaPesquisa::Coluna;
 const std::vector<EntradaPesquisa> &entradas()
 {
     static const std::vector<EntradaPesquisa> lista = {
-        {"PreparaPesquisaCliente", "CLIENTES", "Pesquisa de Clientes", "CODIGO_CLI",
+        {"PreparaPesquisaCliente",
+         "CLIENTES",
+         "Pesquisa de Clientes",
+         "CODIGO_CLI",
          {C{"Código", "CODIGO_CLI", 50}, C{"ST", "STATUS_CLI", 20}, C{"Nome", "Nome_CLI", 235},
           C{"Nome Fant", "FANT_CLI", 200}, C{"Ret. ISS", "RET_ISS", 50}, C{"Cidade", "CIDADE_CLI", 100},
           C{"Estado", "ESTADO_CLI", 50}, C{"Bairro", "BAIRRO_CLI", 100}, C{"Endereço", "end_CLI", 180},
-          C{"Nº End", "nro_CLI", 50}, C{"CEP", "CEP_CLI", 100}, C{"Fone", "Fone_CLI", 100},
-          C{"CPF", "CPF_CLI", 100}, C{"CNPJ", "CGC_CLI", 100}, C{"Insc Est", "insest_CLI", 100},
-          C{"e-mail", "email", 300}},
-         2, true},
-        {"PreparaPesquisaItem", "ITEM", "Pesquisa de Tipo de Itens", "coditem",
+          C{"Nº End", "nro_CLI", 50}, C{"CEP", "CEP_CLI", 100}, C{"Fone", "Fone_CLI", 100}, C{"CPF", "CPF_CLI", 100},
+          C{"CNPJ", "CGC_CLI", 100}, C{"Insc Est", "insest_CLI", 100}, C{"e-mail", "email", 300}},
+         2,
+         true},
+        {"PreparaPesquisaItem",
+         "ITEM",
+         "Pesquisa de Tipo de Itens",
+         "coditem",
          {C{"Código", "coditem", 80}, C{"ST", "STATUS_ITM", 30}, C{"Nome", "DESCRICAO", 450},
           C{"Unidade", "UNIDADE", 50}, C{"Cód Trib", "CDTRIBI", 50}, C{"CST", "CODTRIBUT", 50},
           C{"Num Orig", "DESCNUM", 50}, C{"Grupo", "GRUPO", 100}, C{"Nome Gru", "desc_gru", 200},
           C{"Saldo", "SALATUAL", 80}, C{"Pr Ven", "Vendanorm", 80}, C{"NCM", "Cod_NCM", 100}},
          2},
-        {"PreparaPesquisaVendedor", "VENDEDOR", "Pesquisa de Vendedores", "Codigo_ven",
-         {C{"Código", "Codigo_VEN", 50}, C{"ST", "ST", 30}, C{"Nome", "nome_VEN", 250},
-          C{"% Comissão", "COMISSAO", 70}, C{"Cidade", "CIDADE_VEN", 150}, C{"Estado", "ESTADO_VEN", 50},
-          C{"Fone", "Fone_VEN", 100}, C{"Bairro", "BAIRRO_VEN", 150}, C{"Endereço", "end_VEN", 180},
-          C{"CEP", "CEP_VEN", 100}, C{"e-mail", "email", 300}}},
-        {"PreparaPesquisaSiestpro", "SIESTPRO", "Pesquisa de Consultor/Promotor/Coletador", "Codigo_pro",
+        {"PreparaPesquisaVendedor",
+         "VENDEDOR",
+         "Pesquisa de Vendedores",
+         "Codigo_ven",
+         {C{"Código", "Codigo_VEN", 50}, C{"ST", "ST", 30}, C{"Nome", "nome_VEN", 250}, C{"% Comissão", "COMISSAO", 70},
+          C{"Cidade", "CIDADE_VEN", 150}, C{"Estado", "ESTADO_VEN", 50}, C{"Fone", "Fone_VEN", 100},
+          C{"Bairro", "BAIRRO_VEN", 150}, C{"Endereço", "end_VEN", 180}, C{"CEP", "CEP_VEN", 100},
+          C{"e-mail", "email", 300}}},
+        {"PreparaPesquisaSiestpro",
+         "SIESTPRO",
+         "Pesquisa de Consultor/Promotor/Coletador",
+         "Codigo_pro",
          {C{"Código", "Codigo_pro", 100}, C{"Nome", "nome_pro", 400}, C{"Cidade", "cidade_pro", 400},
           C{"Telefone", "fone_pro", 100}}},
-        {"PreparaPesquisaSICADTP", "SICADTP", "Pesquisa de Tabela de preço", "CODIGO_TP",
+        {"PreparaPesquisaSICADTP",
+         "SICADTP",
+         "Pesquisa de Tabela de preço",
+         "CODIGO_TP",
          {C{"Código", "CODIGO_TP", 100}, C{"Nome Tabela", "nome_tp", 500}}},
-        {"PreparaPesquisaGropoProdutos", "SIGRUPO", "Pesquisa de Grupos de Produtos", "Codigo_gru",
+        {"PreparaPesquisaGropoProdutos",
+         "SIGRUPO",
+         "Pesquisa de Grupos de Produtos",
+         "Codigo_gru",
          {C{"Código", "Codigo_GRU", 100}, C{"Descrição", "DESC_GRU", 550}}},
-        {"PreparaPesquisaUCTABUSERS", "UCTABUSERS", "Pesquisa de Usuarios", "UCIDUSER",
+        {"PreparaPesquisaUCTABUSERS",
+         "UCTABUSERS",
+         "Pesquisa de Usuarios",
+         "UCIDUSER",
          {C{"Código ", "UCIDUSER", 50}, C{"Nome User", "UCUSERNAME", 250}, C{"Login ", "UCLOGIN", 200},
           C{"E - mail", "UCEMAIL", 200}}},
-        {"PreparaPesquisaNUCLEOS", "NUCLEOS", "Pesquisa de Núcleos", "COD_NUCLEO",
+        {"PreparaPesquisaNUCLEOS",
+         "NUCLEOS",
+         "Pesquisa de Núcleos",
+         "COD_NUCLEO",
          {C{"Código", "COD_NUCLEO", 100}, C{"Descrição", "DESCRICAO", 698}}},
-        {"PreparaPesquisaOP_CADPNEU", "OP_CADPNEU", "Pesquisa de Pneus Cadastrados", "COD_PNEU",
+        {"PreparaPesquisaOP_CADPNEU",
+         "OP_CADPNEU",
+         "Pesquisa de Pneus Cadastrados",
+         "COD_PNEU",
          {C{"Código", "COD_PNEU", 50}, C{"Nº Fogo", "NUMPNEU", 50}, C{"Processo", "Desc_Processo", 70},
           C{"Medida", "Desc_medida", 70}, C{"Modelo", "Desc_Modelo", 70}, C{"Cód Cli", "Codigo_cli", 50},
           C{"Nome Cli", "Nome_cli", 250}, C{"Cidade Cli", "Cidade_cli", 250}},
          6},
-        {"PreparaPesquisaOP_ENTPNEU", "OP_ENTPNEU", "Pesquisa de Entrada de Pneus", "numcoleta",
+        {"PreparaPesquisaOP_ENTPNEU",
+         "OP_ENTPNEU",
+         "Pesquisa de Entrada de Pneus",
+         "numcoleta",
          {C{"Código", "COD_ENTRADA", 50}, C{"Nº Coleta", "numcoleta", 100}, C{"Código Cli.", "COD_Cli", 100}}},
-        {"PreparaPesquisaOP_PROCESSO", "OP_PROCESSO", "Pesquisa de Processos Chão de Fábrica", "COD_PROCESSO",
+        {"PreparaPesquisaOP_PROCESSO",
+         "OP_PROCESSO",
+         "Pesquisa de Processos Chão de Fábrica",
+         "COD_PROCESSO",
          {C{"Código", "COD_PROCESSO", 100}, C{"Descrição", "DESC_PROCESSO", 698}}},
-        {"PreparaPesquisaOP_OPERACAO", "OP_CADOPERACAO", "Pesquisa de Operação", "COD_OPERACAO",
-         {C{"Código", "COD_OPERACAO", 100}, C{"Descrição", "DESCRICAO", 180}}, 1, false, true},
-        {"PreparaPesquisaOP_MEDIDA", "OP_MEDIDA", "Pesquisa de Medida Chão de Fábrica", "COD_MEDIDA",
+        {"PreparaPesquisaOP_OPERACAO",
+         "OP_CADOPERACAO",
+         "Pesquisa de Operação",
+         "COD_OPERACAO",
+         {C{"Código", "COD_OPERACAO", 100}, C{"Descrição", "DESCRICAO", 180}},
+         1,
+         false,
+         true},
+        {"PreparaPesquisaOP_MEDIDA",
+         "OP_MEDIDA",
+         "Pesquisa de Medida Chão de Fábrica",
+         "COD_MEDIDA",
          {C{"Código", "COD_MEDIDA", 102}, C{"Descrição", "DESC_MEDIDA", 237}, C{"Nº Aro", "NUMARO", 120},
           C{"Perímetro", "PERIMPNEU", 120}, C{"Tipo de Pneu", "DESC_TP", 200}}},
-        {"PreparaPesquisaOP_MODELO", "OP_MODELO", "Pesquisa de Modelos Chão de Fábrica", "COD_MODELO",
+        {"PreparaPesquisaOP_MODELO",
+         "OP_MODELO",
+         "Pesquisa de Modelos Chão de Fábrica",
+         "COD_MODELO",
          {C{"Código", "COD_MODELO", 100}, C{"Descrição", "DESC_MODELO", 180}, C{"Fabricante", "NOME_FABRIC", 180}}},
-        {"PreparaPesquisaOP_DESENHO", "OP_DESENHO", "Pesquisa de Desenho Chão de Fábrica", "COD_DESENHO",
+        {"PreparaPesquisaOP_DESENHO",
+         "OP_DESENHO",
+         "Pesquisa de Desenho Chão de Fábrica",
+         "COD_DESENHO",
          {C{"Código", "COD_DESENHO", 100}, C{"Descrição", "DESC_DESENHO", 180}, C{"Tp Borracha", "desc_borra", 100}}},
-        {"PreparaPesquisaOP_FABRICANTE", "OP_FABRICANTE", "Pesquisa de Fabricante Chão de Fábrica", "COD_FABRIC",
+        {"PreparaPesquisaOP_FABRICANTE",
+         "OP_FABRICANTE",
+         "Pesquisa de Fabricante Chão de Fábrica",
+         "COD_FABRIC",
          {C{"Código", "COD_FABRIC", 100}, C{"Nome", "NOME_FABRIC", 180}}},
-        {"PreparaPesquisaOP_TPBORRA", "OP_TPBORRA", "Pesquisa de Tipo de Borracha Chão de Fábrica", "COD_BORRA",
+        {"PreparaPesquisaOP_TPBORRA",
+         "OP_TPBORRA",
+         "Pesquisa de Tipo de Borracha Chão de Fábrica",
+         "COD_BORRA",
          {C{"Código", "COD_BORRA", 100}, C{"Descrição", "DESC_BORRA", 180}}},
-        {"PreparaPesquisaOP_TPPNEU", "OP_TPPNEU", "Pesquisa de Tipo de Pneu Chão de Fábrica", "COD_TP",
+        {"PreparaPesquisaOP_TPPNEU",
+         "OP_TPPNEU",
+         "Pesquisa de Tipo de Pneu Chão de Fábrica",
+         "COD_TP",
          {C{"Código", "COD_TP", 100}, C{"Descrição", "DESC_TP", 180}}},
-        {"PreparaPesquisaOP_PREMOLD", "OP_PREMOLD", "Pesquisa de Pré-moldados", "COD_PREMOLD",
+        {"PreparaPesquisaOP_PREMOLD",
+         "OP_PREMOLD",
+         "Pesquisa de Pré-moldados",
+         "COD_PREMOLD",
          {C{"Código", "COD_PREMOLD", 100}, C{"Descrição", "DESC_PREMOLD", 680}}},
-        {"PreparaPesquisaOP_AUTOCLAVE", "OP_AUTOCLAVE", "Pesquisa de Autoclave", "COD_AUTOCLAVE",
+        {"PreparaPesquisaOP_AUTOCLAVE",
+         "OP_AUTOCLAVE",
+         "Pesquisa de Autoclave",
+         "COD_AUTOCLAVE",
          {C{"Código", "COD_AUTOCLAVE", 100}, C{"Descrição", "DESC_AUTOCLAVE", 180}}},
-        {"PreparaPesquisaOP_MAQRASPA", "OP_MAQRASPA", "Pesquisa de Maquina de Raspa", "COD_MAQ",
+        {"PreparaPesquisaOP_MAQRASPA",
+         "OP_MAQRASPA",
+         "Pesquisa de Maquina de Raspa",
+         "COD_MAQ",
          {C{"Código", "COD_MAQ", 100}, C{"Descrição", "DESC_MAQ", 180}}},
-        {"PreparaPesquisaOP_FLUXO", "OP_FLUXO", "Pesquisa de Cadastro de Fluxos", "COD_fluxo",
+        {"PreparaPesquisaOP_FLUXO",
+         "OP_FLUXO",
+         "Pesquisa de Cadastro de Fluxos",
+         "COD_fluxo",
          {C{"Código", "COD_FLUXO", 100}, C{"Descrição", "DESC", 180}}},
-        {"PreparaPesquisaOP_NCONF", "OP_NCONF", "Pesquisa de Danos por não conformidade", "COD_NCONF",
+        {"PreparaPesquisaOP_NCONF",
+         "OP_NCONF",
+         "Pesquisa de Danos por não conformidade",
+         "COD_NCONF",
          {C{"Código", "COD_NCONF", 50}, C{"Descrição", "DESC_NCONF", 500}}},
-        {"PreparaPesquisaOP_DANO", "OP_DANO", "Pesquisa de Danos de Recusa", "COD_DANO",
+        {"PreparaPesquisaOP_DANO",
+         "OP_DANO",
+         "Pesquisa de Danos de Recusa",
+         "COD_DANO",
          {C{"Código", "COD_DANO", 100}, C{"Descrição", "DESC_DANO", 250}, C{"Descrição2", "DESC_DANO2", 250},
           C{"Causa", "CAUSA_DANO", 180}}},
-        {"PreparaPesquisaOP_DEFEXAMEINTER", "OP_DEFEXAMEINTER", "Pesquisa de Defeitos de Exame Intermediario", "COD_DEFEITO",
+        {"PreparaPesquisaOP_DEFEXAMEINTER",
+         "OP_DEFEXAMEINTER",
+         "Pesquisa de Defeitos de Exame Intermediario",
+         "COD_DEFEITO",
          {C{"Código", "COD_DEFEITO", 100}, C{"Descrição", "DESC_DEF", 180}}},
-        {"PreparaPesquisaOP_FORNECEDMP", "OP_FORNECEDMP", "Pesquisa de Fornecedor MP", "COD_FORNECEDMP",
+        {"PreparaPesquisaOP_FORNECEDMP",
+         "OP_FORNECEDMP",
+         "Pesquisa de Fornecedor MP",
+         "COD_FORNECEDMP",
          {C{"Código", "COD_FORNECEDMP", 100}, C{"Descrição", "DESCRICAO", 180}}},
-        {"PreparaPesquisaOP_ACESSORIOS", "OP_ACESSORIOS", "Pesquisa de Acessorios de Pneus", "COD_ACES",
+        {"PreparaPesquisaOP_ACESSORIOS",
+         "OP_ACESSORIOS",
+         "Pesquisa de Acessorios de Pneus",
+         "COD_ACES",
          {C{"Código", "COD_ACES", 100}, C{"Descrição", "DESC_ACES", 180}}},
-        {"PreparaPesquisaOP_TPACESSORIO", "OP_TPACESSORIO", "Pesquisa de Tipo de Acessorio", "COD_TPACES",
+        {"PreparaPesquisaOP_TPACESSORIO",
+         "OP_TPACESSORIO",
+         "Pesquisa de Tipo de Acessorio",
+         "COD_TPACES",
          {C{"Código", "COD_TPACES", 100}, C{"Descrição", "DESCRICAO", 180}}},
     };
     return lista;
@@ -139,8 +226,7 @@ QPixmap imagemAjuda()
 
 } // namespace
 
-TfrmPesquisaGeral::TfrmPesquisaGeral(QWidget *parent)
-    : QDialog(parent)
+TfrmPesquisaGeral::TfrmPesquisaGeral(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmPesquisaGeral"));
     setWindowTitle(QStringLiteral("Pesquisa"));
@@ -213,9 +299,10 @@ QString TfrmPesquisaGeral::sqlPesquisa(const QString &tabela)
 {
     const QString t = tabela.toUpper();
     if (t == QLatin1String("ITEM"))
-        return QStringLiteral(" SELECT coditem,STATUS_ITM,DESCRICAO, UNIDADE,CDTRIBI,CODTRIBUT,DESCNUM,   GRUPO,desc_gru,"
-                              "Vendanorm,Cod_NCM     FROM ")
-            + QStringLiteral("ITEM") + QStringLiteral(" INNER JOIN SIGRUPO ON CODIGO_GRU=GRUPO ");
+        return QStringLiteral(
+                   " SELECT coditem,STATUS_ITM,DESCRICAO, UNIDADE,CDTRIBI,CODTRIBUT,DESCNUM,   GRUPO,desc_gru,"
+                   "Vendanorm,Cod_NCM     FROM ") +
+               QStringLiteral("ITEM") + QStringLiteral(" INNER JOIN SIGRUPO ON CODIGO_GRU=GRUPO ");
     if (t == QLatin1String("OP_DESENHO"))
         return QStringLiteral(" select d.cod_desenho,d.desc_desenho,b.desc_borra\n from op_desenho d\n"
                               " inner join op_tpborra b on b.cod_borra = d.cod_tpborra");
@@ -226,12 +313,13 @@ QString TfrmPesquisaGeral::sqlPesquisa(const QString &tabela)
         return QStringLiteral(" SELECT M.cod_modelo,M.desc_modelo,F.nome_fabric\n FROM OP_MODELO M\n"
                               " INNER JOIN  op_fabricante f ON F.cod_fabric = M.cod_fabricante");
     if (t == QLatin1String("OP_CADPNEU"))
-        return QStringLiteral("SELECT  COD_PNEU,NUMPNEU,Desc_Processo,Desc_medida,Desc_Modelo,Codigo_cli,Nome_cli,"
-                              "cidade_cli    FROM op_cadpneu P    INNER JOIN op_desenho     D  ON  D.cod_desenho     = "
-                              "P.cod_desENHO    INNER JOIN op_medidA      M  ON  M.cod_medida      = P.cod_medida    "
-                              "INNER JOIN op_MODELO      MO ON  Mo.cod_modelo     = P.cod_modelo    INNER JOIN "
-                              "OP_PROCESSO    PR ON  P.cod_processo    = PR.cod_processo    inner join op_entpneu     e "
-                              "on  p.cod_entrada=e.cod_entrada    inner join clientes       c on codigo_cli=e.cod_cli ");
+        return QStringLiteral(
+            "SELECT  COD_PNEU,NUMPNEU,Desc_Processo,Desc_medida,Desc_Modelo,Codigo_cli,Nome_cli,"
+            "cidade_cli    FROM op_cadpneu P    INNER JOIN op_desenho     D  ON  D.cod_desenho     = "
+            "P.cod_desENHO    INNER JOIN op_medidA      M  ON  M.cod_medida      = P.cod_medida    "
+            "INNER JOIN op_MODELO      MO ON  Mo.cod_modelo     = P.cod_modelo    INNER JOIN "
+            "OP_PROCESSO    PR ON  P.cod_processo    = PR.cod_processo    inner join op_entpneu     e "
+            "on  p.cod_entrada=e.cod_entrada    inner join clientes       c on codigo_cli=e.cod_cli ");
     return QStringLiteral(" SELECT * FROM ") + t;
 }
 
@@ -310,8 +398,11 @@ void TfrmPesquisaGeral::preparaPesquisa(const QString &tabela, QSqlQuery *query)
     aplicaEntrada(simples, query);
 }
 
-#define KAVIM_ENTRADA(METODO, TABELA) \
-    void TfrmPesquisaGeral::METODO(QSqlQuery *query) { aplicaEntrada(*entradaDaTabela(QStringLiteral(TABELA)), query); }
+#define KAVIM_ENTRADA(METODO, TABELA)                                                                                  \
+    void TfrmPesquisaGeral::METODO(QSqlQuery *query)                                                                   \
+    {                                                                                                                  \
+        aplicaEntrada(*entradaDaTabela(QStringLiteral(TABELA)), query);                                                \
+    }
 KAVIM_ENTRADA(PreparaPesquisaCliente, "CLIENTES")
 KAVIM_ENTRADA(PreparaPesquisaItem, "ITEM")
 KAVIM_ENTRADA(PreparaPesquisaVendedor, "VENDEDOR")

@@ -19,16 +19,16 @@ class TeBitBtn2;
 // One entry of the catalogue.
 struct EntradaPesquisa {
     struct Coluna {
-        const char *titulo;   // UTF-8
+        const char *titulo; // UTF-8
         const char *campo;
         int largura;
     };
-    const char *entrada;      // "PreparaPesquisaCliente"
-    const char *tabela;       // table name passed to executaPesquisa
-    const char *titulo;       // window title (UTF-8)
-    const char *chave;        // key field; empty: the first field of the result
+    const char *entrada; // "PreparaPesquisaCliente"
+    const char *tabela;  // table name passed to executaPesquisa
+    const char *titulo;  // window title (UTF-8)
+    const char *chave;   // key field; empty: the first field of the result
     std::vector<Coluna> colunas;
-    int colunaFoco = 1;       // focused column (0-based)
+    int colunaFoco = 1;                // focused column (0-based)
     bool recursoAvancadoLivre = false; // advanced box unticked and enabled (on-demand grid)
     bool esticaColunas = false;        // columns stretched to the grid's width
 };

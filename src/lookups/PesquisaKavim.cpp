@@ -41,13 +41,13 @@ bool teclaPeriodo(const QKeyEvent &e)
     if (t.isEmpty())
         return true;
     const QChar c = t.at(0);
-    return t.size() == 1 && (c.unicode() == 8 || c == QLatin1Char('/') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')));
+    return t.size() == 1 &&
+           (c.unicode() == 8 || c == QLatin1Char('/') || (c >= QLatin1Char('0') && c <= QLatin1Char('9')));
 }
 
 } // namespace
 
-TFrmPesquisaKavim::TFrmPesquisaKavim(const QSqlDatabase &modelo, QWidget *parent)
-    : QDialog(parent)
+TFrmPesquisaKavim::TFrmPesquisaKavim(const QSqlDatabase &modelo, QWidget *parent) : QDialog(parent)
 {
     static QAtomicInt contador;
     m_connectionName = QStringLiteral("kavim-pesquisa-pneu-%1").arg(contador.fetchAndAddRelaxed(1));
@@ -179,7 +179,8 @@ void TFrmPesquisaKavim::startPesquisa()
     for (int i = 0; i < n; ++i) {
         const QString legenda = maiusculasAscii(descCampos.at(i));
         const QString valor = cxgridPesq->rowsModel()->rowCount() > 0
-            ? cxgridPesq->rowsModel()->index(0, i).data().toString() : QString();
+                                  ? cxgridPesq->rowsModel()->index(0, i).data().toString()
+                                  : QString();
         cxgridPesq->rowsModel()->setColumnCaption(i, legenda);
         const int largura = 15 * int(qMax(legenda.size(), valor.size()));
         cxgridPesq->rowsModel()->setColumnWidth(i, largura);
@@ -244,12 +245,13 @@ QString pesquisaCadPneu(const QString &database, const QSqlDatabase &modelo)
 {
     TFrmPesquisaKavim janela(modelo, QApplication::activeWindow());
     janela.setConn(database);
-    janela.setSql(QStringLiteral(" select COD_PNEU,NUMPNEU,Desc_Processo,Desc_medida,Desc_Modelo,Codigo_cli,Nome_cli,"
-                                 "cidade_cli,e.dtentrada\n from op_cadpneu  p\n inner join op_entpneu     e on  "
-                                 "p.cod_entrada=e.cod_entrada\n inner join clientes       c on codigo_cli=e.cod_cli\n"
-                                 " inner join op_processo pro on pro.cod_processo = p.cod_processo\n inner join "
-                                 "op_medida m on m.cod_medida  = p.cod_medida\n inner join op_modelo mD on mD.cod_modelo "
-                                 "= p.cod_modelo\n WHERE 1=1 "));
+    janela.setSql(
+        QStringLiteral(" select COD_PNEU,NUMPNEU,Desc_Processo,Desc_medida,Desc_Modelo,Codigo_cli,Nome_cli,"
+                       "cidade_cli,e.dtentrada\n from op_cadpneu  p\n inner join op_entpneu     e on  "
+                       "p.cod_entrada=e.cod_entrada\n inner join clientes       c on codigo_cli=e.cod_cli\n"
+                       " inner join op_processo pro on pro.cod_processo = p.cod_processo\n inner join "
+                       "op_medida m on m.cod_medida  = p.cod_medida\n inner join op_modelo mD on mD.cod_modelo "
+                       "= p.cod_modelo\n WHERE 1=1 "));
     janela.setDescCampos({QStringLiteral(" CÓDIGO "), QStringLiteral(" Nº Pneu "), QStringLiteral(" PROCESSO "),
                           QStringLiteral(" MEDIDA "), QStringLiteral(" MODELO "), QStringLiteral(" CÓD. CLIENTE "),
                           QStringLiteral(" CLIENTE "), QStringLiteral(" CIDADE "), QStringLiteral(" Dt. Ent ")});
@@ -263,10 +265,7 @@ QString pesquisaCadPneu(const QString &database, const QSqlDatabase &modelo)
 
 // ---------------------------------------------------------------- TconfEdtBotaoPesquisa
 
-TconfEdtBotaoPesquisa::TconfEdtBotaoPesquisa(QObject *owner)
-    : QObject(owner)
-{
-}
+TconfEdtBotaoPesquisa::TconfEdtBotaoPesquisa(QObject *owner) : QObject(owner) {}
 
 void TconfEdtBotaoPesquisa::setEdts(ButtonEdit *ini, ButtonEdit *fim)
 {
@@ -276,8 +275,8 @@ void TconfEdtBotaoPesquisa::setEdts(ButtonEdit *ini, ButtonEdit *fim)
 
 QString TconfEdtBotaoPesquisa::sqlVerificacao() const
 {
-    return QStringLiteral(" SELECT ") + chavePK + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ") + chavePK
-        + QStringLiteral(" = ?");
+    return QStringLiteral(" SELECT ") + chavePK + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ") +
+           chavePK + QStringLiteral(" = ?");
 }
 
 bool TconfEdtBotaoPesquisa::codigoInexistente(const QString &codigo) const

@@ -25,6 +25,9 @@ bool installDbfEngine(QSqlDatabase &db, const QString &folder, QString *error)
 }
 } // namespace
 
-void registerDbfEngine() { DbfLocalConnection::setEngineInstaller(&installDbfEngine); }
+void registerDbfEngine()
+{
+    DbfLocalConnection::setEngineInstaller(&installDbfEngine);
+}
 
 } // namespace kavim::shareddata

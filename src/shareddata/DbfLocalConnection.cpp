@@ -14,13 +14,16 @@ DbfLocalConnection::EngineInstaller &installer()
 }
 } // namespace
 
-void DbfLocalConnection::setEngineInstaller(EngineInstaller i) { installer() = std::move(i); }
-bool DbfLocalConnection::hasEngine() { return static_cast<bool>(installer()); }
-
-DbfLocalConnection::DbfLocalConnection(const QString &connectionName)
-    : m_name(connectionName)
+void DbfLocalConnection::setEngineInstaller(EngineInstaller i)
 {
+    installer() = std::move(i);
 }
+bool DbfLocalConnection::hasEngine()
+{
+    return static_cast<bool>(installer());
+}
+
+DbfLocalConnection::DbfLocalConnection(const QString &connectionName) : m_name(connectionName) {}
 
 DbfLocalConnection::~DbfLocalConnection()
 {

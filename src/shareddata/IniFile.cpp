@@ -45,14 +45,17 @@ QString lineEnd(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i) == QLatin1Char('\r'))
             return (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ? QStringLiteral("\r\n")
-                                                                               : QStringLiteral("\r");
+                                                                                : QStringLiteral("\r");
         if (text.at(i) == QLatin1Char('\n'))
             return QStringLiteral("\n");
     }
     return QStringLiteral("\r\n"); // the Windows default for a file with a single line
 }
 
-QStringView view(const QString &text, const Line &l) { return QStringView(text).mid(l.start, l.end - l.start); }
+QStringView view(const QString &text, const Line &l)
+{
+    return QStringView(text).mid(l.start, l.end - l.start);
+}
 
 // The section name of a header line "[name]", or nullopt.
 std::optional<QString> sectionName(QStringView line)
@@ -72,7 +75,10 @@ bool isComment(QStringView line)
     return t.startsWith(QLatin1Char(';'));
 }
 
-bool sameName(QStringView a, const QString &b) { return a.trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0; }
+bool sameName(QStringView a, const QString &b)
+{
+    return a.trimmed().compare(QStringView(b).trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 struct KeyHit {
     qsizetype lineIndex = -1;
@@ -125,8 +131,7 @@ SectionHit locate(const QString &text, const std::vector<Line> &lines, const QSt
 
 } // namespace
 
-IniFile::IniFile(const QString &path)
-    : m_path(path)
+IniFile::IniFile(const QString &path) : m_path(path)
 {
     QFile f(path);
     if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
@@ -147,16 +152,21 @@ void IniFile::decode(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16Le;
-        m_text = QStringDecoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
+        m_text = QStringDecoder(QStringDecoder::Utf16LE,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
+                     .decode(bytes);
         return;
     }
     if (bytes.startsWith("\xFE\xFF")) {
         m_encoding = Encoding::Utf16Be;
-        m_text = QStringDecoder(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom).decode(bytes);
+        m_text = QStringDecoder(QStringDecoder::Utf16BE,
+                                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
+                     .decode(bytes);
         return;
     }
     // The byte-order mark stays in the text (as U+FEFF) so that it is written back as it was.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) {
         m_encoding = Encoding::Utf8;
@@ -244,10 +254,14 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
 QByteArray IniFile::toBytes() const
 {
     switch (m_encoding) {
-    case Encoding::Utf16Le: return QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::Stateless).encode(m_text);
-    case Encoding::Utf16Be: return QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::Stateless).encode(m_text);
-    case Encoding::Latin1: return m_text.toLatin1();
-    case Encoding::Utf8: break;
+    case Encoding::Utf16Le:
+        return QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::Stateless).encode(m_text);
+    case Encoding::Utf16Be:
+        return QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::Stateless).encode(m_text);
+    case Encoding::Latin1:
+        return m_text.toLatin1();
+    case Encoding::Utf8:
+        break;
     }
     return m_text.toUtf8();
 }

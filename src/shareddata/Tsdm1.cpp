@@ -27,11 +27,12 @@ QString executableFolder()
     return QCoreApplication::applicationDirPath();
 }
 
-void setExecutableFolder(const QString &folder) { g_home = folder; }
+void setExecutableFolder(const QString &folder)
+{
+    g_home = folder;
+}
 
-Tsdm1::Tsdm1(const QString &homeDir, QObject *parent)
-    : QObject(parent)
-    , m_home(homeDir)
+Tsdm1::Tsdm1(const QString &homeDir, QObject *parent) : QObject(parent), m_home(homeDir)
 {
     setObjectName(QStringLiteral("sdm1"));
     if (!sdm1)
@@ -179,7 +180,9 @@ bool Tsdm1::VerificaDesliga()
     if (!firma.exists() || firma.entryList({QStringLiteral("desliga.qel")}, QDir::Files | QDir::Hidden).isEmpty())
         return false;
     conDBFlocal.disconnect();
-    TfrmMensagemQEL::Mensagem(QStringLiteral("O sistema está sendo atualizado.\n Aguarde o termino da atualização para voltar a utilizar!"), 1);
+    TfrmMensagemQEL::Mensagem(
+        QStringLiteral("O sistema está sendo atualizado.\n Aguarde o termino da atualização para voltar a utilizar!"),
+        1);
     encerraPrograma(kavim::batch::isBatch() ? kavim::batch::ExitNoReport : 0);
     return true;
 }
@@ -201,4 +204,7 @@ std::optional<QSqlRecord> Tsdm1::lerOpParam()
     return QSqlRecord();
 }
 
-void Tsdm1::dspPneuUpdateError(const QString &errorText) { standardWarning(errorText); }
+void Tsdm1::dspPneuUpdateError(const QString &errorText)
+{
+    standardWarning(errorText);
+}

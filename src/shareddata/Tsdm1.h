@@ -66,10 +66,10 @@ public:
     QString vgb_codPneu;                      // argument 3 of number 7
 
     // ---- connections ----
-    QSqlDatabase conLocal;        // production database (connection name "FBCONNECTION")
-    QSqlDatabase conUserControl;  // user-control database QELZANDUUC.FDB ("USERCONTROL")
+    QSqlDatabase conLocal;                             // production database (connection name "FBCONNECTION")
+    QSqlDatabase conUserControl;                       // user-control database QELZANDUUC.FDB ("USERCONTROL")
     kavim::shareddata::DbfLocalConnection conDBFlocal; // local dBase SQL engine
-    QString aplRaiz;              // data path of the archive dBase tables (home folder + separator)
+    QString aplRaiz; // data path of the archive dBase tables (home folder + separator)
 
     // How the program ends "at once" (VerificaDesliga). Default: close the connections and
     // exit the process. Tests replace it.

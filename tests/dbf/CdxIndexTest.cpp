@@ -13,7 +13,11 @@ using namespace kavim::dbf;
 
 namespace {
 
-struct IndexedSample { const char* table; const char* index; std::vector<const char*> tags; };
+struct IndexedSample {
+    const char *table;
+    const char *index;
+    std::vector<const char *> tags;
+};
 
 const IndexedSample kSamples[] = {
     {"calls.dbf", "calls.CDX", {"CALL_ID", "CONTACT_ID"}},
@@ -24,15 +28,16 @@ const IndexedSample kSamples[] = {
 
 } // namespace
 
-TEST(CdxIndex, EveryTagListsEveryRecordInKeyOrderAndLookupsMatchAFullScan) {
+TEST(CdxIndex, EveryTagListsEveryRecordInKeyOrderAndLookupsMatchAFullScan)
+{
     KAVIM_REQUIRE_DBF_SAMPLES(dir);
     std::mt19937 rng(7);
-    for (const auto& s : kSamples) {
+    for (const auto &s : kSamples) {
         SCOPED_TRACE(s.index);
         auto table = DbfTable::open(dir + u'/' + QLatin1String(s.table));
         auto cdx = CdxIndex::open(dir + u'/' + QLatin1String(s.index));
         ASSERT_EQ(cdx->tags().size(), s.tags.size());
-        for (const char* tagName : s.tags) {
+        for (const char *tagName : s.tags) {
             SCOPED_TRACE(tagName);
             const int tag = cdx->tagIndex(QString::fromLatin1(tagName));
             ASSERT_GE(tag, 0);
@@ -42,7 +47,7 @@ TEST(CdxIndex, EveryTagListsEveryRecordInKeyOrderAndLookupsMatchAFullScan) {
 
             // every key of the file, in order
             std::vector<std::pair<QByteArray, std::uint32_t>> entries;
-            cdx->scan(tag, nullptr, true, nullptr, true, [&](const QByteArray& k, std::uint32_t r) {
+            cdx->scan(tag, nullptr, true, nullptr, true, [&](const QByteArray &k, std::uint32_t r) {
                 entries.push_back({k, r});
                 return true;
             });
@@ -58,7 +63,7 @@ TEST(CdxIndex, EveryTagListsEveryRecordInKeyOrderAndLookupsMatchAFullScan) {
             }
             const bool unique = cdx->tags()[std::size_t(tag)].unique;
             if (!unique) {
-                for (const auto& [key, r] : scanned) {
+                for (const auto &[key, r] : scanned) {
                     std::size_t active = 0;
                     for (std::uint32_t f : cdx->find(tag, key))
                         active += table->readRecord(f, rec.data()) ? 1 : 0;
@@ -66,14 +71,14 @@ TEST(CdxIndex, EveryTagListsEveryRecordInKeyOrderAndLookupsMatchAFullScan) {
                 }
             }
             std::vector<QByteArray> keys;
-            for (const auto& e : scanned)
+            for (const auto &e : scanned)
                 keys.push_back(e.first);
-            for (const auto& key : keys) {
+            for (const auto &key : keys) {
                 const auto found = cdx->find(tag, key);
                 ASSERT_FALSE(found.empty()) << key.toHex().toStdString();
                 for (std::uint32_t r : found) {
                     if (!table->readRecord(r, rec.data()))
-                        continue;  // the index keeps deleted records; the reader leaves them out
+                        continue; // the index keeps deleted records; the reader leaves them out
                     EXPECT_EQ(kb.keyForRecord(rec.data()), key);
                 }
             }
@@ -84,12 +89,12 @@ TEST(CdxIndex, EveryTagListsEveryRecordInKeyOrderAndLookupsMatchAFullScan) {
                     std::swap(a, b);
                 const bool loIncl = round % 2 == 0, hiIncl = round % 3 != 0;
                 std::multiset<std::uint32_t> viaIndex, viaScan;
-                cdx->scan(tag, &a, loIncl, &b, hiIncl, [&](const QByteArray&, std::uint32_t r) {
+                cdx->scan(tag, &a, loIncl, &b, hiIncl, [&](const QByteArray &, std::uint32_t r) {
                     if (table->readRecord(r, rec.data()))
                         viaIndex.insert(r);
                     return true;
                 });
-                for (const auto& [key, r] : scanned)
+                for (const auto &[key, r] : scanned)
                     if ((loIncl ? key >= a : key > a) && (hiIncl ? key <= b : key < b))
                         viaScan.insert(r);
                 if (unique)
@@ -101,7 +106,8 @@ TEST(CdxIndex, EveryTagListsEveryRecordInKeyOrderAndLookupsMatchAFullScan) {
     }
 }
 
-TEST(CdxIndex, ValueKeysFindTheRecordsOfThatValue) {
+TEST(CdxIndex, ValueKeysFindTheRecordsOfThatValue)
+{
     KAVIM_REQUIRE_DBF_SAMPLES(dir);
     auto table = DbfTable::open(dir + QStringLiteral("/ptvartic.dbf"));
     auto cdx = CdxIndex::open(dir + QStringLiteral("/ptvartic.cdx"));
@@ -127,19 +133,27 @@ TEST(CdxIndex, ValueKeysFindTheRecordsOfThatValue) {
     EXPECT_EQ(calls->value(crec.data(), 0).toInt(), 7);
 }
 
-TEST(CdxIndex, DamagedIndexesGiveAClearError) {
+TEST(CdxIndex, DamagedIndexesGiveAClearError)
+{
     KAVIM_REQUIRE_DBF_SAMPLES(dir);
     QFile f(dir + QStringLiteral("/ptvartic.cdx"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray good = f.readAll();
     kavim::test::ScratchDir scratch;
     const QString path = scratch.file(QStringLiteral("x.cdx"));
-    const struct { const char* what; std::function<void(QByteArray&)> edit; } cases[] = {
-        {"size not a whole number of nodes", [](QByteArray& b) { b.chop(100); }},
-        {"root outside the file", [](QByteArray& b) { b[2] = char(0x7F); }},
-        {"key length 0", [](QByteArray& b) { b[12] = 0; b[13] = 0; }},
+    const struct {
+        const char *what;
+        std::function<void(QByteArray &)> edit;
+    } cases[] = {
+        {"size not a whole number of nodes", [](QByteArray &b) { b.chop(100); }},
+        {"root outside the file", [](QByteArray &b) { b[2] = char(0x7F); }},
+        {"key length 0",
+         [](QByteArray &b) {
+             b[12] = 0;
+             b[13] = 0;
+         }},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QByteArray b = good;
         c.edit(b);
@@ -150,9 +164,9 @@ TEST(CdxIndex, DamagedIndexesGiveAClearError) {
         try {
             auto cdx = CdxIndex::open(path);
             for (int t = 0; t < int(cdx->tags().size()); ++t)
-                cdx->scan(t, nullptr, true, nullptr, true, [](const QByteArray&, std::uint32_t) { return true; });
+                cdx->scan(t, nullptr, true, nullptr, true, [](const QByteArray &, std::uint32_t) { return true; });
             FAIL() << "no error";
-        } catch (const DbfError& e) {
+        } catch (const DbfError &e) {
             EXPECT_TRUE(e.message().contains(QLatin1String("x.cdx"))) << e.message().toStdString();
         }
     }

@@ -7,7 +7,8 @@
 
 namespace kavim::test {
 
-QString dbfSamplesDir() {
+QString dbfSamplesDir()
+{
     const QString env = qEnvironmentVariable("KAVIM_DBF_SAMPLES");
     if (!env.isEmpty())
         return QFileInfo(env).isDir() ? env : QString();
@@ -15,7 +16,8 @@ QString dbfSamplesDir() {
     return QFileInfo(dir).isDir() ? QDir::cleanPath(dir) : QString();
 }
 
-std::vector<QVariantList> readAll(const kavim::dbf::DbfTable& table) {
+std::vector<QVariantList> readAll(const kavim::dbf::DbfTable &table)
+{
     std::vector<QVariantList> rows;
     kavim::dbf::DbfScanner scan(table);
     while (scan.next()) {
@@ -27,14 +29,15 @@ std::vector<QVariantList> readAll(const kavim::dbf::DbfTable& table) {
     return rows;
 }
 
-void writeTable(const QString& path, const std::vector<kavim::dbf::DbfFieldSpec>& fields,
-                const std::vector<QVariantList>& rows, const kavim::dbf::CodePage* cp) {
+void writeTable(const QString &path, const std::vector<kavim::dbf::DbfFieldSpec> &fields,
+                const std::vector<QVariantList> &rows, const kavim::dbf::CodePage *cp)
+{
     kavim::dbf::DbfWriterOptions o;
     o.codePage = cp;
     o.overwrite = true;
     o.syncEachRecord = false;
     auto w = kavim::dbf::DbfWriter::create(path, fields, o);
-    for (const auto& r : rows)
+    for (const auto &r : rows)
         w->append(r);
     w->close();
 }

@@ -11,7 +11,10 @@
 #include <ostream>
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace kavim::test {
 
@@ -19,17 +22,17 @@ namespace kavim::test {
 // beside the repository. Empty when absent (the tests that need it then skip with a message).
 QString dbfSamplesDir();
 
-#define KAVIM_REQUIRE_DBF_SAMPLES(dir)                                                              \
-    const QString dir = kavim::test::dbfSamplesDir();                                               \
-    if (dir.isEmpty())                                                                              \
-        GTEST_SKIP() << "public dBase samples not found: set KAVIM_DBF_SAMPLES or provide "         \
-                        "../shared/testdata/dbf-public beside the repository"
+#define KAVIM_REQUIRE_DBF_SAMPLES(dir)                                                                                 \
+    const QString dir = kavim::test::dbfSamplesDir();                                                                  \
+    if (dir.isEmpty())                                                                                                 \
+    GTEST_SKIP() << "public dBase samples not found: set KAVIM_DBF_SAMPLES or provide "                                \
+                    "../shared/testdata/dbf-public beside the repository"
 
 // All active records of a table as variants, in file order.
-std::vector<QVariantList> readAll(const kavim::dbf::DbfTable& table);
+std::vector<QVariantList> readAll(const kavim::dbf::DbfTable &table);
 
 // Writes a table with the given fields and rows (throws DbfError).
-void writeTable(const QString& path, const std::vector<kavim::dbf::DbfFieldSpec>& fields,
-                const std::vector<QVariantList>& rows, const kavim::dbf::CodePage* cp = nullptr);
+void writeTable(const QString &path, const std::vector<kavim::dbf::DbfFieldSpec> &fields,
+                const std::vector<QVariantList> &rows, const kavim::dbf::CodePage *cp = nullptr);
 
 } // namespace kavim::test

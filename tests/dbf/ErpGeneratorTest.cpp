@@ -9,7 +9,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-TEST(ErpGenerator, CardsAndInvoicesMatchTheProductionDatabase) {
+TEST(ErpGenerator, CardsAndInvoicesMatchTheProductionDatabase)
+{
     kavim::test::ScratchDir dir;
     const QString db = kavim::test::createProductionDb(
         dir.path(), {kavim::test::sourceDir() + QStringLiteral("/tests/dbf/erpgen_fixture.sql")});
@@ -28,7 +29,8 @@ TEST(ErpGenerator, CardsAndInvoicesMatchTheProductionDatabase) {
     ASSERT_TRUE(erp.open(o.outDir)) << erp.lastError().toStdString();
     QSqlQuery q(erp.database());
     ASSERT_TRUE(q.exec(QStringLiteral(
-        "select p.codigo_fic, p.codcli_fic, p.desen_fic, p.medi_fic, p.no_nf, s.data_nf, ser.vrtotal_nf + ser.vr_desc, c.nome_cli"
+        "select p.codigo_fic, p.codcli_fic, p.desen_fic, p.medi_fic, p.no_nf, s.data_nf, ser.vrtotal_nf + ser.vr_desc, "
+        "c.nome_cli"
         " from sifichap p inner join clientes c on c.codigo_cli = p.codcli_fic"
         " left join sinf s on s.codigo_nf = p.no_nf and s.serie_nf = p.ser_no_nf"
         " left join sinfserv ser on ser.no_nf_reg = p.no_nf and ser.serie_nf = p.ser_no_nf order by p.codigo_fic")))

@@ -61,7 +61,13 @@ int countRowsWith(const std::vector<QStringList> &rows, const QString &text)
 
 TEST(SheetGrid, BrazilianNumbersAndDates)
 {
-    struct Case { const char *text; bool number; double value; int decimals; bool thousands, currency, percent; };
+    struct Case {
+        const char *text;
+        bool number;
+        double value;
+        int decimals;
+        bool thousands, currency, percent;
+    };
     const Case cases[] = {
         {"1.234,50", true, 1234.5, 2, true, false, false},
         {"R$ 12,00", true, 12, 2, false, true, false},
@@ -72,8 +78,8 @@ TEST(SheetGrid, BrazilianNumbersAndDates)
         {"12,5%", true, 0.125, 1, false, false, true},
         {"1.234.567", true, 1234567, 0, true, false, false},
         {"0", true, 0, 0, false, false, false},
-        {"0012", false, 0, 0, false, false, false},        // a code keeps its zeros
-        {"12.34", false, 0, 0, false, false, false},       // not a Brazilian number
+        {"0012", false, 0, 0, false, false, false},  // a code keeps its zeros
+        {"12.34", false, 0, 0, false, false, false}, // not a Brazilian number
         {"1.2345,00", false, 0, 0, false, false, false},
         {"1234567890123456", false, 0, 0, false, false, false}, // beyond a double's digits
         {"Total: 12", false, 0, 0, false, false, false},
@@ -186,7 +192,8 @@ TEST(SheetGrid, DataRowsLikeTheFirstPageAreNotTakenForHeaders)
 TEST(Exports, LibreOfficeReadsTablesBack)
 {
     if (kavim::test::libreOfficeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it; skipping the read-back check";
+        GTEST_SKIP()
+            << "LibreOffice (soffice) is not installed: scripts/setup installs it; skipping the read-back check";
     ScratchDir dir;
     const PreparedReport &p = listing();
     QStringList sheets, docs;
@@ -205,9 +212,15 @@ TEST(Exports, LibreOfficeReadsTablesBack)
     QString why;
     const QStringList nonHtml = {sheets[0], sheets[1]};
     ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, nonHtml, csv, out, QString(), &why)) << why.toStdString();
-    ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, {sheets[2]}, csv, out, QStringLiteral("MS Excel 2003 XML"), &why)) << why.toStdString();
-    ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, {sheets[3]}, csv, out, QStringLiteral("HTML (StarCalc)"), &why)) << why.toStdString();
-    ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, docs, QStringLiteral("txt:Text (encoded):UTF8"), out, QString(), &why)) << why.toStdString();
+    ASSERT_TRUE(
+        kavim::test::libreOfficeConvert(profile, {sheets[2]}, csv, out, QStringLiteral("MS Excel 2003 XML"), &why))
+        << why.toStdString();
+    ASSERT_TRUE(
+        kavim::test::libreOfficeConvert(profile, {sheets[3]}, csv, out, QStringLiteral("HTML (StarCalc)"), &why))
+        << why.toStdString();
+    ASSERT_TRUE(
+        kavim::test::libreOfficeConvert(profile, docs, QStringLiteral("txt:Text (encoded):UTF8"), out, QString(), &why))
+        << why.toStdString();
 
     for (const char *f : {"xlsx", "ods", "xml", "html"}) {
         SCOPED_TRACE(f);
@@ -240,7 +253,8 @@ TEST(Exports, LibreOfficeReadsTablesBack)
             ASSERT_GE(at, 1) << listingName(i).toStdString();
             EXPECT_EQ(lines.at(at - 1), listingCode(i));
             EXPECT_EQ(lines.at(at + 1), listingDate(i).toString(QStringLiteral("dd/MM/yyyy")));
-            EXPECT_EQ(lines.at(at + 2), QLocale(QLocale::Portuguese, QLocale::Brazil).toString(listingValue(i), 'f', 2));
+            EXPECT_EQ(lines.at(at + 2),
+                      QLocale(QLocale::Portuguese, QLocale::Brazil).toString(listingValue(i), 'f', 2));
         }
         EXPECT_EQ(lines.count(QStringLiteral("Código")), p.pageCount()) << "pages kept as printed";
     }
@@ -294,8 +308,9 @@ TEST(Exports, PageImagesLoadInQt)
         ASSERT_GT(dark, 100);
         EXPECT_GT(matching, dark * 8 / 10);
     }
-    EXPECT_EQ(imageFileNames(QStringLiteral("/x/rel.png"), 3),
-              (QStringList{QStringLiteral("/x/rel.png"), QStringLiteral("/x/rel_2.png"), QStringLiteral("/x/rel_3.png")}));
+    EXPECT_EQ(
+        imageFileNames(QStringLiteral("/x/rel.png"), 3),
+        (QStringList{QStringLiteral("/x/rel.png"), QStringLiteral("/x/rel_2.png"), QStringLiteral("/x/rel_3.png")}));
 }
 
 TEST(Exports, FailedExportReportsAndKeepsTheOldFile)
@@ -325,7 +340,8 @@ TEST(Exports, FailedExportReportsAndKeepsTheOldFile)
 TEST(Exports, EveryBatchFormatIsOffered)
 {
     const QStringList formats = exportFormats();
-    for (const char *f : {"pdf", "txt", "csv", "html", "xlsx", "xml", "rtf", "ods", "odt", "png", "jpeg", "bmp", "tiff", "gif", "fp"})
+    for (const char *f :
+         {"pdf", "txt", "csv", "html", "xlsx", "xml", "rtf", "ods", "odt", "png", "jpeg", "bmp", "tiff", "gif", "fp"})
         EXPECT_TRUE(formats.contains(QLatin1String(f))) << f;
 }
 

@@ -43,11 +43,26 @@ inline const char *kExportListing = R"({"report": "frxListagem", "datasets": ["D
                   "font": {"family": "Arial", "size": 7, "italic": true}}]}
   ]}]})";
 
-inline QString listingName(int i) { return QStringLiteral("Cliente %1").arg(i); }
-inline QString listingCode(int i) { return QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')); }
-inline double listingValue(int i) { return i * 1234.5; }
-inline double listingPrice(int i) { return i % 7 == 0 ? -12.25 : 10 + i * 0.5; }
-inline QDate listingDate(int i) { return QDate(2026, 1, 1).addDays(i % 300); }
+inline QString listingName(int i)
+{
+    return QStringLiteral("Cliente %1").arg(i);
+}
+inline QString listingCode(int i)
+{
+    return QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+inline double listingValue(int i)
+{
+    return i * 1234.5;
+}
+inline double listingPrice(int i)
+{
+    return i % 7 == 0 ? -12.25 : 10 + i * 0.5;
+}
+inline QDate listingDate(int i)
+{
+    return QDate(2026, 1, 1).addDays(i % 300);
+}
 
 inline std::unique_ptr<report::ClientDataset> listingData(int rows)
 {

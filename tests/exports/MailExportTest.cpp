@@ -35,7 +35,12 @@ public:
     ~SmtpSink() { m_thread.join(); }
     quint16 port() const { return m_port; }
     // The whole conversation as received (after the thread ends).
-    QByteArray received() { m_thread.join(); m_thread = std::thread([] {}); return m_received; }
+    QByteArray received()
+    {
+        m_thread.join();
+        m_thread = std::thread([] {});
+        return m_received;
+    }
 
 private:
     void run(bool silent, std::promise<quint16> &port)
@@ -129,7 +134,8 @@ TEST(MailExport, MessageArrivesWithTheExportAttached)
     EXPECT_TRUE(got.contains("MAIL FROM:<relatorios@recapadora.example>")) << got.left(400).toStdString();
     EXPECT_TRUE(got.contains("RCPT TO:<gerente@recapadora.example>"));
     EXPECT_TRUE(got.contains("RCPT TO:<escritorio@recapadora.example>"));
-    EXPECT_TRUE(got.contains("Subject: =?UTF-8?B?" + QStringLiteral("Listagem de Clientes - março").toUtf8().toBase64() + "?="));
+    EXPECT_TRUE(got.contains("Subject: =?UTF-8?B?" +
+                             QStringLiteral("Listagem de Clientes - março").toUtf8().toBase64() + "?="));
     EXPECT_TRUE(got.contains("filename=\"relatorio.xlsx\""));
     // The attachment decodes to the spreadsheet (a zip holding the worksheet).
     const qsizetype at = got.indexOf("filename=\"relatorio.xlsx\"");
@@ -148,7 +154,8 @@ TEST(MailExport, BadInputAndDeadServersAreReported)
     MailMessage msg;
     msg.subject = QStringLiteral("Teste");
     msg.to = QStringLiteral("sem-arroba");
-    EXPECT_EQ(mailReport(report, QStringLiteral("pdf"), sinkSettings(25), msg), QStringLiteral("Endereço de e-mail inválido: sem-arroba"));
+    EXPECT_EQ(mailReport(report, QStringLiteral("pdf"), sinkSettings(25), msg),
+              QStringLiteral("Endereço de e-mail inválido: sem-arroba"));
     msg.to = QStringLiteral("a@b.example>\r\nRCPT TO:<x@y.example");
     EXPECT_FALSE(mailReport(report, QStringLiteral("pdf"), sinkSettings(25), msg).isEmpty());
     msg.to = QStringLiteral("a@b.example");
@@ -157,13 +164,15 @@ TEST(MailExport, BadInputAndDeadServersAreReported)
     msg.subject = QStringLiteral("Teste");
     MailSettings none = sinkSettings(25);
     none.server.clear();
-    EXPECT_EQ(mailReport(report, QStringLiteral("pdf"), none, msg), QStringLiteral("Servidor de e-mail (SMTP) não configurado"));
+    EXPECT_EQ(mailReport(report, QStringLiteral("pdf"), none, msg),
+              QStringLiteral("Servidor de e-mail (SMTP) não configurado"));
     {
         // A server that never answers: the time-out ends the attempt with a message.
         SmtpSink silent(true);
         MailSettings s = sinkSettings(silent.port());
         s.timeoutSeconds = 1;
-        EXPECT_TRUE(mailReport(report, QStringLiteral("pdf"), s, msg).startsWith(QStringLiteral("Falha ao enviar o e-mail")));
+        EXPECT_TRUE(
+            mailReport(report, QStringLiteral("pdf"), s, msg).startsWith(QStringLiteral("Falha ao enviar o e-mail")));
     }
     {
         // Nobody listening.
@@ -173,7 +182,8 @@ TEST(MailExport, BadInputAndDeadServersAreReported)
             ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
             port = probe.serverPort();
         }
-        EXPECT_TRUE(mailReport(report, QStringLiteral("pdf"), sinkSettings(port), msg).startsWith(QStringLiteral("Falha ao enviar o e-mail")));
+        EXPECT_TRUE(mailReport(report, QStringLiteral("pdf"), sinkSettings(port), msg)
+                        .startsWith(QStringLiteral("Falha ao enviar o e-mail")));
     }
 }
 

@@ -54,7 +54,10 @@ const char *kZebraListing = R"({"report": "frxZebra", "datasets": ["Dados"],
 constexpr QRgb kZebra = 0xffe6eef7, kPriceFill = 0xfffff2cc;
 const QColor kLogo(200, 30, 30);
 
-QString rowName(int i) { return QStringLiteral("Borracha %1").arg(i); }
+QString rowName(int i)
+{
+    return QStringLiteral("Borracha %1").arg(i);
+}
 
 PreparedReport zebraListing(int rows)
 {
@@ -64,7 +67,8 @@ PreparedReport zebraListing(int rows)
     ds.addColumn(QStringLiteral("OBS"), QMetaType::QString);
     ds.addColumn(QStringLiteral("PRECO"), QMetaType::Double);
     for (int i = 1; i <= rows; ++i) // the remark is empty on every third row: an empty cell of the zebra row
-        ds.appendRow({QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), rowName(i), i % 3 ? QStringLiteral("ok") : QString(), 10.5 * i});
+        ds.appendRow({QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), rowName(i),
+                      i % 3 ? QStringLiteral("ok") : QString(), 10.5 * i});
     Report r(parseTemplate(kZebraListing, QStringLiteral("zebra.json")));
     r.bindDataset(QStringLiteral("Dados"), &ds);
     QImage logo(60, 30, QImage::Format_RGB32);
@@ -181,8 +185,12 @@ TEST(Exports, PicturesAndBarCodesTravelAsPng)
     const bool zbar = !QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty();
     // Distinct pictures in the file: spreadsheets hold the page header's logo and bar code once,
     // text documents repeat them on every page.
-    struct Case { const char *format; int pictures; };
-    for (const Case &c : {Case{"xlsx", 2}, Case{"ods", 2}, Case{"odt", 2 * p.pageCount()}, Case{"rtf", 2 * p.pageCount()}}) {
+    struct Case {
+        const char *format;
+        int pictures;
+    };
+    for (const Case &c :
+         {Case{"xlsx", 2}, Case{"ods", 2}, Case{"odt", 2 * p.pageCount()}, Case{"rtf", 2 * p.pageCount()}}) {
         const QString format = QLatin1String(c.format);
         SCOPED_TRACE(c.format);
         const QString path = dir.file(QStringLiteral("zebra.") + format);
@@ -200,9 +208,10 @@ TEST(Exports, PicturesAndBarCodesTravelAsPng)
                 placed = QString::fromUtf8(entries.at(QStringLiteral("xl/drawings/drawing1.xml")));
                 EXPECT_EQ(placed.count(QStringLiteral("<xdr:pic>")), c.pictures);
                 // The logo at the sheet's top left, 120 x 60 pixels (9525 EMU each).
-                static const QRegularExpression logoAt(QStringLiteral(
-                    "<xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
-                    ".*?<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\""));
+                static const QRegularExpression logoAt(
+                    QStringLiteral("<xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</"
+                                   "xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>"
+                                   ".*?<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\""));
                 const auto m = logoAt.match(placed);
                 ASSERT_TRUE(m.hasMatch()) << placed.toStdString();
                 EXPECT_NEAR(m.captured(1).toDouble(), 120 * 9525, 9525);
@@ -239,28 +248,36 @@ TEST(Exports, PicturesAndBarCodesTravelAsPng)
 TEST(Exports, ZebraRowsKeepTheirBackgroundInLibreOffice)
 {
     if (kavim::test::libreOfficeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it; skipping the read-back check";
+        GTEST_SKIP()
+            << "LibreOffice (soffice) is not installed: scripts/setup installs it; skipping the read-back check";
     const PreparedReport p = zebraListing(12);
     ScratchDir dir;
     const QString profile = dir.file(QStringLiteral("profile"));
     const QString out = dir.file(QStringLiteral("out"));
     QDir().mkpath(out);
-    struct Case { const char *format; const char *filter; };
-    for (const Case &c : {Case{"xlsx", ""}, Case{"ods", ""}, Case{"xml", "MS Excel 2003 XML"}, Case{"html", "HTML (StarCalc)"}}) {
+    struct Case {
+        const char *format;
+        const char *filter;
+    };
+    for (const Case &c :
+         {Case{"xlsx", ""}, Case{"ods", ""}, Case{"xml", "MS Excel 2003 XML"}, Case{"html", "HTML (StarCalc)"}}) {
         SCOPED_TRACE(c.format);
         const QString path = dir.file(QStringLiteral("zebra_%1.%1").arg(QLatin1String(c.format)));
         ASSERT_TRUE(exportReport(p, QLatin1String(c.format), path));
         QString why;
-        ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, {path}, QStringLiteral("html:HTML (StarCalc)"), out, QLatin1String(c.filter), &why))
+        ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, {path}, QStringLiteral("html:HTML (StarCalc)"), out,
+                                                    QLatin1String(c.filter), &why))
             << why.toStdString();
-        const QString html = QString::fromUtf8(readAll(QStringLiteral("%1/zebra_%2.html").arg(out, QLatin1String(c.format)))).toLower();
+        const QString html =
+            QString::fromUtf8(readAll(QStringLiteral("%1/zebra_%2.html").arg(out, QLatin1String(c.format)))).toLower();
         ASSERT_FALSE(html.isEmpty()) << why.toStdString();
         // The table row of each listing row, as LibreOffice writes it back.
         for (int i = 1; i <= 12; ++i) {
             SCOPED_TRACE(i);
             const qsizetype at = html.indexOf(rowName(i).toLower() + u'<');
             ASSERT_GE(at, 0);
-            const qsizetype from = html.lastIndexOf(QStringLiteral("<tr"), at), to = html.indexOf(QStringLiteral("</tr>"), at);
+            const qsizetype from = html.lastIndexOf(QStringLiteral("<tr"), at),
+                            to = html.indexOf(QStringLiteral("</tr>"), at);
             const QString row = html.mid(from, to - from);
             EXPECT_EQ(row.count(QStringLiteral("#e6eef7")) >= 3, i % 2 == 0) << row.toStdString();
             EXPECT_TRUE(row.contains(QStringLiteral("#fff2cc"))) << row.toStdString();

@@ -62,8 +62,9 @@ TEST(CodeFilterTable, HasEveryRowWithItsMask)
               QStringLiteral("Processo de Vulcanização do Chão de Fabrica"));
     EXPECT_EQ(mascaraCodigo('N', 3), QStringLiteral("[\\d][\\d][\\d]"));
     EXPECT_EQ(mascaraCodigo('Z', 0), QStringLiteral("[\\d]*"));
-    EXPECT_EQ(mascaraCodigo('P', 3), QStringLiteral("\\s[0-9a-zA-Z\\s\\.\\-][0-9a-zA-Z\\s\\.\\-]|\\s\\s[0-9a-zA-Z\\s\\.\\-]|"
-                                                    "\\s\\s\\s|[0-9a-zA-Z\\s\\.\\-][0-9a-zA-Z\\s\\.\\-][0-9a-zA-Z\\s\\.\\-]"));
+    EXPECT_EQ(mascaraCodigo('P', 3),
+              QStringLiteral("\\s[0-9a-zA-Z\\s\\.\\-][0-9a-zA-Z\\s\\.\\-]|\\s\\s[0-9a-zA-Z\\s\\.\\-]|"
+                             "\\s\\s\\s|[0-9a-zA-Z\\s\\.\\-][0-9a-zA-Z\\s\\.\\-][0-9a-zA-Z\\s\\.\\-]"));
     EXPECT_EQ(mascaraCodigo('P', 0), QStringLiteral("' '*[\\d]*"));
     EXPECT_EQ(mascaraCodigo('@', 20), QStringLiteral("[\\d]*[\\w]*"));
     EXPECT_EQ(mascaraCodigo('G', 7), QStringLiteral("\\d\\d\\.\\d\\d\\.\\d\\d\\d"));
@@ -82,7 +83,8 @@ TEST_F(CodeFilter, TypedCodesAreCompletedCheckedAndCopiedToTheFinalEdit)
         {FiltroCodigo::OP_CADPNEU, "5", "0000000005", " SELECT * FROM OP_CADPNEU WHERE  COD_PNEU =?", qlonglong(5)},
         {FiltroCodigo::CLIENTES, "12", "   12", " SELECT * FROM CLIENTES WHERE  CODIGO_CLI =?", QString("   12")},
         {FiltroCodigo::VENDEDOR, "3", "00003", " SELECT * FROM VENDEDOR WHERE  CODIGO_VEN =?", QString("00003")},
-        {FiltroCodigo::OP_ENTPNEU, "5001", "0000005001", " SELECT * FROM OP_ENTPNEU WHERE  numcoleta =?", qlonglong(5001)},
+        {FiltroCodigo::OP_ENTPNEU, "5001", "0000005001", " SELECT * FROM OP_ENTPNEU WHERE  numcoleta =?",
+         qlonglong(5001)},
         {FiltroCodigo::OP_TPBORRA, "1", "1", " SELECT * FROM OP_TPBORRA WHERE  COD_BORRA =?", qlonglong(1)},
     };
     for (const Case &c : cases) {
@@ -102,11 +104,18 @@ TEST_F(CodeFilter, TypedCodesAreCompletedCheckedAndCopiedToTheFinalEdit)
 
 TEST_F(CodeFilter, FinalBelowInitialTakesTheInitialWithTheTablesMessage)
 {
-    struct Case { FiltroCodigo filtro; QString ini; QString fim; QString expectedFim; QString message; };
+    struct Case {
+        FiltroCodigo filtro;
+        QString ini;
+        QString fim;
+        QString expectedFim;
+        QString message;
+    };
     const Case cases[] = {
         {FiltroCodigo::OP_MEDIDA, "7", "3", "00007", "Informação: Filtro inicial maior que o final"},
         // right-aligned codes compare as numbers: 7 is below 12
-        {FiltroCodigo::CLIENTES, "12", "7", "   12", QString::fromUtf8("Informação: Código do Cliente inicial maior que o final!")},
+        {FiltroCodigo::CLIENTES, "12", "7", "   12",
+         QString::fromUtf8("Informação: Código do Cliente inicial maior que o final!")},
         {FiltroCodigo::CLIENTES, "7", "12", "   12", QString()},
     };
     for (const Case &c : cases) {
@@ -124,17 +133,17 @@ TEST_F(CodeFilter, ClearingAndMissingInitialAndUnknownCodes)
     configuraPesquisaOP_MEDIDA(ini, fim, query.get());
     digita(ini, "7");
     ASSERT_EQ(fim->text(), QStringLiteral("00007"));
-    digita(ini, "");                                     // clearing the initial clears the final
+    digita(ini, ""); // clearing the initial clears the final
     EXPECT_EQ(ini->text(), QString());
     EXPECT_EQ(fim->text(), QString());
 
-    digita(fim, "3");                                    // a final without initial
+    digita(fim, "3"); // a final without initial
     EXPECT_EQ(mensagens.take(), QStringList{"Informação: Favor informar o filtro inicial!"});
     EXPECT_EQ(QApplication::focusWidget(), ini);
 
     ini->clear();
     fim->clear();
-    digita(fim, "99");                                   // not found: cleared, focus to the initial edit
+    digita(fim, "99"); // not found: cleared, focus to the initial edit
     EXPECT_EQ(fim->text(), QString());
     EXPECT_EQ(mensagens.take(), QStringList{QString::fromUtf8("Informação: Medidas informado(a) não encontrado(a)!")});
     EXPECT_EQ(QApplication::focusWidget(), ini);
@@ -149,14 +158,17 @@ TEST_F(CodeFilter, BadInputNeverChangesTheSqlNorCrashes)
 {
     const QString longo = QString(300, QLatin1Char('9')) + QStringLiteral("' or 1=1");
     const QStringList ataques = {"' or 1=1 --", "1; DROP TABLE OP_CADPNEU", "\" or \"\"=\"", longo};
-    struct Kind { FiltroCodigo filtro; const char *sql; };
+    struct Kind {
+        FiltroCodigo filtro;
+        const char *sql;
+    };
     const Kind kinds[] = {
-        {FiltroCodigo::OP_CADPNEU, " SELECT * FROM OP_CADPNEU WHERE  COD_PNEU =?"},        // 'N'
+        {FiltroCodigo::OP_CADPNEU, " SELECT * FROM OP_CADPNEU WHERE  COD_PNEU =?"},          // 'N'
         {FiltroCodigo::OP_AUTOCLAVE, " SELECT * FROM OP_AUTOCLAVE WHERE  COD_AUTOCLAVE =?"}, // 'N', free length
-        {FiltroCodigo::CLIENTES, " SELECT * FROM CLIENTES WHERE  CODIGO_CLI =?"},           // 'P'
-        {FiltroCodigo::VENDEDOR, " SELECT * FROM VENDEDOR WHERE  CODIGO_VEN =?"},           // 'Z'
-        {FiltroCodigo::ITEM_ALFA, " SELECT * FROM ITEM WHERE  CODITEM =?"},                 // '@'
-        {FiltroCodigo::SIGRUPO, " SELECT * FROM SIGRUPO WHERE  CODIGO_GRU =?"},             // 'G'
+        {FiltroCodigo::CLIENTES, " SELECT * FROM CLIENTES WHERE  CODIGO_CLI =?"},            // 'P'
+        {FiltroCodigo::VENDEDOR, " SELECT * FROM VENDEDOR WHERE  CODIGO_VEN =?"},            // 'Z'
+        {FiltroCodigo::ITEM_ALFA, " SELECT * FROM ITEM WHERE  CODITEM =?"},                  // '@'
+        {FiltroCodigo::SIGRUPO, " SELECT * FROM SIGRUPO WHERE  CODIGO_GRU =?"},              // 'G'
     };
     for (const Kind &k : kinds) {
         query = std::make_unique<QSqlQuery>(db.db());
@@ -167,7 +179,7 @@ TEST_F(CodeFilter, BadInputNeverChangesTheSqlNorCrashes)
             digita(ini, a);
             EXPECT_FALSE(ini->text().contains(QLatin1Char('\'')));
             EXPECT_FALSE(ini->text().contains(QLatin1Char(';')));
-            EXPECT_LE(mensagens.take().size(), 1);          // what was left of it may not exist
+            EXPECT_LE(mensagens.take().size(), 1); // what was left of it may not exist
             ini->clear();
             fim->clear();
             // Put in whole (a paste, a program): rejected by the mask or found not to exist.
@@ -178,9 +190,9 @@ TEST_F(CodeFilter, BadInputNeverChangesTheSqlNorCrashes)
             processa();
             const QStringList shown = mensagens.take();
             ASSERT_EQ(shown.size(), 1);
-            EXPECT_TRUE(shown[0].contains("dígitos!") || shown[0].contains("não encontrado")
-                        || shown[0].contains("invalido") || shown[0].contains("não existe")
-                        || shown[0].contains("não cadastrado"))
+            EXPECT_TRUE(shown[0].contains("dígitos!") || shown[0].contains("não encontrado") ||
+                        shown[0].contains("invalido") || shown[0].contains("não existe") ||
+                        shown[0].contains("não cadastrado"))
                 << shown[0].toStdString();
             if (!query->lastQuery().isEmpty()) {
                 EXPECT_EQ(query->lastQuery(), QString::fromLatin1(k.sql));
@@ -197,7 +209,7 @@ TEST_F(CodeFilter, BadInputNeverChangesTheSqlNorCrashes)
 TEST_F(CodeFilter, ProductFilterFollowsTheProductCodeType)
 {
     EXPECT_EQ(configuraPesquisaProduto(ini, fim, query.get(), 6, QLatin1Char('2')), nullptr);
-    digita(ini, "A'B;1");                              // any text, nothing checked
+    digita(ini, "A'B;1"); // any text, nothing checked
     EXPECT_EQ(ini->text(), QStringLiteral("A'B;1"));
     EXPECT_EQ(mensagens.take(), QStringList());
     EXPECT_TRUE(query->lastQuery().isEmpty());
@@ -205,7 +217,7 @@ TEST_F(CodeFilter, ProductFilterFollowsTheProductCodeType)
     auto *alfa = configuraPesquisaProduto(ini, fim, query.get(), 20, QLatin1Char('4'));
     ASSERT_NE(alfa, nullptr);
     EXPECT_EQ(alfa->tipo, QLatin1Char('@'));
-    digita(ini, "ABC1");                                // ITEM takes letters
+    digita(ini, "ABC1"); // ITEM takes letters
     EXPECT_EQ(fim->text(), QStringLiteral("ABC1"));
     EXPECT_EQ(mensagens.take(), QStringList());
 
@@ -220,14 +232,15 @@ TEST_F(CodeFilter, ConfigurationErrorsAndUnsupportedLookup)
 {
     EXPECT_EQ(configuraPesquisaOP_MEDIDA(ini, fim, nullptr), nullptr);
     EXPECT_EQ(configuraPesquisaOP_MEDIDA(nullptr, fim, query.get()), nullptr);
-    const QString obrigatorio = QString::fromUtf8("Informação: A query e o Botão inicial são informações obrigatórias!");
+    const QString obrigatorio =
+        QString::fromUtf8("Informação: A query e o Botão inicial são informações obrigatórias!");
     EXPECT_EQ(mensagens.take(), (QStringList{obrigatorio, obrigatorio}));
 
     EXPECT_EQ(evtBtnPesquisa("op_cadpneu", QString(), query.get()), QString());
-    EXPECT_EQ(mensagens.take(),
-              QStringList{QString::fromUtf8("Informação: Metodo evtBtnPesquisa da Unit QELUTIL não suporta pesquisa para "
-                                            "esta tabela, entre em contato com o desenvolvedor! Tabela informada : "
-                                            "\"op_cadpneu\"")});
+    EXPECT_EQ(mensagens.take(), QStringList{QString::fromUtf8(
+                                    "Informação: Metodo evtBtnPesquisa da Unit QELUTIL não suporta pesquisa para "
+                                    "esta tabela, entre em contato com o desenvolvedor! Tabela informada : "
+                                    "\"op_cadpneu\"")});
     EXPECT_EQ(tabelasEvtBtnPesquisa().size(), 50);
 }
 
@@ -239,9 +252,10 @@ TEST_F(CodeFilter, ValidationRejectsCodesOfGroupsThatDoNotFit)
     ini->setText("0102003");
     outro->setFocus(Qt::TabFocusReason);
     processa();
-    EXPECT_EQ(mensagens.take(), QStringList{QString::fromUtf8("Informação: O código informado deve conter 7 dígitos!")});
+    EXPECT_EQ(mensagens.take(),
+              QStringList{QString::fromUtf8("Informação: O código informado deve conter 7 dígitos!")});
     EXPECT_EQ(QApplication::focusWidget(), ini);
-    ini->setText("01.02.003");                          // as the lookup or a paste brings it
+    ini->setText("01.02.003"); // as the lookup or a paste brings it
     outro->setFocus(Qt::TabFocusReason);
     processa();
     EXPECT_EQ(fim->text(), QStringLiteral("01.02.003"));
@@ -252,7 +266,11 @@ TEST_F(CodeFilter, ValidationRejectsCodesOfGroupsThatDoNotFit)
 
 TEST(DateRange, MonthDefaultsDependOnToday)
 {
-    struct Case { QDate today; QDate ini; QDate fim; };
+    struct Case {
+        QDate today;
+        QDate ini;
+        QDate fim;
+    };
     const Case cases[] = {
         {{2026, 1, 10}, {2025, 12, 1}, {2025, 12, 31}},
         {{2026, 3, 15}, {2026, 2, 1}, {2026, 2, 28}},
@@ -288,19 +306,19 @@ TEST(DateRange, LeavingTheEditsKeepsARangeAndRejectsInvalidDates)
         processa();
     };
 
-    digita(ini, "15a/052026");                          // letters and slashes are dropped, slashes come by themselves
+    digita(ini, "15a/052026"); // letters and slashes are dropped, slashes come by themselves
     EXPECT_EQ(ini->date(), QDate(2026, 5, 15));
     EXPECT_EQ(fim->date(), QDate(2026, 5, 31));
 
-    digita(fim, "01052026");                            // before the initial date
+    digita(fim, "01052026"); // before the initial date
     EXPECT_EQ(mensagens.take(), QStringList{"Informação: Data Final menor que a data Inicial!"});
     EXPECT_EQ(fim->date(), QDate(2026, 5, 15));
     EXPECT_EQ(QApplication::focusWidget(), fim);
 
-    digita(fim, "");                                    // emptied final: end of the initial's month
+    digita(fim, ""); // emptied final: end of the initial's month
     EXPECT_EQ(fim->date(), QDate(2026, 5, 31));
 
-    digita(ini, "");                                    // emptied initial: the default month again
+    digita(ini, ""); // emptied initial: the default month again
     EXPECT_EQ(ini->date(), QDate(2026, 2, 1));
     EXPECT_EQ(fim->date(), QDate(2026, 2, 28));
 

@@ -42,8 +42,8 @@ public:
         QStringList captions = {QStringLiteral("Informação: "), QStringLiteral("Atenção: "), QStringLiteral("Erro: "),
                                 QStringLiteral("Kavim: "), QStringLiteral("Warning: ")};
         captions << (QCoreApplication::applicationName().isEmpty() ? QStringLiteral("KavimRel")
-                                                                   : QCoreApplication::applicationName())
-                        + QStringLiteral(": ");
+                                                                   : QCoreApplication::applicationName()) +
+                        QStringLiteral(": ");
         for (const QString &line : all.split(QLatin1Char('\n')))
             for (const QString &caption : std::as_const(captions))
                 if (line.startsWith(caption))
@@ -55,10 +55,9 @@ public:
 class ProducaoDb {
 public:
     ProducaoDb()
-        : path(createProductionDb(dir.path(), {sourceDir() + QStringLiteral("/tests/filters/fixture.sql")}))
-        , con(std::make_unique<DbConnection>(path))
-    {
-    }
+        : path(createProductionDb(dir.path(), {sourceDir() + QStringLiteral("/tests/filters/fixture.sql")})),
+          con(std::make_unique<DbConnection>(path))
+    {}
     QSqlDatabase db() const { return con->db(); }
     ScratchDir dir;
     QString path;
@@ -69,7 +68,8 @@ public:
 struct Janela {
     QWidget w;
     QVBoxLayout *layout = new QVBoxLayout(&w);
-    template <class T> T *add(const char *name)
+    template <class T>
+    T *add(const char *name)
     {
         auto *e = new T(&w);
         e->setObjectName(QString::fromLatin1(name));

@@ -27,13 +27,15 @@ TEST(ValueHelpers, QuotedSqlDoublesInnerQuotes)
 
 TEST(ValueHelpers, AlignmentAndPadding)
 {
-    struct Case { QString text; int width; QString expected; };
+    struct Case {
+        QString text;
+        int width;
+        QString expected;
+    };
     const Case aligned[] = {
-        {"12", 5, "   12"},
-        {"1234567", 5, "12345"},
-        {" 12 ", 5, " 12"},        // blanks at the ends make it shorter than the width
-        {"", 3, "   "},
-        {"abc", 0, ""},
+        {"12", 5, "   12"}, {"1234567", 5, "12345"},
+        {" 12 ", 5, " 12"}, // blanks at the ends make it shorter than the width
+        {"", 3, "   "},     {"abc", 0, ""},
         {"abc", -2, ""},
     };
     for (const Case &c : aligned)
@@ -42,16 +44,15 @@ TEST(ValueHelpers, AlignmentAndPadding)
     EXPECT_EQ(repeteCaractere('x', 3), QStringLiteral("xxx"));
     EXPECT_EQ(repeteCaractere('x', -1), QString());
 
-    struct Num { int width; int decimals; double value; QString expected; };
+    struct Num {
+        int width;
+        int decimals;
+        double value;
+        QString expected;
+    };
     const Num padded[] = {
-        {7, 0, 1234, "0001234"},
-        {5, 2, 3.5, "03.50"},
-        {3, 0, 7, "007"},
-        {2, 0, 123, "123"},
-        {10, 0, 5, "0000000005"},
-        {4, 0, -5, "00-5"},
-        {0, 1, 2.26, "2.3"},
-        {6, 2, 1234567.891, "1234567.89"},
+        {7, 0, 1234, "0001234"},  {5, 2, 3.5, "03.50"}, {3, 0, 7, "007"},    {2, 0, 123, "123"},
+        {10, 0, 5, "0000000005"}, {4, 0, -5, "00-5"},   {0, 1, 2.26, "2.3"}, {6, 2, 1234567.891, "1234567.89"},
     };
     for (const Num &n : padded)
         EXPECT_EQ(zerosEsquerda(n.width, n.decimals, n.value), n.expected) << n.value;
@@ -59,12 +60,14 @@ TEST(ValueHelpers, AlignmentAndPadding)
 
 TEST(ValueHelpers, MonthBounds)
 {
-    struct Case { QDate day; QDate first; QDate last; };
+    struct Case {
+        QDate day;
+        QDate first;
+        QDate last;
+    };
     const Case cases[] = {
-        {{2012, 2, 1}, {2012, 2, 1}, {2012, 2, 29}},
-        {{2012, 2, 17}, {2012, 2, 1}, {2012, 2, 29}},
-        {{2013, 2, 28}, {2013, 2, 1}, {2013, 2, 28}},
-        {{2013, 12, 15}, {2013, 12, 1}, {2013, 12, 31}},
+        {{2012, 2, 1}, {2012, 2, 1}, {2012, 2, 29}},  {{2012, 2, 17}, {2012, 2, 1}, {2012, 2, 29}},
+        {{2013, 2, 28}, {2013, 2, 1}, {2013, 2, 28}}, {{2013, 12, 15}, {2013, 12, 1}, {2013, 12, 31}},
         {{2014, 1, 31}, {2014, 1, 1}, {2014, 1, 31}},
     };
     for (const Case &c : cases) {
@@ -87,7 +90,8 @@ TEST(ValueHelpers, DiscountExpression)
               QStringLiteral(" (ser.VR_DESC / (ser.VR_DESC+ser.VRTOTAL_NF) )* (p.vrreca_fic+  p.VRM1_FIC*p.QTDM1_FIC "
                              "+ p.VRM2_FIC*p.QTDM2_FIC + p.VRM3_FIC*p.QTDM3_FIC + p.VRM4_FIC*p.QTDM4_FIC "
                              "+ p.VRM5_FIC*p.QTDM5_FIC + p.VRM6_FIC*p.QTDM6_FIC  ) "));
-    EXPECT_TRUE(expressaoDesconto("", "").startsWith(" (VR_DESC / (VR_DESC+VRTOTAL_NF) )* (vrreca_fic+  VRM1_FIC*QTDM1_FIC "));
+    EXPECT_TRUE(
+        expressaoDesconto("", "").startsWith(" (VR_DESC / (VR_DESC+VRTOTAL_NF) )* (vrreca_fic+  VRM1_FIC*QTDM1_FIC "));
 }
 
 TEST(ValueHelpers, ComboLoadingAndCodes)

@@ -23,8 +23,8 @@ TEST(FirebirdScript, CreatesDatabaseAndKeepsUtf8Text)
 {
     test::ScratchDir dir;
     const QString ddl = writeScript(dir, "a.sql",
-        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20));\n"
-        "INSERT INTO T VALUES (1, 'Borracha pré-moldada');\n");
+                                    "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20));\n"
+                                    "INSERT INTO T VALUES (1, 'Borracha pré-moldada');\n");
     const QString db = dir.file("x.fdb");
     ASSERT_EQ(firebird::createDatabase(db, {ddl}), QString());
 

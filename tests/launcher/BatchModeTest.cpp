@@ -34,8 +34,9 @@ struct BatchScope {
 
 TEST(BatchCommandLine, ParsesOptionsAnywhereAndRejectsBadOnes)
 {
-    const auto ok = batch::parseCommandLine({"7", "--home", "/h", "123", "--set", "edtCliIni=10", "--set=rgOrder=por Cliente",
-                                             "-", "--answer", "no", "--export", "PDF:/tmp/a:b.pdf"});
+    const auto ok =
+        batch::parseCommandLine({"7", "--home", "/h", "123", "--set", "edtCliIni=10", "--set=rgOrder=por Cliente", "-",
+                                 "--answer", "no", "--export", "PDF:/tmp/a:b.pdf"});
     ASSERT_EQ(ok.error, QString());
     EXPECT_EQ(ok.options.positional, (QStringList{"7", "123", "-"}));
     EXPECT_EQ(ok.options.home, "/h");
@@ -47,9 +48,9 @@ TEST(BatchCommandLine, ParsesOptionsAnywhereAndRejectsBadOnes)
     EXPECT_EQ(ok.options.exportRequest->file, "/tmp/a:b.pdf");
 
     const QStringList bad[] = {
-        {"18", "--export", "doc:/tmp/x"},   // unknown format
-        {"18", "--export", "pdf"},          // no file
-        {"18", "--set", "x=1"},             // --set without --export
+        {"18", "--export", "doc:/tmp/x"}, // unknown format
+        {"18", "--export", "pdf"},        // no file
+        {"18", "--set", "x=1"},           // --set without --export
         {"18", "--answer", "talvez", "--export", "csv:x"},
         {"18", "--set", "=1", "--export", "csv:x"},
         {"18", "--bogus"},
@@ -73,8 +74,8 @@ TEST(BatchGateway, AnswersEveryDialogAndWritesOneLine)
     EXPECT_EQ(err, "Informação: Código não encontrado\n"
                    "Kavim: Deseja continuar?\n"
                    "Kavim: linha 1  linha 2\n"
-                   "Warning: Nenhum Registro Encontrado!\n"
-                   + QCoreApplication::applicationName().toStdString() + ": Sem dados\n");
+                   "Warning: Nenhum Registro Encontrado!\n" +
+                       QCoreApplication::applicationName().toStdString() + ": Sem dados\n");
     EXPECT_TRUE(batch::messageShown());
     EXPECT_EQ(batch::exitStatus(), batch::ExitNoReport);
     batch::reportWritten();
@@ -93,7 +94,10 @@ public:
         edtFim = new QLineEdit(this);
         edtFim->setObjectName("edtCliFim");
         // Leaving the start edit copies it into the end edit, as the code filters do.
-        connect(edtIni, &QLineEdit::editingFinished, this, [this] { edtFim->setText(edtIni->text()); ++exits; });
+        connect(edtIni, &QLineEdit::editingFinished, this, [this] {
+            edtFim->setText(edtIni->text());
+            ++exits;
+        });
         dt = new QDateEdit(this);
         dt->setObjectName("edtDtIni");
         group = new QGroupBox("Tipo de Ordenação:", this);
@@ -127,8 +131,8 @@ TEST(BatchSettings, EntersValuesAsAUserWould)
 {
     SetWindow w;
     const QList<QPair<QString, QString>> sets = {
-        {"edtCliIni", "123"}, {"edtDtIni", "05/03/2026"}, {"rgOrder", "por Cliente"},
-        {"chSelectAll", "1"}, {"cbTipo", "1"}, {"edtcodigo", "12ab34"},
+        {"edtCliIni", "123"}, {"edtDtIni", "05/03/2026"}, {"rgOrder", "por Cliente"}, {"chSelectAll", "1"},
+        {"cbTipo", "1"},      {"edtcodigo", "12ab34"},
     };
     const auto r = batch::applySettings(&w, sets);
     ASSERT_EQ(r.outcome, batch::SetOutcome::Applied) << r.error.toStdString();
@@ -187,8 +191,7 @@ TEST(ErrorReport, DriverErrorsAndExceptionsReachTheOneReport)
     testing::internal::CaptureStderr();
     kavim::errors::reportException(kavim::errors::DatabaseError(sqlError));
     kavim::errors::reportException(std::runtime_error("falha inesperada"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Erro: Error opening database I/O error for file \"x.fdb\"\n"
-              "Erro: falha inesperada\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Erro: Error opening database I/O error for file \"x.fdb\"\n"
+                                                      "Erro: falha inesperada\n");
     EXPECT_EQ(batch::exitStatus(), batch::ExitFailure) << "an error is a failure, not a message";
 }

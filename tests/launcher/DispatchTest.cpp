@@ -119,8 +119,7 @@ struct Seen {
 // Stands in for the label and price-table windows, with their button and edit names.
 class FakeWindow : public QDialog {
 public:
-    FakeWindow(QWidget *parent, Seen *seen, const char *button)
-        : QDialog(parent)
+    FakeWindow(QWidget *parent, Seen *seen, const char *button) : QDialog(parent)
     {
         auto *run = new QPushButton("run", this);
         run->setObjectName(button);
@@ -270,8 +269,10 @@ TEST_F(StartUp, WritesTheFollowUpModelBackAndAppliesTheSkin)
 {
     BatchScope scope;
     const QString db = kavim::test::createCompanyDb(dir.path());
-    const QByteArray before = kavim::test::standardIni(db, dir.path(),
-        "[GLOBAL]\r\nTP_FICHA_ACOM=0\r\n; modelo da ficha\r\n[SKIN]\r\nSKIN_PRD_ESTILO=Blue\r\nSKIN__ESTILO=DEFAULT\r\n");
+    const QByteArray before =
+        kavim::test::standardIni(db, dir.path(),
+                                 "[GLOBAL]\r\nTP_FICHA_ACOM=0\r\n; modelo da "
+                                 "ficha\r\n[SKIN]\r\nSKIN_PRD_ESTILO=Blue\r\nSKIN__ESTILO=DEFAULT\r\n");
     const QString ini = kavim::test::writeIni(dir.path(), before);
     QByteArray after = before;
     after.replace("TP_FICHA_ACOM=0", "TP_FICHA_ACOM=1");
@@ -290,13 +291,15 @@ TEST_F(StartUp, WritesTheFollowUpModelBackAndAppliesTheSkin)
     EXPECT_EQ(dm.vgbINI_ModeloFichaAcompanhamento, 1);
     EXPECT_EQ(kavim::look::currentSkin(), "Blue");
     EXPECT_EQ(dm.VGB_NomeEmpresa, "Recapadora Teste Ltda");
-    EXPECT_EQ(err, QCoreApplication::applicationName()
-                       + ": O banco de dados QELZANDUUC.FDB não foi encontrado na pasta do executavel!\n"
-                       + kavim::test::notAvailableMessage(number));
+    EXPECT_EQ(err, QCoreApplication::applicationName() +
+                       ": O banco de dados QELZANDUUC.FDB não foi encontrado na pasta do executavel!\n" +
+                       kavim::test::notAvailableMessage(number));
 
     // A stored model stays; "DEFAULT" leaves the look as it is.
     QFile::remove(ini);
-    kavim::test::writeIni(dir.path(), kavim::test::standardIni(db, dir.path(), "[GLOBAL]\r\nTP_FICHA_ACOM=2\r\n[SKIN]\r\nSKIN__ESTILO=DEFAULT\r\n"));
+    kavim::test::writeIni(
+        dir.path(),
+        kavim::test::standardIni(db, dir.path(), "[GLOBAL]\r\nTP_FICHA_ACOM=2\r\n[SKIN]\r\nSKIN__ESTILO=DEFAULT\r\n"));
     const QByteArray stored = kavim::test::readFile(ini);
     TfrmPrincipal again({arg});
     testing::internal::CaptureStderr();

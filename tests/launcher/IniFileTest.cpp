@@ -11,19 +11,18 @@ using kavim::ini::LeInI;
 
 TEST(IniFile, ReadsWithWindowsSemantics)
 {
-    const IniFile ini = IniFile::fromBytes(
-        "; comentario\r\n"
-        "orphan=1\r\n"
-        "[ firma ]\r\n"
-        "  Path  =  C:\\DADOS\\EMP01  \r\n"
-        "path=segunda\r\n"
-        ";TP_FICHA_ACOM=9\r\n"
-        "[GLOBAL]\r\n"
-        "TP_FICHA_ACOM = $1A\r\n"
-        "NOME=\"  com aspas  \"\r\n"
-        "RUIM=12abc\r\n"
-        "[Firma]\r\n"
-        "PATH=ignorada\r\n");
+    const IniFile ini = IniFile::fromBytes("; comentario\r\n"
+                                           "orphan=1\r\n"
+                                           "[ firma ]\r\n"
+                                           "  Path  =  C:\\DADOS\\EMP01  \r\n"
+                                           "path=segunda\r\n"
+                                           ";TP_FICHA_ACOM=9\r\n"
+                                           "[GLOBAL]\r\n"
+                                           "TP_FICHA_ACOM = $1A\r\n"
+                                           "NOME=\"  com aspas  \"\r\n"
+                                           "RUIM=12abc\r\n"
+                                           "[Firma]\r\n"
+                                           "PATH=ignorada\r\n");
     EXPECT_EQ(ini.readString("FIRMA", "PATH"), "C:\\DADOS\\EMP01");
     EXPECT_EQ(ini.readString("Firma", "path"), "C:\\DADOS\\EMP01");
     EXPECT_EQ(ini.readInteger("global", "tp_ficha_acom", 0), 26);
@@ -55,8 +54,7 @@ TEST(IniFile, WritingOneKeyKeepsTheRestOfTheFileByteForByte)
     const Case cases[] = {
         {"value zero, CRLF", "[DATABASE]\r\nDIRETORIO=x.fdb\r\n[GLOBAL]\r\nTP_FICHA_ACOM=0\r\nOUTRA=2\r\n",
          "[DATABASE]\r\nDIRETORIO=x.fdb\r\n[GLOBAL]\r\nTP_FICHA_ACOM=1\r\nOUTRA=2\r\n"},
-        {"value zero, spaces and case kept", "[global]\ntp_ficha_acom = 0 \n",
-         "[global]\ntp_ficha_acom = 1 \n"},
+        {"value zero, spaces and case kept", "[global]\ntp_ficha_acom = 0 \n", "[global]\ntp_ficha_acom = 1 \n"},
         {"key absent, inserted after the section's last entry",
          "[GLOBAL]\r\nA=1\r\n\r\n; fim\r\n[SKIN]\r\nSKIN__ESTILO=Blue\r\n",
          "[GLOBAL]\r\nA=1\r\n\r\n; fim\r\nTP_FICHA_ACOM=1\r\n[SKIN]\r\nSKIN__ESTILO=Blue\r\n"},
@@ -71,7 +69,8 @@ TEST(IniFile, WritingOneKeyKeepsTheRestOfTheFileByteForByte)
          "\xEF\xBB\xBF[GLOBAL]\nNOME=Jos\xC3\xA9\nTP_FICHA_ACOM=1\n"},
         {"UTF-16 with byte-order mark",
          QByteArray("\xFF\xFE", 2) + QByteArray::fromRawData(reinterpret_cast<const char *>(u"[GLOBAL]\r\n"), 20),
-         QByteArray("\xFF\xFE", 2) + QByteArray::fromRawData(reinterpret_cast<const char *>(u"[GLOBAL]\r\nTP_FICHA_ACOM=1\r\n"), 54)},
+         QByteArray("\xFF\xFE", 2) +
+             QByteArray::fromRawData(reinterpret_cast<const char *>(u"[GLOBAL]\r\nTP_FICHA_ACOM=1\r\n"), 54)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -52,8 +52,8 @@ QByteArray readFile(const QString &path)
 
 QByteArray standardIni(const QString &database, const QString &firma, const QByteArray &extra)
 {
-    return "; configuracao do Kavim\r\n[DATABASE]\r\nDIRETORIO=" + database.toUtf8() + "\r\n\r\n[FIRMA]\r\nPATH="
-           + firma.toUtf8() + "\r\n" + extra;
+    return "; configuracao do Kavim\r\n[DATABASE]\r\nDIRETORIO=" + database.toUtf8() +
+           "\r\n\r\n[FIRMA]\r\nPATH=" + firma.toUtf8() + "\r\n" + extra;
 }
 
 int unbuiltReportNumber()

@@ -29,14 +29,20 @@ TEST(Look, SkinsByNameAndTheNativeLookForUnknownNames)
     look::SetColorScheme("office2007blue"); // names compare without regard to case
     EXPECT_EQ(look::currentSkin(), "Office2007Blue");
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
-    EXPECT_NE(QApplication::palette().color(QPalette::Window), QApplication::style()->standardPalette().color(QPalette::Window));
+    EXPECT_NE(QApplication::palette().color(QPalette::Window),
+              QApplication::style()->standardPalette().color(QPalette::Window));
 
     look::SetColorScheme("SkinQueNaoExiste");
     EXPECT_EQ(look::currentSkin(), QString());
     EXPECT_EQ(QApplication::style()->name(), native);
-    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QApplication::style()->standardPalette().color(QPalette::Window));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              QApplication::style()->standardPalette().color(QPalette::Window));
 
-    look::registerSkin("Planta", {"Fusion", [] { QPalette p; p.setColor(QPalette::Window, Qt::darkGreen); return p; }});
+    look::registerSkin("Planta", {"Fusion", [] {
+                                      QPalette p;
+                                      p.setColor(QPalette::Window, Qt::darkGreen);
+                                      return p;
+                                  }});
     look::SetColorScheme("Planta");
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(Qt::darkGreen));
     look::SetColorScheme("");

@@ -24,7 +24,9 @@ TEST(MessageWindow, GrowsWithItsTextAndPlacesTheButtons)
     EXPECT_FALSE(small.btnSim->isVisibleTo(&small));
 
     TfrmMensagemQEL big;
-    big.prepara("O sistema está sendo atualizado.\n Aguarde o termino da atualização para voltar a utilizar!\nterceira linha", 2);
+    big.prepara(
+        "O sistema está sendo atualizado.\n Aguarde o termino da atualização para voltar a utilizar!\nterceira linha",
+        2);
     EXPECT_GT(big.lblMsg->height(), small.lblMsg->height() * 2);
     EXPECT_EQ(big.height(), big.lblMsg->height() + 100);
     EXPECT_EQ(big.width(), big.lblMsg->width() + big.btnSim->width() + 12);
@@ -52,17 +54,19 @@ TEST(MessageWindow, EscapeAnswersNoAndPlusMinusMoveTheFocus)
 
 TEST(MessageBox, PortugueseCaptionsAndButtons)
 {
-    const std::pair<int, const char *> captions[] = {
-        {tmAviso, "Atenção"}, {tmErro, "Erro"}, {tmInformacao, "Informação"},
-        {tmConfirmacao, "Confirmação"}, {tmPersonalizada, "Personalisada"}};
+    const std::pair<int, const char *> captions[] = {{tmAviso, "Atenção"},
+                                                     {tmErro, "Erro"},
+                                                     {tmInformacao, "Informação"},
+                                                     {tmConfirmacao, "Confirmação"},
+                                                     {tmPersonalizada, "Personalisada"}};
     for (const auto &[kind, caption] : captions) {
         std::unique_ptr<QMessageBox> box(criaMensagem("x", kind, QMessageBox::NoButton));
         EXPECT_EQ(box->windowTitle(), QString::fromUtf8(caption));
         ASSERT_EQ(box->buttons().size(), 1);
         EXPECT_EQ(box->button(QMessageBox::Ok)->text(), "&Ok");
     }
-    std::unique_ptr<QMessageBox> box(criaMensagem("x", tmConfirmacao,
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll));
+    std::unique_ptr<QMessageBox> box(criaMensagem(
+        "x", tmConfirmacao, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::NoToAll));
     EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "&Sim");
     EXPECT_EQ(box->button(QMessageBox::No)->text(), "&Não");
     EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), "&Cancelar");
@@ -92,7 +96,9 @@ TEST(KindButton, EveryWayOfSettingCaptionOrHintTurnsItCustom)
 
 TEST(KindButton, GlyphAndCaptionAreCentredWithTheirSpacing)
 {
-    struct Case { int spacing, glyphLeft, textLeft; };
+    struct Case {
+        int spacing, glyphLeft, textLeft;
+    };
     // A 90-pixel button, a 16-pixel glyph and a 40-pixel caption.
     const Case cases[] = {{4, 15, 35}, {-5, 19, 30}, {0, 17, 33}, {-1, 11, 38}};
     for (const Case &c : cases) {

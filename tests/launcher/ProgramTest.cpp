@@ -13,7 +13,10 @@
 
 namespace {
 
-QString program() { return kavim::test::binaryDir() + "/src/KavimRel"; }
+QString program()
+{
+    return kavim::test::binaryDir() + "/src/KavimRel";
+}
 
 struct ProgramRun {
     int status = -1;
@@ -60,7 +63,8 @@ TEST_F(Program, BatchExitStatusesAndMessages)
         {{"18", "--home", dir.file("nao_existe"), "--export", out}, 2, "não existe"},
     };
     if (unbuilt != 0)
-        cases.push_back({{QString::number(unbuilt), "--home", dir.path(), "--export", out}, 4, notAvailable.constData()});
+        cases.push_back(
+            {{QString::number(unbuilt), "--home", dir.path(), "--export", out}, 4, notAvailable.constData()});
     for (const Case &c : cases) {
         const ProgramRun r = runProgram(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
@@ -86,8 +90,8 @@ TEST_F(Program, ShutdownMarkerEndsTheProgramWhileAModalWindowIsOpen)
     p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     p.start(program(), {"18", "--home", dir.path()});
     ASSERT_TRUE(p.waitForStarted());
-    ASSERT_FALSE(p.waitForFinished(2500)) << "the program should be waiting in its message window: "
-                                          << p.readAllStandardError().toStdString();
+    ASSERT_FALSE(p.waitForFinished(2500))
+        << "the program should be waiting in its message window: " << p.readAllStandardError().toStdString();
     QElapsedTimer clock;
     QFile marker(dir.file("DESLIGA_KAVIM.QEL"));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));

@@ -27,7 +27,8 @@ TEST(SharedData, ReadsTheCompanyFolderProductTypeAndCompanyRow)
 {
     kavim::test::ScratchDir dir;
     const QString db = kavim::test::createCompanyDb(dir.path());
-    kavim::test::writeIni(dir.path(), "[DATABASE]\r\nDIRETORIO=" + db.toUtf8() + "\r\n[firma]\r\npath=/dados/EMP01\r\n");
+    kavim::test::writeIni(dir.path(),
+                          "[DATABASE]\r\nDIRETORIO=" + db.toUtf8() + "\r\n[firma]\r\npath=/dados/EMP01\r\n");
 
     Tsdm1 dm(dir.path());
     EXPECT_EQ(sdm1, &dm);
@@ -100,7 +101,8 @@ TEST(SharedData, UpdateMarkerInTheCompanyFolderShowsTheMessageAndEnds)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(dm.VerificaDesliga());
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "Kavim: O sistema está sendo atualizado.  Aguarde o termino da atualização para voltar a utilizar!\n");
+    EXPECT_EQ(err,
+              "Kavim: O sistema está sendo atualizado.  Aguarde o termino da atualização para voltar a utilizar!\n");
     EXPECT_EQ(endedWith, batch::ExitNoReport);
 }
 

@@ -21,7 +21,8 @@ using kavim::widgets::MaskedEdit;
 namespace {
 
 // Runs `act` on the modal window of type T as soon as it is shown (a user at the keyboard).
-template <class T> void quandoAbrir(std::function<void(T *)> act)
+template <class T>
+void quandoAbrir(std::function<void(T *)> act)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
@@ -205,7 +206,7 @@ TEST_F(Lookup, F8InACodeFilterFillsTheEditAndLeavingChecksIt)
     });
     tecla(ini, Qt::Key_F8);
     EXPECT_EQ(ini->text(), QStringLiteral("5001"));
-    QApplication::setActiveWindow(&win.w);               // the window is active again once the lookup closes
+    QApplication::setActiveWindow(&win.w); // the window is active again once the lookup closes
     processa();
     tecla(ini, Qt::Key_Tab);
     EXPECT_EQ(ini->text(), QStringLiteral("0000005001"));
@@ -215,7 +216,7 @@ TEST_F(Lookup, F8InACodeFilterFillsTheEditAndLeavingChecksIt)
     quandoAbrir<TfrmPesquisaGeral>([](TfrmPesquisaGeral *j) { tecla(j->gridPesquisa->view(), Qt::Key_Escape); });
     fim->setFocus();
     processa();
-    fim->clickButton();                                  // cancelled: the edit keeps its text
+    fim->clickButton(); // cancelled: the edit keeps its text
     EXPECT_EQ(fim->text(), QStringLiteral("0000005001"));
     EXPECT_EQ(mensagens.take(), QStringList());
 }
@@ -262,14 +263,14 @@ TEST_F(Lookup, TireLookupPeriodFilter)
             processa();
         };
         digita(j->edtDtIni, "01/09/2025x");
-        EXPECT_EQ(j->edtDtFim->date(), QDate(2025, 10, 1));  // initial plus 30 days
+        EXPECT_EQ(j->edtDtFim->date(), QDate(2025, 10, 1)); // initial plus 30 days
         digita(j->edtDtFim, "01102025");
         EXPECT_EQ(j->DTINI, QDate(2025, 9, 1));
         EXPECT_EQ(j->cxgridPesq->visibleRowCount(), 1);
         EXPECT_EQ(j->cxgridPesq->currentValue("COD_PNEU").toLongLong(), 12);
         EXPECT_EQ(j->ibqPesquisa->lastQuery(), j->sqlPeriodo());
         EXPECT_TRUE(j->sqlPeriodo().endsWith(QStringLiteral("WHERE 1=1 \n AND e.DTENTRADA BETWEEN ? AND ?")));
-        digita(j->edtDtFim, "01082025");                    // before the initial date: nothing, no message
+        digita(j->edtDtFim, "01082025"); // before the initial date: nothing, no message
         EXPECT_EQ(j->cxgridPesq->visibleRowCount(), 0);
         j->btnOk->click();
     });
@@ -305,16 +306,17 @@ TEST_F(Lookup, TireCodeEditsAreCheckedAndTheLookupCancelEmptiesThem)
     digita(ini, "7a");
     EXPECT_EQ(fim->text(), QStringLiteral("7"));
     digita(fim, "5");
-    EXPECT_EQ(mensagens.take(), QStringList{app + QString::fromUtf8(": O intervalo final não pode ser menor que o inicial!")});
+    EXPECT_EQ(mensagens.take(),
+              QStringList{app + QString::fromUtf8(": O intervalo final não pode ser menor que o inicial!")});
     EXPECT_EQ(QApplication::focusWidget(), fim);
     digita(fim, "99");
     EXPECT_EQ(mensagens.take(), QStringList{app + QString::fromUtf8(": ESTE CÓDIGO NÃO EXISTE!")});
-    EXPECT_EQ(fim->text(), QStringLiteral("99"));         // the text stays, the focus is back
+    EXPECT_EQ(fim->text(), QStringLiteral("99")); // the text stays, the focus is back
     EXPECT_EQ(QApplication::focusWidget(), fim);
     digita(fim, "7");
-    digita(ini, "");                                       // empty initial empties the final
+    digita(ini, ""); // empty initial empties the final
     EXPECT_EQ(fim->text(), QString());
-    digita(fim, "12");                                     // no initial: nothing to compare, no failure
+    digita(fim, "12"); // no initial: nothing to compare, no failure
     EXPECT_EQ(mensagens.take(), QStringList());
 
     // Put in whole by a program: never part of the SQL.

@@ -62,7 +62,8 @@ QStringList orderColumns(const QSqlDatabase &db, const QString &table)
     while (q.next())
         cols << q.value(0).toString();
     if (cols.isEmpty()) {
-        q.prepare("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? ORDER BY RDB$FIELD_POSITION");
+        q.prepare("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? ORDER BY "
+                  "RDB$FIELD_POSITION");
         q.addBindValue(table);
         EXPECT_TRUE(q.exec());
         while (q.next())
@@ -196,12 +197,13 @@ TEST_F(TinyPlant, EveryOperationRowBelongsToATireAndAPassItReached)
 {
     for (const auto &t : plantgen::operationTables()) {
         const QString table = QString::fromLatin1(t.table);
-        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM %1 o LEFT JOIN OP_CADPNEU p ON p.COD_PNEU = o.COD_PNEU "
-                                              "WHERE p.COD_PNEU IS NULL OR o.REPROCESSO < 0 OR o.REPROCESSO > p.REPROCESSO "
-                                              "OR o.COD_OPERACAO <> %2 OR o.DATA IS NULL OR o.HORA IS NULL")
-                                   .arg(table)
-                                   .arg(t.code)),
-                  0)
+        EXPECT_EQ(
+            scalar(db(), QStringLiteral("SELECT COUNT(*) FROM %1 o LEFT JOIN OP_CADPNEU p ON p.COD_PNEU = o.COD_PNEU "
+                                        "WHERE p.COD_PNEU IS NULL OR o.REPROCESSO < 0 OR o.REPROCESSO > p.REPROCESSO "
+                                        "OR o.COD_OPERACAO <> %2 OR o.DATA IS NULL OR o.HORA IS NULL")
+                             .arg(table)
+                             .arg(t.code)),
+            0)
             << table.toStdString();
     }
 }
@@ -211,25 +213,33 @@ TEST_F(TinyPlant, RegisterCodesThatReportsJoinExist)
     // Codes the DDL does not enforce but the reports' inner joins need.
     const char *orphans[] = {
         "SELECT COUNT(*) FROM OP_ENTPNEU e LEFT JOIN CLIENTES c ON c.CODIGO_CLI = e.COD_CLI WHERE c.CODIGO_CLI IS NULL",
-        "SELECT COUNT(*) FROM OP_ENTPNEU e LEFT JOIN VENDEDOR v ON v.CODIGO_VEN = e.COD_VENDEDOR WHERE v.CODIGO_VEN IS NULL",
-        "SELECT COUNT(*) FROM OP_ENTPNEU e LEFT JOIN SIESTPRO s ON s.CODIGO_PRO = e.COD_REPRE WHERE s.CODIGO_PRO IS NULL",
+        "SELECT COUNT(*) FROM OP_ENTPNEU e LEFT JOIN VENDEDOR v ON v.CODIGO_VEN = e.COD_VENDEDOR WHERE v.CODIGO_VEN IS "
+        "NULL",
+        "SELECT COUNT(*) FROM OP_ENTPNEU e LEFT JOIN SIESTPRO s ON s.CODIGO_PRO = e.COD_REPRE WHERE s.CODIGO_PRO IS "
+        "NULL",
         "SELECT COUNT(*) FROM OP_CADPNEU p LEFT JOIN OP_MEDIDA m ON m.COD_MEDIDA = p.COD_MEDIDA "
-        "LEFT JOIN OP_DESENHO d ON d.COD_DESENHO = p.COD_DESENHO LEFT JOIN OP_FABRICANTE f ON f.COD_FABRIC = p.COD_FABRICANTE "
-        "LEFT JOIN OP_MODELO mo ON mo.COD_MODELO = p.COD_MODELO LEFT JOIN OP_PROCESSO pr ON pr.COD_PROCESSO = p.COD_PROCESSO "
+        "LEFT JOIN OP_DESENHO d ON d.COD_DESENHO = p.COD_DESENHO LEFT JOIN OP_FABRICANTE f ON f.COD_FABRIC = "
+        "p.COD_FABRICANTE "
+        "LEFT JOIN OP_MODELO mo ON mo.COD_MODELO = p.COD_MODELO LEFT JOIN OP_PROCESSO pr ON pr.COD_PROCESSO = "
+        "p.COD_PROCESSO "
         "LEFT JOIN NUCLEOS n ON n.COD_NUCLEO = p.COD_NUCLEO LEFT JOIN OP_CADOPERACAO o ON o.COD_OPERACAO = p.OPERACAO "
         "WHERE m.COD_MEDIDA IS NULL OR d.COD_DESENHO IS NULL OR f.COD_FABRIC IS NULL OR mo.COD_MODELO IS NULL "
         "OR pr.COD_PROCESSO IS NULL OR n.COD_NUCLEO IS NULL OR o.COD_OPERACAO IS NULL",
         "SELECT COUNT(*) FROM OP_CADPNEU p LEFT JOIN OP_PREMOLD pm ON pm.COD_PREMOLD = p.COD_PREMOLD "
         "WHERE p.COD_PREMOLD IS NOT NULL AND pm.COD_PREMOLD IS NULL",
         "SELECT COUNT(*) FROM OP_PREMOLD pm LEFT JOIN ITEM i ON i.CODITEM = pm.COD_PROD WHERE i.CODITEM IS NULL",
-        "SELECT COUNT(*) FROM OP_MONTAVULCA m LEFT JOIN OP_ACESSORIOS a ON a.COD_ACES = m.NUMENV WHERE a.COD_ACES IS NULL",
+        "SELECT COUNT(*) FROM OP_MONTAVULCA m LEFT JOIN OP_ACESSORIOS a ON a.COD_ACES = m.NUMENV WHERE a.COD_ACES IS "
+        "NULL",
         "SELECT COUNT(*) FROM OP_VULCA v JOIN OP_INIAUTO i ON i.COD_INI = v.INICIADO "
         "WHERE i.COD_AUTO <> v.COD_AUTO OR v.DATA < i.DATA OR (v.DATA = i.DATA AND v.HORA < i.HORA)",
-        "SELECT COUNT(*) FROM OP_ENCAUTCLA e JOIN OP_VULCA v ON v.COD_PNEU = e.COD_PNEU AND v.REPROCESSO = e.REPROCESSO "
+        "SELECT COUNT(*) FROM OP_ENCAUTCLA e JOIN OP_VULCA v ON v.COD_PNEU = e.COD_PNEU AND v.REPROCESSO = "
+        "e.REPROCESSO "
         "WHERE e.DATA < v.DATA OR (e.DATA = v.DATA AND e.HORA <= v.HORA)",
-        "SELECT COUNT(*) FROM OP_COBERTURA c LEFT JOIN OP_RASPA r ON r.COD_RASPA = c.COD_RASPA AND r.COD_PNEU = c.COD_PNEU "
+        "SELECT COUNT(*) FROM OP_COBERTURA c LEFT JOIN OP_RASPA r ON r.COD_RASPA = c.COD_RASPA AND r.COD_PNEU = "
+        "c.COD_PNEU "
         "WHERE r.COD_RASPA IS NULL",
-        "SELECT COUNT(*) FROM OP_ENCAUTCLA e LEFT JOIN OP_VULCA v ON v.COD_PNEU = e.COD_PNEU AND v.REPROCESSO = e.REPROCESSO "
+        "SELECT COUNT(*) FROM OP_ENCAUTCLA e LEFT JOIN OP_VULCA v ON v.COD_PNEU = e.COD_PNEU AND v.REPROCESSO = "
+        "e.REPROCESSO "
         "WHERE v.COD_PNEU IS NULL",
         // A tire's end of cycle is recorded exactly when its cycle is closed.
         "SELECT COUNT(*) FROM OP_VULCA v LEFT JOIN OP_ENCAUTO_T t ON t.COD_INI = v.INICIADO "
@@ -245,16 +255,16 @@ TEST_F(TinyPlant, EveryTireFollowsItsPathAndReworkRules)
     std::map<qint64, std::vector<OpRow>> ops;
     for (const auto &t : plantgen::operationTables()) {
         const QString table = QString::fromLatin1(t.table);
-        const bool hasVerdict = scalar(db(), QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE "
-                                                            "RDB$RELATION_NAME = '%1' AND RDB$FIELD_NAME = 'COD_SITPNEU'")
-                                                 .arg(table))
-                                > 0;
+        const bool hasVerdict =
+            scalar(db(), QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE "
+                                        "RDB$RELATION_NAME = '%1' AND RDB$FIELD_NAME = 'COD_SITPNEU'")
+                             .arg(table)) > 0;
         QSqlQuery q(db());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT COD_PNEU, REPROCESSO, DATA, HORA, %1 FROM %2")
                                .arg(hasVerdict ? QStringLiteral("COD_SITPNEU") : QStringLiteral("0"), table)));
         while (q.next())
-            ops[q.value(0).toLongLong()].push_back({t.code, q.value(1).toInt(), q.value(2).toDate(), q.value(3).toTime(),
-                                                    q.value(4).toInt()});
+            ops[q.value(0).toLongLong()].push_back(
+                {t.code, q.value(1).toInt(), q.value(2).toDate(), q.value(3).toTime(), q.value(4).toInt()});
     }
     QSqlQuery tires(db());
     ASSERT_TRUE(tires.exec("SELECT p.COD_PNEU, p.REPROCESSO, p.OPERACAO, pr.FLUXO_PROCESSO FROM OP_CADPNEU p "
@@ -272,9 +282,8 @@ TEST_F(TinyPlant, EveryTireFollowsItsPathAndReworkRules)
             return op == 140 ? 1 : -1; // the refusal follows the initial examination
         };
         std::vector<OpRow> rows = ops[code];
-        std::sort(rows.begin(), rows.end(), [](const OpRow &a, const OpRow &b) {
-            return std::tie(a.date, a.time) < std::tie(b.date, b.time);
-        });
+        std::sort(rows.begin(), rows.end(),
+                  [](const OpRow &a, const OpRow &b) { return std::tie(a.date, a.time) < std::tie(b.date, b.time); });
         SCOPED_TRACE(code);
         ++checked;
         int pass = 0, prev = -1, last = 100;
@@ -287,7 +296,8 @@ TEST_F(TinyPlant, EveryTireFollowsItsPathAndReworkRules)
                 // A new pass follows an examination that ordered rework.
                 ASSERT_EQ(r.pass, pass + 1);
                 ASSERT_NE(prevRow, nullptr);
-                const bool partial = (prevRow->code == 220 || prevRow->code == 250 || prevRow->code == 280) && prevRow->verdict == 2;
+                const bool partial =
+                    (prevRow->code == 220 || prevRow->code == 250 || prevRow->code == 280) && prevRow->verdict == 2;
                 const bool finalRework = prevRow->code == 350 && (prevRow->verdict == 3 || prevRow->verdict == 4);
                 ASSERT_TRUE(partial || finalRework) << "pass " << r.pass << " after operation " << prevRow->code;
                 if (prevRow->code == 350 && prevRow->verdict == 3) {
@@ -329,7 +339,8 @@ TEST_F(TinyPlant, HoldsTheCasesReportsNeed)
     const std::pair<QString, const char *> cases[] = {
         {QStringLiteral("SELECT COUNT(*) FROM OP_ENTPNEU WHERE DTENTRADA BETWEEN '%1' AND '%2'").arg(monthStart, today),
          "entries in the reference day's month"},
-        {QStringLiteral("SELECT COUNT(*) FROM OP_ENTPNEU WHERE DTENTRADA = '%1'").arg(today), "entries on the reference day"},
+        {QStringLiteral("SELECT COUNT(*) FROM OP_ENTPNEU WHERE DTENTRADA = '%1'").arg(today),
+         "entries on the reference day"},
         {"SELECT COUNT(*) FROM OP_CADPNEU WHERE OPERACAO NOT IN (140, 350)", "tires still in production"},
         {"SELECT COUNT(*) FROM OP_ENTPNEU WHERE CODNF_MAN IS NOT NULL", "hand-typed transport invoices"},
         {"SELECT COUNT(*) FROM OP_CADPNEU WHERE REPROCESSO = 1", "tires in rework pass 1"},
@@ -338,12 +349,14 @@ TEST_F(TinyPlant, HoldsTheCasesReportsNeed)
         {"SELECT COUNT(*) FROM OP_EXAMFIM WHERE COD_SITPNEU IN (1, 2)", "approved final examinations"},
         {"SELECT COUNT(*) FROM OP_OPERACOES_REP", "rework orders"},
         {"SELECT COUNT(*) FROM OP_APLIMANC WHERE COD_MANC1 IS NOT NULL", "patches"},
-        {"SELECT COUNT(*) FROM OP_CADPNEU p JOIN OP_PROCESSO pr ON pr.COD_PROCESSO = p.COD_PROCESSO WHERE pr.FLUXO_PROCESSO = 0",
+        {"SELECT COUNT(*) FROM OP_CADPNEU p JOIN OP_PROCESSO pr ON pr.COD_PROCESSO = p.COD_PROCESSO WHERE "
+         "pr.FLUXO_PROCESSO = 0",
          "repair tires"},
         {"SELECT COUNT(*) FROM OP_PREMOLD WHERE COD_PROD STARTING WITH '0'", "tread product codes with leading zeros"},
         {"SELECT COUNT(*) FROM OP_CADPNEU WHERE EXP_SAI = 'S'", "billed tires"},
         {"SELECT COUNT(*) FROM HIST_LIB_FLUX", "flow blocks and releases"},
-        {"SELECT COUNT(*) FROM OP_CADPNEU WHERE COD_OBS1 IS NOT NULL OR COD_OBS2 IS NOT NULL", "initial-examination observations"},
+        {"SELECT COUNT(*) FROM OP_CADPNEU WHERE COD_OBS1 IS NOT NULL OR COD_OBS2 IS NOT NULL",
+         "initial-examination observations"},
         {"SELECT COUNT(*) FROM DADOSSIS WHERE EMPRESA IS NOT NULL AND TAM_ITEM = 5", "the company row"},
         {"SELECT COUNT(*) FROM OP_PARAM", "the parameter row"},
     };

@@ -46,7 +46,8 @@ Plant &plant()
         }
         QFile ini(QDir(pl->dir.path()).filePath(QStringLiteral("Kavim.ini")));
         if (ini.open(QIODevice::WriteOnly))
-            ini.write(QStringLiteral("[DATABASE]\r\nDIRETORIO=%1\r\n\r\n[FIRMA]\r\nPATH=%2\r\n\r\n[GLOBAL]\r\nTP_FICHA_ACOM=1\r\n")
+            ini.write(QStringLiteral(
+                          "[DATABASE]\r\nDIRETORIO=%1\r\n\r\n[FIRMA]\r\nPATH=%2\r\n\r\n[GLOBAL]\r\nTP_FICHA_ACOM=1\r\n")
                           .arg(r.productionDb, QDir(pl->dir.path()).filePath(QStringLiteral("ERP")))
                           .toUtf8());
         return pl;
@@ -113,11 +114,11 @@ struct Case {
     const char *what;
     int number;
     QList<QPair<QString, QString>> sets;
-    QStringList pageHeader;   // cells of page-header rows (dropped): equal, or a prefix ending in a colon
-    QString groupPrefix;      // first cell of a group header row ("" = no groups)
-    QString expectedGroups;   // query: one row per expected group header, cells in order
-    QString expectedDetail;   // query: one row per expected detail record, cells in order
-    bool ordered;             // detail rows in this order (else compared as multisets of cells)
+    QStringList pageHeader; // cells of page-header rows (dropped): equal, or a prefix ending in a colon
+    QString groupPrefix;    // first cell of a group header row ("" = no groups)
+    QString expectedGroups; // query: one row per expected group header, cells in order
+    QString expectedDetail; // query: one row per expected detail record, cells in order
+    bool ordered;           // detail rows in this order (else compared as multisets of cells)
 };
 
 } // namespace
@@ -135,64 +136,111 @@ TEST_F(RegistersEndToEnd, ExportedRowsAndGroupHeadersMatchTheDatabase)
 {
     const QDate hoje = QDate::currentDate();
     const QString ini = QDate(hoje.year(), hoje.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
-    const QString fim = QDate(hoje.year(), hoje.month(), 1).addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString fim =
+        QDate(hoje.year(), hoje.month(), 1).addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
     const QStringList std17{"Relatório de Autoclaves", "Empresa:", "Data:", "Página:", "Num Passada inicial"};
     const Case cases[] = {
-        {"autoclaves 1 to 2", 17, {{"edtini", "1"}, {"edtfim", "2"}}, std17, {}, {},
+        {"autoclaves 1 to 2",
+         17,
+         {{"edtini", "1"}, {"edtfim", "2"}},
+         std17,
+         {},
+         {},
          "select cod_autoclave || ' - ' || desc_autoclave, numpasini, numpasatual, qtd_pneu from op_autoclave "
          "where cod_autoclave between 1 and 2 order by cod_autoclave",
          true},
-        {"rubber types, no filter", 18, {}, {"Relatório de Tipo de Borracha", "Empresa:", "Data:", "Página:", "Borracha"}, {}, {},
-         "select cod_borra || ' -', desc_borra from op_tpborra", false},
-        {"designs with only the rubber filter", 19, {{"edtborini", "2"}, {"edtbofim", "2"}},
-         {"Relatório de Desenho De Pneus", "Empresa:", "Data:", "Página:", "Desenho"}, "Cod. Borracha:",
+        {"rubber types, no filter",
+         18,
+         {},
+         {"Relatório de Tipo de Borracha", "Empresa:", "Data:", "Página:", "Borracha"},
+         {},
+         {},
+         "select cod_borra || ' -', desc_borra from op_tpborra",
+         false},
+        {"designs with only the rubber filter",
+         19,
+         {{"edtborini", "2"}, {"edtbofim", "2"}},
+         {"Relatório de Desenho De Pneus", "Empresa:", "Data:", "Página:", "Desenho"},
+         "Cod. Borracha:",
          "select 'Cod. Borracha: ' || cod_borra, 'Desc. Borracha: ' || desc_borra from op_tpborra where cod_borra = 2",
-         "select cod_desenho, desc_desenho from op_desenho where cod_tpborra = 2", false},
-        {"tire entries of the current month (window unchanged)", 20, {},
-         {"Relatorio de Entrada de Pneu", "Empresa:", "Data:", "Pagina:", "Periodo:", "Nº Coleta"}, "Codigo:",
-         QStringLiteral("select 'Codigo: ' || c.codigo_cli, 'Cliente: ' || c.nome_cli, 'Data Entrada: ' || "
-                        "lpad(extract(day from min(e.data)), 2, '0') || '/' || lpad(extract(month from min(e.data)), 2, '0') || '/' || "
-                        "extract(year from min(e.data)) "
-                        "from clientes c join op_entpneu e on e.cod_cli = c.codigo_cli join op_cadpneu p on p.cod_entrada = e.cod_entrada "
-                        "join siestpro r on r.codigo_pro = e.cod_repre join vendedor v on v.codigo_ven = e.cod_vendedor "
-                        "join op_processo o on o.cod_processo = p.cod_processo "
-                        "where e.data between '%1' and '%2' group by c.codigo_cli, c.nome_cli order by c.codigo_cli")
+         "select cod_desenho, desc_desenho from op_desenho where cod_tpborra = 2",
+         false},
+        {"tire entries of the current month (window unchanged)",
+         20,
+         {},
+         {"Relatorio de Entrada de Pneu", "Empresa:", "Data:", "Pagina:", "Periodo:", "Nº Coleta"},
+         "Codigo:",
+         QStringLiteral(
+             "select 'Codigo: ' || c.codigo_cli, 'Cliente: ' || c.nome_cli, 'Data Entrada: ' || "
+             "lpad(extract(day from min(e.data)), 2, '0') || '/' || lpad(extract(month from min(e.data)), 2, '0') || "
+             "'/' || "
+             "extract(year from min(e.data)) "
+             "from clientes c join op_entpneu e on e.cod_cli = c.codigo_cli join op_cadpneu p on p.cod_entrada = "
+             "e.cod_entrada "
+             "join siestpro r on r.codigo_pro = e.cod_repre join vendedor v on v.codigo_ven = e.cod_vendedor "
+             "join op_processo o on o.cod_processo = p.cod_processo "
+             "where e.data between '%1' and '%2' group by c.codigo_cli, c.nome_cli order by c.codigo_cli")
              .arg(ini, fim),
-         QStringLiteral("select p.numcoleta, p.cod_entrada, p.cod_pneu, o.desc_processo, v.nome_ven, r.nome_pro "
-                        "from clientes c join op_entpneu e on e.cod_cli = c.codigo_cli join op_cadpneu p on p.cod_entrada = e.cod_entrada "
-                        "join siestpro r on r.codigo_pro = e.cod_repre join vendedor v on v.codigo_ven = e.cod_vendedor "
-                        "join op_processo o on o.cod_processo = p.cod_processo "
-                        "where e.data between '%1' and '%2' order by c.codigo_cli, p.numcoleta")
+         QStringLiteral(
+             "select p.numcoleta, p.cod_entrada, p.cod_pneu, o.desc_processo, v.nome_ven, r.nome_pro "
+             "from clientes c join op_entpneu e on e.cod_cli = c.codigo_cli join op_cadpneu p on p.cod_entrada = "
+             "e.cod_entrada "
+             "join siestpro r on r.codigo_pro = e.cod_repre join vendedor v on v.codigo_ven = e.cod_vendedor "
+             "join op_processo o on o.cod_processo = p.cod_processo "
+             "where e.data between '%1' and '%2' order by c.codigo_cli, p.numcoleta")
              .arg(ini, fim),
          false},
-        {"models with only the maker filter", 22, {{"edtfabini", "2"}, {"edtfabfim", "3"}},
-         {"Relatório de Modelo Cadastradro", "Empresa:", "Data:", "Página:", "Modelo"}, "Codigo Fabricante:",
+        {"models with only the maker filter",
+         22,
+         {{"edtfabini", "2"}, {"edtfabfim", "3"}},
+         {"Relatório de Modelo Cadastradro", "Empresa:", "Data:", "Página:", "Modelo"},
+         "Codigo Fabricante:",
          "select 'Codigo Fabricante: ' || cod_fabric || '  Fabricante: ' || nome_fabric from op_fabricante "
          "where cod_fabric between 2 and 3 order by cod_fabric",
-         "select cod_modelo || ' -  ' || desc_modelo from op_modelo where cod_fabricante between 2 and 3", false},
-        {"buffing machines", 23, {}, {"Nome de Máquinas de Raspas", "Empresa:", "Data:", "Página:", "Máquina Raspa"}, {}, {},
-         "select cod_maq || ' -', desc_maq from op_maqraspa", false},
-        {"pre-molded treads by product codes with leading zeros", 24, {{"edtprodini", "00201"}, {"edtprodfim", "00202"}},
+         "select cod_modelo || ' -  ' || desc_modelo from op_modelo where cod_fabricante between 2 and 3",
+         false},
+        {"buffing machines",
+         23,
+         {},
+         {"Nome de Máquinas de Raspas", "Empresa:", "Data:", "Página:", "Máquina Raspa"},
+         {},
+         {},
+         "select cod_maq || ' -', desc_maq from op_maqraspa",
+         false},
+        {"pre-molded treads by product codes with leading zeros",
+         24,
+         {{"edtprodini", "00201"}, {"edtprodfim", "00202"}},
          {"Relatório de Pré-Moldados", "Empresa:", "Data:", "Página:", "Num Rolo:", "Item:", "Larg. Banda:", "Medida"},
          "Pre Moldado:",
          "select 'Pre Moldado: ' || p.cod_premold || ' - ' || p.desc_premold, 'Desenho: ' || d.desc_desenho "
          "from op_premold p join op_desenho d on d.cod_desenho = p.cod_des "
          "where p.cod_prod between '00201' and '00202' order by p.cod_premold",
-         "select m.cod_medida || ' -  ' || m.desc_medida from op_premold p join op_prexmed x on x.cod_pre = p.cod_premold "
+         "select m.cod_medida || ' -  ' || m.desc_medida from op_premold p join op_prexmed x on x.cod_pre = "
+         "p.cod_premold "
          "join op_medida m on m.cod_medida = x.cod_med where p.cod_prod between '00201' and '00202'",
          false},
-        {"one tire type (final copied from initial)", 26, {{"edtini", "2"}},
-         {"Relatório de Tipo de Pneus", "Empresa:", "Data:", "Página:", "Código"}, {}, {},
-         "select cod_tp, desc_tp from op_tppneu where cod_tp = 2", true},
-        {"flows count the operations to perform", 48, {},
-         {"Relatório de Fluxos Cadastrados", "Empresa :", "Data:", "Página:", "Verifica Tempo de Cola", "Operação a realizar"}, "Fluxo:",
+        {"one tire type (final copied from initial)",
+         26,
+         {{"edtini", "2"}},
+         {"Relatório de Tipo de Pneus", "Empresa:", "Data:", "Página:", "Código"},
+         {},
+         {},
+         "select cod_tp, desc_tp from op_tppneu where cod_tp = 2",
+         true},
+        {"flows count the operations to perform",
+         48,
+         {},
+         {"Relatório de Fluxos Cadastrados", "Empresa :", "Data:", "Página:", "Verifica Tempo de Cola",
+          "Operação a realizar"},
+         "Fluxo:",
          "select 'Fluxo: ' || cod_fluxo || ' - ' || \"DESC\" from op_fluxo order by cod_fluxo",
          "select x from (select v.codfluxo f, 1 k, v.codoperr r, 0 vv, v.codoperr || ' - ' || o.descricao x "
          "  from op_operveroper v join op_cadoperacao o on o.cod_operacao = v.codoperr "
          "  group by v.codfluxo, v.codoperr, o.descricao "
          " union all select v.codfluxo, 1, v.codoperr, v.codoperverif, v.codoperverif || ' - ' || o.descricao "
          "  from op_operveroper v join op_cadoperacao o on o.cod_operacao = v.codoperverif "
-         " union all select codfluxo, 2, 0, 0, 'TOTAL:' || count(distinct codoperr) from op_operveroper group by codfluxo) "
+         " union all select codfluxo, 2, 0, 0, 'TOTAL:' || count(distinct codoperr) from op_operveroper group by "
+         "codfluxo) "
          "order by f, k, r, vv",
          true},
     };
@@ -244,9 +292,11 @@ TEST_F(RegistersEndToEnd, EmptyResultShowsTheWindowsMessageAndExits3)
     };
     // Design 1 is made of rubber 2; flow 2 has no operation 250.
     const Case cases[] = {
-        {19, {{"edtcodseinf", "1"}, {"edtcodsefim", "1"}, {"edtborini", "3"}, {"edtbofim", "3"}},
+        {19,
+         {{"edtcodseinf", "1"}, {"edtcodsefim", "1"}, {"edtborini", "3"}, {"edtbofim", "3"}},
          "Informação: Nenhum Registro Encontrado"},
-        {48, {{"edtFluxIni", "2"}, {"edtFluxFim", "2"}, {"edtOpRIni", "250"}, {"edtOpRFim", "250"}},
+        {48,
+         {{"edtFluxIni", "2"}, {"edtFluxFim", "2"}, {"edtOpRIni", "250"}, {"edtOpRFim", "250"}},
          "Kavim: Nenhum registro encontrado!"},
         {20, {{"edtDataIni", "01/01/2001"}, {"edtDataFim", "31/01/2001"}}, "Informação: Nenhum Arquivo encontrado"},
         // A text that is no number never reaches the database.
@@ -275,7 +325,8 @@ TEST_F(RegistersEndToEnd, EveryExportFormatWritesAFileThatOpens)
     auto exportAs = [&](const QString &format, const QString &file) {
         QProcess p;
         p.start(kavim::test::binaryDir() + QStringLiteral("/src/KavimRel"),
-                {QStringLiteral("18"), QStringLiteral("--home"), plant().dir.path(), QStringLiteral("--export"), format + u':' + file});
+                {QStringLiteral("18"), QStringLiteral("--home"), plant().dir.path(), QStringLiteral("--export"),
+                 format + u':' + file});
         if (!p.waitForFinished(120000))
             p.kill();
         const int exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -323,9 +374,15 @@ TEST_F(RegistersEndToEnd, EveryExportFormatWritesAFileThatOpens)
         }
     }
     // Spreadsheets and documents, read back by LibreOffice.
-    struct Doc { const char *format, *to, *filter; };
-    const Doc docs[] = {{"xlsx", "csv", ""}, {"ods", "csv", ""}, {"xml", "csv", "MS Excel 2003 XML"},
-                        {"html", "csv", "HTML (StarCalc)"}, {"rtf", "txt:Text (encoded):UTF8", ""}, {"odt", "txt:Text (encoded):UTF8", ""}};
+    struct Doc {
+        const char *format, *to, *filter;
+    };
+    const Doc docs[] = {{"xlsx", "csv", ""},
+                        {"ods", "csv", ""},
+                        {"xml", "csv", "MS Excel 2003 XML"},
+                        {"html", "csv", "HTML (StarCalc)"},
+                        {"rtf", "txt:Text (encoded):UTF8", ""},
+                        {"odt", "txt:Text (encoded):UTF8", ""}};
     const QString office = kavim::test::libreOfficeProgram();
     for (const Doc &d : docs) {
         SCOPED_TRACE(d.format);
@@ -337,7 +394,8 @@ TEST_F(RegistersEndToEnd, EveryExportFormatWritesAFileThatOpens)
         QString why;
         kavim::test::libreOfficeConvert(dir.filePath(QStringLiteral("perfil")), {file}, QLatin1String(d.to),
                                         dir.filePath(QStringLiteral("lido")), QLatin1String(d.filter), &why);
-        const QString back = dir.filePath(QStringLiteral("lido/borracha_%1.%2").arg(QLatin1String(d.format), QLatin1String(d.to).left(3)));
+        const QString back = dir.filePath(
+            QStringLiteral("lido/borracha_%1.%2").arg(QLatin1String(d.format), QLatin1String(d.to).left(3)));
         EXPECT_TRUE(QString::fromUtf8(contents(back)).contains(name)) << why.toStdString();
     }
 }
@@ -348,9 +406,13 @@ TEST(RegistersFlowTemplate, CounterAndColours)
 {
     TfrmRelCadFluxo janela;
     auto &ds = janela.dataset();
-    ds.setColumns({{"COD_FLUXO", QMetaType::Int, {}}, {"DESC", QMetaType::QString, {}}, {"CODOPERR", QMetaType::Int, {}},
-                   {"DESCRICAO", QMetaType::QString, {}}, {"CODOPERVERIF", QMetaType::Int, {}},
-                   {"DESCRICAO_1", QMetaType::QString, {}}, {"EMPRESA", QMetaType::QString, {}}});
+    ds.setColumns({{"COD_FLUXO", QMetaType::Int, {}},
+                   {"DESC", QMetaType::QString, {}},
+                   {"CODOPERR", QMetaType::Int, {}},
+                   {"DESCRICAO", QMetaType::QString, {}},
+                   {"CODOPERVERIF", QMetaType::Int, {}},
+                   {"DESCRICAO_1", QMetaType::QString, {}},
+                   {"EMPRESA", QMetaType::QString, {}}});
     const QString e = QStringLiteral("Recapadora");
     ds.appendRow({1, "Recape", 190, "Aplicação de Manchão", 180, "Preparação de Manchão", e});
     ds.appendRow({1, "Recape", 190, "Aplicação de Manchão", 170, "Escareação", e});

@@ -32,14 +32,21 @@ TEST(RegistersSql, ConditionsPerFilledRangeWithWhereAndSwitch)
     const qlonglong n1 = 1, n2 = 2, n3 = 3, n5 = 5;
     const Case cases[] = {
         // Only the second filter: it opens the WHERE itself.
-        {"TFrmRelCadDesenho", {"", "", "2", "3"},
-         {" where cod_borra between cast(? as bigint) and cast(? as bigint)", " order by cod_borra "}, {n2, n3}},
-        {"TFrmRelCadDesenho", {"1", "5", "2", "3"},
+        {"TFrmRelCadDesenho",
+         {"", "", "2", "3"},
+         {" where cod_borra between cast(? as bigint) and cast(? as bigint)", " order by cod_borra "},
+         {n2, n3}},
+        {"TFrmRelCadDesenho",
+         {"1", "5", "2", "3"},
          {" where  cod_desenho between cast(? as bigint) and cast(? as bigint)",
           " and cod_borra between cast(? as bigint) and cast(? as bigint)", " order by cod_borra "},
          {n1, n5, n2, n3}},
-        {"Tfrmrelcadmodelo", {"", "", "1", "2"}, {"where fb.cod_fabric between cast(? as bigint) and cast(? as bigint)"}, {n1, n2}},
-        {"Tfrmrelcadmodelo", {"1", "1", "1", "2"},
+        {"Tfrmrelcadmodelo",
+         {"", "", "1", "2"},
+         {"where fb.cod_fabric between cast(? as bigint) and cast(? as bigint)"},
+         {n1, n2}},
+        {"Tfrmrelcadmodelo",
+         {"1", "1", "1", "2"},
          {" where mo.cod_modelo between cast(? as bigint) and cast(? as bigint)",
           "and fb.cod_fabric between cast(? as bigint) and cast(? as bigint)"},
          {n1, n1, n1, n2}},
@@ -47,16 +54,22 @@ TEST(RegistersSql, ConditionsPerFilledRangeWithWhereAndSwitch)
         {"TFrmRelCadDesenho", {"1", "", " ", "3"}, {" order by cod_borra "}, {}},
         {"TFrmRelCadAutoClave", {"", "2"}, {" order by au.cod_autoclave"}, {}},
         // Members whose base ends in "where 1 = 1" always add "and".
-        {"TFrmRelCadMedida", {"", "", "1", "2"}, {" and tp.cod_tp between cast(? as bigint) and cast(? as bigint)"}, {n1, n2}},
+        {"TFrmRelCadMedida",
+         {"", "", "1", "2"},
+         {" and tp.cod_tp between cast(? as bigint) and cast(? as bigint)"},
+         {n1, n2}},
         // Product codes are bound as typed text, zeros and blanks kept; the other codes as numbers.
-        {"TFrmRelCadPremoldado", {"", "", "", "", "00201", "00203", "5", "5"},
+        {"TFrmRelCadPremoldado",
+         {"", "", "", "", "00201", "00203", "5", "5"},
          {"and it.coditem between ? and ?", "and med.cod_medida between cast(? as bigint) and cast(? as bigint)",
           "  order by pre.cod_premold, pre.cod_medida"},
          {QStringLiteral("00201"), QStringLiteral("00203"), n5, n5}},
-        {"TFrmRelCadPremoldado", {"", "", "", "", "   12", "  120", "", ""},
+        {"TFrmRelCadPremoldado",
+         {"", "", "", "", "   12", "  120", "", ""},
          {"and it.coditem between ? and ?", "  order by pre.cod_premold, pre.cod_medida"},
          {QStringLiteral("   12"), QStringLiteral("  120")}},
-        {"TfrmRelCadFluxo", {"1", "2", "190", "190"},
+        {"TfrmRelCadFluxo",
+         {"1", "2", "190", "190"},
          {" and f.cod_fluxo between cast(? as bigint) and cast(? as bigint)",
           " and opVop.codoperr between cast(? as bigint) and cast(? as bigint)",
           " order by f.cod_fluxo,opVop.codoperr,opVop.codoperverif "},
@@ -91,8 +104,8 @@ TEST(RegistersSql, TireEntriesAlwaysFilterThePeriodAndBindCodesAsNumbers)
     // leading zeros compare as numbers.
     s = montaSql(d, {"01/03/2026", "31/03/2026", "   12", "  120", "", "", "", "", "", "", "00003", "00004"});
     ASSERT_TRUE(s.ok()) << s.erro.toStdString();
-    EXPECT_EQ(s.valores, (QVariantList{QDate(2026, 3, 1), QDate(2026, 3, 31), qlonglong(12), qlonglong(120), qlonglong(3),
-                                       qlonglong(4)}));
+    EXPECT_EQ(s.valores, (QVariantList{QDate(2026, 3, 1), QDate(2026, 3, 31), qlonglong(12), qlonglong(120),
+                                       qlonglong(3), qlonglong(4)}));
     EXPECT_TRUE(s.texto.contains(" and cli.codigo_cli BETWEEN cast(? as bigint) and cast(? as bigint) \n"
                                  " and vn.codigo_ven BETWEEN cast(? as bigint) and cast(? as bigint) \n"));
 
@@ -104,7 +117,9 @@ TEST(RegistersSql, TireEntriesAlwaysFilterThePeriodAndBindCodesAsNumbers)
     };
     const Bad bad[] = {
         {{"01/03/2026", "31/03/2026", "1 or 1=1", "2", "", "", "", "", "", "", "", ""}, "edtCliIni", "Cliente Inicial"},
-        {{"01/03/2026", "31/03/2026", "", "", "", "", "1", "99999999999999999999", "", "", "", ""}, "edtCodPFim", "Pneu Final"},
+        {{"01/03/2026", "31/03/2026", "", "", "", "", "1", "99999999999999999999", "", "", "", ""},
+         "edtCodPFim",
+         "Pneu Final"},
         {{"", "31/03/2026", "", "", "", "", "", "", "", "", "", ""}, "edtDataIni", "Data Inicial"},
         {{"01/03/2026", "31/02/2026", "", "", "", "", "", "", "", "", "", ""}, "edtDataFim", "Data Final"},
     };

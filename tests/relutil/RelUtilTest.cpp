@@ -18,37 +18,57 @@ namespace {
 
 struct Mensagens {
     QStringList textos;
-    Mensagens() { setMensagem([this](const QString& t) { textos << t; }); }
+    Mensagens()
+    {
+        setMensagem([this](const QString &t) { textos << t; });
+    }
     ~Mensagens() { setMensagem({}); }
 };
 
-QString pad5(int n) { return QString::number(n).rightJustified(5, u' '); }
+QString pad5(int n)
+{
+    return QString::number(n).rightJustified(5, u' ');
+}
 
 // ERP cards of customers 10..50 (one card per customer, tire code = customer * 10),
 // billed on a service invoice when the customer is even.
-void writeErp(const QString& dir, int firstCli = 10, int lastCli = 50) {
+void writeErp(const QString &dir, int firstCli = 10, int lastCli = 50)
+{
     using kavim::dbf::DbfWriter;
     kavim::dbf::DbfWriterOptions o;
     o.overwrite = true;
-    std::vector<kavim::dbf::DbfFieldSpec> card = {{"CODIGO_FIC", 'C', 7}, {"CODCLI_FIC", 'C', 5}, {"DESEN_FIC", 'C', 5},
-                                                  {"MEDI_FIC", 'C', 5}, {"PROCES_FIC", 'C', 5}, {"NO_NF", 'N', 9},
-                                                  {"SER_NO_NF", 'C', 3}, {"VRRECA_FIC", 'N', 12, 2}};
+    std::vector<kavim::dbf::DbfFieldSpec> card = {
+        {"CODIGO_FIC", 'C', 7}, {"CODCLI_FIC", 'C', 5}, {"DESEN_FIC", 'C', 5}, {"MEDI_FIC", 'C', 5},
+        {"PROCES_FIC", 'C', 5}, {"NO_NF", 'N', 9},      {"SER_NO_NF", 'C', 3}, {"VRRECA_FIC", 'N', 12, 2}};
     for (int i = 1; i <= 6; ++i) {
         card.push_back({QStringLiteral("VRM%1_FIC").arg(i), 'N', 12, 2});
         card.push_back({QStringLiteral("QTDM%1_FIC").arg(i), 'N', 5});
     }
     auto fic = DbfWriter::create(dir + QStringLiteral("/SIFICHAP.DBF"), card, o);
-    auto cli = DbfWriter::create(dir + QStringLiteral("/CLIENTES.DBF"), {{"CODIGO_CLI", 'C', 5}, {"PROMOT_CLI", 'C', 5}}, o);
+    auto cli =
+        DbfWriter::create(dir + QStringLiteral("/CLIENTES.DBF"), {{"CODIGO_CLI", 'C', 5}, {"PROMOT_CLI", 'C', 5}}, o);
     auto pro = DbfWriter::create(dir + QStringLiteral("/SIESTPRO.DBF"), {{"CODIGO_PRO", 'C', 5}}, o);
-    auto nf = DbfWriter::create(dir + QStringLiteral("/SINF.DBF"), {{"CODIGO_NF", 'N', 9}, {"SERIE_NF", 'C', 3}, {"DATA_NF", 'D'}, {"NF_CAN", 'C', 1}}, o);
+    auto nf = DbfWriter::create(dir + QStringLiteral("/SINF.DBF"),
+                                {{"CODIGO_NF", 'N', 9}, {"SERIE_NF", 'C', 3}, {"DATA_NF", 'D'}, {"NF_CAN", 'C', 1}}, o);
     auto ser = DbfWriter::create(dir + QStringLiteral("/SINFSERV.DBF"),
-                                 {{"NO_NF_REG", 'N', 9}, {"SERIE_NF", 'C', 3}, {"NO_REG", 'N', 9}, {"DATA_NF", 'D'},
-                                  {"VR_DESC", 'N', 12, 2}, {"VRTOTAL_NF", 'N', 12, 2}}, o);
+                                 {{"NO_NF_REG", 'N', 9},
+                                  {"SERIE_NF", 'C', 3},
+                                  {"NO_REG", 'N', 9},
+                                  {"DATA_NF", 'D'},
+                                  {"VR_DESC", 'N', 12, 2},
+                                  {"VRTOTAL_NF", 'N', 12, 2}},
+                                 o);
     pro->append({pad5(1)});
     for (int c = firstCli; c <= lastCli; ++c) {
         cli->append({pad5(c), pad5(1)});
-        QVariantList v = {QString::number(c * 10).rightJustified(7, u'0'), pad5(c), pad5(c % 3 + 1), pad5(c % 4 + 1),
-                          pad5(1), 900 + c, QStringLiteral("1"), 100.0};
+        QVariantList v = {QString::number(c * 10).rightJustified(7, u'0'),
+                          pad5(c),
+                          pad5(c % 3 + 1),
+                          pad5(c % 4 + 1),
+                          pad5(1),
+                          900 + c,
+                          QStringLiteral("1"),
+                          100.0};
         for (int i = 1; i <= 6; ++i)
             v << 0.0 << 0;
         fic->append(v);
@@ -60,7 +80,8 @@ void writeErp(const QString& dir, int firstCli = 10, int lastCli = 50) {
 
 } // namespace
 
-TEST(RelUtil, OperationListsMapCodesToTables) {
+TEST(RelUtil, OperationListsMapCodesToTables)
+{
     Mensagens m;
     EXPECT_EQ(retornaTabelaOperacao(QStringLiteral("150")), QStringLiteral("OP_RASPA"));
     EXPECT_EQ(retornaNomeTabelaDB(150), QStringLiteral("OP_RASPA"));
@@ -81,18 +102,24 @@ TEST(RelUtil, OperationListsMapCodesToTables) {
     EXPECT_TRUE(std::is_sorted(longa.begin(), longa.end()));
 }
 
-TEST(RelUtil, TheReworkRuleCountsDownToThePassWithARecord) {
+TEST(RelUtil, TheReworkRuleCountsDownToThePassWithARecord)
+{
     kavim::test::ScratchDir dir;
-    const QString db = kavim::test::createProductionDb(dir.path(), {kavim::test::sourceDir() + QStringLiteral("/tests/relutil/fixture.sql")});
+    const QString db = kavim::test::createProductionDb(
+        dir.path(), {kavim::test::sourceDir() + QStringLiteral("/tests/relutil/fixture.sql")});
     kavim::test::DbConnection con(db);
     ASSERT_TRUE(con.isOpen()) << con.errorText().toStdString();
     Mensagens m;
-    const struct { const char* tire; int answer; int checks; } cases[] = {
-        {"501", 0, 3},  // pass 2 now, buffed only in pass 0: passes 2, 1, 0 checked
-        {"502", 1, 2},  // buffed in pass 1: passes 2, 1
-        {"503", 0, 3},  // never buffed
+    const struct {
+        const char *tire;
+        int answer;
+        int checks;
+    } cases[] = {
+        {"501", 0, 3}, // pass 2 now, buffed only in pass 0: passes 2, 1, 0 checked
+        {"502", 1, 2}, // buffed in pass 1: passes 2, 1
+        {"503", 0, 3}, // never buffed
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         int checks = 0;
         EXPECT_EQ(reprocessoDaOperacao(150, QString::fromLatin1(c.tire), con.db(), &checks), c.answer) << c.tire;
         EXPECT_EQ(checks, c.checks) << c.tire;
@@ -101,7 +128,8 @@ TEST(RelUtil, TheReworkRuleCountsDownToThePassWithARecord) {
     EXPECT_EQ(retornaReprocessoPneu(QStringLiteral("502"), con.db()), 2);
     EXPECT_EQ(retornaReprocessoPneu(QStringLiteral("999"), con.db()), 0);
     EXPECT_EQ(retornaReprocessoPneu(QStringLiteral("1 or 1=1"), con.db()), 0);
-    EXPECT_EQ(m.textos, QStringList(2, QStringLiteral("Erro código do pneu não encontrado ao analisar situação reprocesso!")));
+    EXPECT_EQ(m.textos,
+              QStringList(2, QStringLiteral("Erro código do pneu não encontrado ao analisar situação reprocesso!")));
     m.textos.clear();
     auto q = criaQuerySql(QStringLiteral("SELECT X FROM NO_SUCH_TABLE"), {}, con.db());
     EXPECT_FALSE(q->isActive());
@@ -111,29 +139,32 @@ TEST(RelUtil, TheReworkRuleCountsDownToThePassWithARecord) {
     EXPECT_EQ(q, nullptr);
 }
 
-TEST(RelUtil, BilledCardsBindTheRangesAsTheErpStoresThem) {
+TEST(RelUtil, BilledCardsBindTheRangesAsTheErpStoresThem)
+{
     QVariantList v;
     TFiltroFaturados f;
     f.minCli = QStringLiteral("12");
     f.maxCli = QStringLiteral("45");
     f.minPneu = QStringLiteral("5");
     f.maxPneu = QStringLiteral("123");
-    f.minMed = QStringLiteral("7");  // second field empty: no clause
+    f.minMed = QStringLiteral("7"); // second field empty: no clause
     f.minDt = QStringLiteral("01/06/2024");
     f.maxDt = QStringLiteral("30/06/2024");
     const QString sql = sqlFichasFaturadas(f, true, &v);
-    EXPECT_TRUE(sql.contains(QLatin1String(" where 1=1 and c.codigo_cli between ? and ? and p.codigo_fic between ? and ?  and ser.data_nf between ? and ?")));
+    EXPECT_TRUE(sql.contains(QLatin1String(" where 1=1 and c.codigo_cli between ? and ? and p.codigo_fic between ? and "
+                                           "?  and ser.data_nf between ? and ?")));
     EXPECT_FALSE(sql.contains(QLatin1String("medi_fic between")));
     EXPECT_TRUE(sql.contains(QLatin1String("inner join sinfserv ser")));
-    EXPECT_EQ(v, (QVariantList{QStringLiteral("   12"), QStringLiteral("   45"), QStringLiteral("0000005"), QStringLiteral("0000123"),
-                               QDate(2024, 6, 1), QDate(2024, 6, 30)}));
+    EXPECT_EQ(v, (QVariantList{QStringLiteral("   12"), QStringLiteral("   45"), QStringLiteral("0000005"),
+                               QStringLiteral("0000123"), QDate(2024, 6, 1), QDate(2024, 6, 30)}));
     EXPECT_TRUE(sqlFichasFaturadas(TFiltroFaturados{}, false, &v).contains(QLatin1String("left join sinfserv ser")));
     EXPECT_TRUE(v.isEmpty());
     f.minPneu = QStringLiteral("5'; drop table x");
     EXPECT_THROW(sqlFichasFaturadas(f, true, &v), Erro);
 }
 
-TEST(RelUtil, BilledCardsFillTheFilterOnlyWhenCardsAreFound) {
+TEST(RelUtil, BilledCardsFillTheFilterOnlyWhenCardsAreFound)
+{
     kavim::test::ScratchDir dir;
     writeErp(dir.path());
     kavim::dbf::DbfConnection erp;
@@ -142,7 +173,7 @@ TEST(RelUtil, BilledCardsFillTheFilterOnlyWhenCardsAreFound) {
     TFiltroFaturados f;
     f.minCli = QStringLiteral("12");
     f.maxCli = QStringLiteral("45");
-    f.minDesenho = QStringLiteral("9");  // only one bound: no clause, but overwritten
+    f.minDesenho = QStringLiteral("9"); // only one bound: no clause, but overwritten
     auto q = carregaFichasFaturadas(f, true, erp.database());
     int rows = 0;
     QStringList tires;
@@ -150,7 +181,7 @@ TEST(RelUtil, BilledCardsFillTheFilterOnlyWhenCardsAreFound) {
         ++rows;
         tires << q->value(QStringLiteral("codigo_fic")).toString();
     }
-    EXPECT_EQ(rows, 17);  // even customers 12..44
+    EXPECT_EQ(rows, 17); // even customers 12..44
     EXPECT_EQ(tires.first(), QStringLiteral("0000120"));
     TFiltroFaturados expected;
     expected.minCli = pad5(12);
@@ -160,11 +191,12 @@ TEST(RelUtil, BilledCardsFillTheFilterOnlyWhenCardsAreFound) {
     expected.minDesenho = pad5(1);
     expected.maxDesenho = pad5(3);
     expected.minMed = pad5(1);
-    expected.maxMed = pad5(3);  // even customers: sizes 1 and 3
+    expected.maxMed = pad5(3); // even customers: sizes 1 and 3
     expected.minDt = QStringLiteral("01/06/2024");
-    expected.maxDt = QStringLiteral("27/06/2024");  // customer 26: day 26 % 28 + 1
+    expected.maxDt = QStringLiteral("27/06/2024"); // customer 26: day 26 % 28 + 1
     EXPECT_EQ(f.minCli.toStdString(), expected.minCli.toStdString());
-    EXPECT_TRUE(f == expected) << f.maxDt.toStdString() << " " << f.minDt.toStdString() << " " << f.maxDesenho.toStdString();
+    EXPECT_TRUE(f == expected) << f.maxDt.toStdString() << " " << f.minDt.toStdString() << " "
+                               << f.maxDesenho.toStdString();
 
     // the temporary table is still there: the same call fails until the connection reopens
     q.reset();
@@ -184,7 +216,8 @@ TEST(RelUtil, BilledCardsFillTheFilterOnlyWhenCardsAreFound) {
     EXPECT_TRUE(none == given);
 }
 
-TEST(RelUtil, CrossingCopiesMatchesAndDeletesTheRest) {
+TEST(RelUtil, CrossingCopiesMatchesAndDeletesTheRest)
+{
     kavim::test::ScratchDir dir;
     writeErp(dir.path());
     kavim::dbf::DbfConnection erp;
@@ -203,7 +236,8 @@ TEST(RelUtil, CrossingCopiesMatchesAndDeletesTheRest) {
     };
     ClientDataset ds = dataset({120, 121, 300, 77});
     cruzaComFaturados(ds, fichas, true, 7, u'Z', {QStringLiteral("codcli_fic"), QStringLiteral("no_nf")},
-                      {QStringLiteral("CLIENTE"), QStringLiteral("NF")}, QStringLiteral("codigo_fic"), QStringLiteral("COD_PNEU"));
+                      {QStringLiteral("CLIENTE"), QStringLiteral("NF")}, QStringLiteral("codigo_fic"),
+                      QStringLiteral("COD_PNEU"));
     ASSERT_EQ(ds.rowCount(), 2);
     EXPECT_EQ(ds.value(0, 0).toLongLong(), 120);
     EXPECT_EQ(ds.value(0, 1).toString(), pad5(12));

@@ -41,8 +41,8 @@ const char *kPerOperator = R"({"report": "frxReport1", "datasets": ["Graf1"], "p
 std::unique_ptr<ClientDataset> operations()
 {
     const QDate d(2012, 2, 1);
-    return makeDataset({QStringLiteral("COD_USUARIO:int"), QStringLiteral("NOME_USUARIO:text"), QStringLiteral("DATA:date"),
-                        QStringLiteral("QTDE:int"), QStringLiteral("OPER:text")},
+    return makeDataset({QStringLiteral("COD_USUARIO:int"), QStringLiteral("NOME_USUARIO:text"),
+                        QStringLiteral("DATA:date"), QStringLiteral("QTDE:int"), QStringLiteral("OPER:text")},
                        {{7, QStringLiteral("JOÃO"), d, 5, QStringLiteral("010")},
                         {7, QStringLiteral("JOÃO"), d.addDays(1), 12, QStringLiteral("010")},
                         {7, QStringLiteral("JOÃO"), d.addDays(2), 3, QStringLiteral("020")},
@@ -122,7 +122,8 @@ TEST(Chart, PieOrBarsPerGroupFromTheGroupsRows)
     // Nothing active: the chart says so instead of drawing an empty frame.
     f.report->setChartSeriesActive(QStringLiteral("Chart1"), 1, false);
     const PreparedReport none = f.report->prepare();
-    EXPECT_EQ(drawingTexts(none, *chartItems(none)[0]), (QStringList{QStringLiteral("Operações por dia"), QStringLiteral("Sem dados")}));
+    EXPECT_EQ(drawingTexts(none, *chartItems(none)[0]),
+              (QStringList{QStringLiteral("Operações por dia"), QStringLiteral("Sem dados")}));
 
     EXPECT_THROW(f.report->setChartSeriesActive(QStringLiteral("Chart1"), 2, true), ReportError);
     EXPECT_THROW(f.report->setChartSeriesActive(QStringLiteral("Chart9"), 0, true), ReportError);
@@ -131,7 +132,8 @@ TEST(Chart, PieOrBarsPerGroupFromTheGroupsRows)
 TEST(Chart, OverAWholeDatasetEqualTextsAddUp)
 {
     // A bar chart of the quantity per operator over every row, above a listing of the rows.
-    const QByteArray json = R"({"report": "frxReport1", "datasets": ["Graf3", "Graf1"], "pages": [{"name": "Graf3", "bands": [
+    const QByteArray json =
+        R"({"report": "frxReport1", "datasets": ["Graf3", "Graf1"], "pages": [{"name": "Graf3", "bands": [
       {"type": "ReportTitle", "name": "ReportTitle1", "top": 0, "height": 260,
        "objects": [{"type": "chart", "name": "Chart3", "rect": [0, 0, 700, 250], "legend": false,
                     "series": [{"kind": "bar", "dataset": "Graf1", "x": "<Graf1.\"NOME_USUARIO\">", "y": "<Graf1.\"QTDE\">"}]}]},
@@ -152,12 +154,13 @@ TEST(Chart, OverAWholeDatasetEqualTextsAddUp)
     for (const PDrawItem &e : p.drawings[charts[0]->offset].items)
         if (e.text.isEmpty() && qAlpha(e.fill))
             heights.push_back(e.path.boundingRect().height());
-    ASSERT_EQ(heights.size(), 2u); // two bars, no legend
+    ASSERT_EQ(heights.size(), 2u);                           // two bars, no legend
     EXPECT_NEAR(heights[0] / heights[1], 20.0 / 12.0, 0.01); // 5 + 12 + 3 against 8 + 4
     EXPECT_EQ(pageTexts(p), QStringList{QStringLiteral("1|2")});
 
     // A Y value that is not a number stops the run with the chart named.
-    auto bad = makeDataset({QStringLiteral("NOME_USUARIO:text"), QStringLiteral("QTDE:text")}, {{QStringLiteral("ANA"), QStringLiteral("muitos")}});
+    auto bad = makeDataset({QStringLiteral("NOME_USUARIO:text"), QStringLiteral("QTDE:text")},
+                           {{QStringLiteral("ANA"), QStringLiteral("muitos")}});
     r->bindDataset(QStringLiteral("Graf1"), bad.get());
     try {
         r->prepare();
@@ -177,13 +180,17 @@ TEST(Chart, TemplateFaultsNameTheChart)
         {R"([])", "gráfico sem \"series\""},
         {R"([{"kind": "line", "dataBand": "MasterData1", "x": "1", "y": "1"}])", "\"kind\" deve ser pie ou bar"},
         {R"([{"kind": "pie", "x": "1", "y": "1"}])", "informe \"dataBand\""},
-        {R"([{"kind": "pie", "dataBand": "MasterData1", "dataset": "Dados", "x": "1", "y": "1"}])", "informe \"dataBand\""},
-        {R"([{"kind": "pie", "dataBand": "MasterData9", "x": "1", "y": "1"}])", "banda de dados \"MasterData9\" inexistente"},
+        {R"([{"kind": "pie", "dataBand": "MasterData1", "dataset": "Dados", "x": "1", "y": "1"}])",
+         "informe \"dataBand\""},
+        {R"([{"kind": "pie", "dataBand": "MasterData9", "x": "1", "y": "1"}])",
+         "banda de dados \"MasterData9\" inexistente"},
         {R"([{"kind": "pie", "dataset": "Outros", "x": "1", "y": "1"}])", "conjunto de dados \"Outros\" não declarado"},
-        {R"([{"kind": "pie", "dataBand": "MasterData1", "x": "<Outros.\"A\">", "y": "1"}])", "conjunto de dados \"Outros\" não declarado"},
+        {R"([{"kind": "pie", "dataBand": "MasterData1", "x": "<Outros.\"A\">", "y": "1"}])",
+         "conjunto de dados \"Outros\" não declarado"},
         {R"([{"kind": "pie", "dataBand": "MasterData1", "x": "(1", "y": "1"}])", "série 1, x"},
         {R"([{"kind": "pie", "dataBand": "MasterData1", "y": "1"}])", "informe as expressões"},
-        {R"([{"kind": "pie", "dataBand": "MasterData1", "x": "1", "y": "1", "colour": "red"}])", "propriedade desconhecida \"colour\""},
+        {R"([{"kind": "pie", "dataBand": "MasterData1", "x": "1", "y": "1", "colour": "red"}])",
+         "propriedade desconhecida \"colour\""},
     };
     for (const auto &c : cases) {
         const QByteArray json = onePage(QStringLiteral(R"(
@@ -228,7 +235,8 @@ TEST(Chart, PreparedFileKeepsTheChartAndOlderFilesStillOpen)
     // A file of the previous format (no drawings) still opens; a newer one gets a message.
     const PreparedReport plain = [] {
         auto ds = makeDataset({QStringLiteral("COD:int")}, {{1}, {2}});
-        auto r = makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados",
+        auto r = makeReport(
+            onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados",
             "objects": [{"type": "text", "name": "Cod", "rect": [0, 0, 100, 20], "field": "Dados.\"COD\""}]})"));
         r->bindDataset(QStringLiteral("Dados"), ds.get());
         return r->prepare();
@@ -237,9 +245,9 @@ TEST(Chart, PreparedFileKeepsTheChartAndOlderFilesStillOpen)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    bytes.chop(4);                 // the empty list of drawings
+    bytes.chop(4); // the empty list of drawings
     bytes[4] = 0;
-    bytes[5] = 3;                  // the version before drawings
+    bytes[5] = 3; // the version before drawings
     file.seek(0);
     file.write(bytes);
     file.resize(bytes.size());

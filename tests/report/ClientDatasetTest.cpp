@@ -20,7 +20,8 @@ TEST(ClientDataset, LoadsAQueryAndLocatesRows)
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("create table t (cod integer, nome text, preco real)")));
-        ASSERT_TRUE(q.exec(QStringLiteral("insert into t values (1, 'Banda', 10.5), (2, 'Manchão', null), (3, 'banda larga', 2)")));
+        ASSERT_TRUE(q.exec(
+            QStringLiteral("insert into t values (1, 'Banda', 10.5), (2, 'Manchão', null), (3, 'banda larga', 2)")));
         ClientDataset ds;
         ds.addCalculatedField(QStringLiteral("DOBRO"), QMetaType::Double, [](const ClientDataset &d, int row) {
             return d.value(row, d.columnIndex(QStringLiteral("PRECO"))).toDouble() * 2;

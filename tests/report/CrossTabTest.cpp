@@ -20,8 +20,9 @@ using namespace kavim::test;
 
 namespace {
 
-const QStringList kOperations = {QStringLiteral("NOME_USUARIO:text"), QStringLiteral("DATA:date"), QStringLiteral("DIA:text"),
-                                 QStringLiteral("QUANTIDADE:int"), QStringLiteral("cod_operacao:int")};
+const QStringList kOperations = {QStringLiteral("NOME_USUARIO:text"), QStringLiteral("DATA:date"),
+                                 QStringLiteral("DIA:text"), QStringLiteral("QUANTIDADE:int"),
+                                 QStringLiteral("cod_operacao:int")};
 
 // A page header and a one-row band holding the cross table `crossTab` (its JSON members).
 QByteArray crossTabTemplate(const QString &crossTab, const QString &pageExtra = QString())
@@ -85,7 +86,10 @@ const PItem *findText(const PreparedReport &p, int page, const QString &text)
     return nullptr;
 }
 
-QDate day(int d, int m) { return QDate(2024, m, d); }
+QDate day(int d, int m)
+{
+    return QDate(2024, m, d);
+}
 
 } // namespace
 
@@ -93,15 +97,16 @@ TEST(CrossTab, DailyOperationsTotalsPerLevelInAscendingOrder)
 {
     // Rows come unsorted; one cell gets two rows (two plant sections) that are summed.
     auto data = makeDataset(kOperations, {
-        {QStringLiteral("Bruno"), day(1, 3), QStringLiteral("SEX."), 5, 150},
-        {QStringLiteral("Ana"), day(2, 3), QStringLiteral("SAB."), 4, 9},
-        {QStringLiteral("Ana"), day(1, 3), QStringLiteral("SEX."), 2, 9},
-        {QStringLiteral("Ângela"), day(1, 3), QStringLiteral("SEX."), 1, 9},
-        {QStringLiteral("Ana"), day(1, 3), QStringLiteral("SEX."), 1, 150},
-        {QStringLiteral("Ana"), day(1, 3), QStringLiteral("SEX."), 3, 9},
-        {QStringLiteral("Ana"), day(10, 2), QStringLiteral("SAB."), 7, 150},
-    });
-    const PreparedReport p = run(crossTabTemplate(QString::fromUtf8(kDaily), QStringLiteral(", \"orientation\": \"landscape\"")), *data);
+                                             {QStringLiteral("Bruno"), day(1, 3), QStringLiteral("SEX."), 5, 150},
+                                             {QStringLiteral("Ana"), day(2, 3), QStringLiteral("SAB."), 4, 9},
+                                             {QStringLiteral("Ana"), day(1, 3), QStringLiteral("SEX."), 2, 9},
+                                             {QStringLiteral("Ângela"), day(1, 3), QStringLiteral("SEX."), 1, 9},
+                                             {QStringLiteral("Ana"), day(1, 3), QStringLiteral("SEX."), 1, 150},
+                                             {QStringLiteral("Ana"), day(1, 3), QStringLiteral("SEX."), 3, 9},
+                                             {QStringLiteral("Ana"), day(10, 2), QStringLiteral("SAB."), 7, 150},
+                                         });
+    const PreparedReport p =
+        run(crossTabTemplate(QString::fromUtf8(kDaily), QStringLiteral(", \"orientation\": \"landscape\"")), *data);
     ASSERT_EQ(p.pageCount(), 1);
     // Operation 9 before 150 (numbers), 10/02 before 01/03 (dates), Ângela between Ana and
     // Bruno (texts); no total per date, a total per operator and one for the whole table.
@@ -140,16 +145,17 @@ TEST(CrossTab, DailyOperationsTotalsPerLevelInAscendingOrder)
 
 TEST(CrossTab, MonthlyCountWithTwoColumnLevelsAndTheirTotals)
 {
-    auto data = makeDataset({QStringLiteral("TIPO:text"), QStringLiteral("ACESSORIO:text"), QStringLiteral("ANO:int"),
-                             QStringLiteral("M:text"), QStringLiteral("COD:int")},
-                            {
-                                {QStringLiteral("PROTETOR"), QStringLiteral("P1"), 2024, QStringLiteral("02-FEV"), 7},
-                                {QStringLiteral("ENVELOPE"), QStringLiteral("A1"), 2024, QStringLiteral("01-JAN"), 1},
-                                {QStringLiteral("ENVELOPE"), QStringLiteral("A1"), 2023, QStringLiteral("12-DEZ"), 2},
-                                {QStringLiteral("ENVELOPE"), QStringLiteral("A2"), 2024, QStringLiteral("02-FEV"), QVariant()},
-                                {QStringLiteral("ENVELOPE"), QStringLiteral("A1"), 2023, QStringLiteral("12-DEZ"), 3},
-                                {QStringLiteral("ENVELOPE"), QStringLiteral("A2"), 2024, QStringLiteral("01-JAN"), 4},
-                            });
+    auto data =
+        makeDataset({QStringLiteral("TIPO:text"), QStringLiteral("ACESSORIO:text"), QStringLiteral("ANO:int"),
+                     QStringLiteral("M:text"), QStringLiteral("COD:int")},
+                    {
+                        {QStringLiteral("PROTETOR"), QStringLiteral("P1"), 2024, QStringLiteral("02-FEV"), 7},
+                        {QStringLiteral("ENVELOPE"), QStringLiteral("A1"), 2024, QStringLiteral("01-JAN"), 1},
+                        {QStringLiteral("ENVELOPE"), QStringLiteral("A1"), 2023, QStringLiteral("12-DEZ"), 2},
+                        {QStringLiteral("ENVELOPE"), QStringLiteral("A2"), 2024, QStringLiteral("02-FEV"), QVariant()},
+                        {QStringLiteral("ENVELOPE"), QStringLiteral("A1"), 2023, QStringLiteral("12-DEZ"), 3},
+                        {QStringLiteral("ENVELOPE"), QStringLiteral("A2"), 2024, QStringLiteral("01-JAN"), 4},
+                    });
     const PreparedReport p = run(crossTabTemplate(QStringLiteral(R"(
       "rows": [{"field": "TIPO", "caption": "TIPO", "total": "Grand Total"},
                {"field": "ACESSORIO", "caption": "ACESSÓRIO", "total": "Total"}],
@@ -264,7 +270,8 @@ TEST(CrossTab, TemplateAndFieldErrorsNameTheObject)
         {R"("columns": [{"field": "cod_operacao"}], "cell": {"field": "QUANTIDADE"})", "sem \"rows\""},
         {R"("rows": [{"field": "DIA"}], "columns": [{"field": "cod_operacao"}], "cell": {"field": "QUANTIDADE", "function": "avg"})",
          "\"function\" inválida"},
-        {R"("rows": [{"field": "DIA"}], "columns": [{"field": "cod_operacao"}], "cell": {"function": "sum"})", "precisa de \"field\""},
+        {R"("rows": [{"field": "DIA"}], "columns": [{"field": "cod_operacao"}], "cell": {"function": "sum"})",
+         "precisa de \"field\""},
         {R"("rows": [{"field": "DIA", "colour": 1}], "columns": [{"field": "cod_operacao"}], "cell": {"field": "QUANTIDADE"})",
          "propriedade desconhecida \"colour\""},
     };
@@ -273,14 +280,16 @@ TEST(CrossTab, TemplateAndFieldErrorsNameTheObject)
             makeReport(crossTabTemplate(QString::fromUtf8(c.members)));
             ADD_FAILURE() << "accepted: " << c.members;
         } catch (const TemplateError &e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message)) && e.message().contains(u"MasterData1/Cruzada"))
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message)) &&
+                        e.message().contains(u"MasterData1/Cruzada"))
                 << e.message().toStdString();
         }
     }
     // Not on a band fixed to the page.
     QByteArray onHeader = crossTabTemplate(QStringLiteral(
         R"("rows": [{"field": "DIA"}], "columns": [{"field": "cod_operacao"}], "cell": {"field": "QUANTIDADE"})"));
-    onHeader.replace(R"("type": "MasterData", "name": "MasterData1")", R"("type": "PageHeader", "name": "MasterData1")");
+    onHeader.replace(R"("type": "MasterData", "name": "MasterData1")",
+                     R"("type": "PageHeader", "name": "MasterData1")");
     onHeader.replace(R"(, "rowCount": 1)", "");
     EXPECT_THROW(makeReport(onHeader), TemplateError);
     // A field the bound dataset lacks is named when the report is prepared.
@@ -292,7 +301,8 @@ TEST(CrossTab, TemplateAndFieldErrorsNameTheObject)
         r->prepare();
         ADD_FAILURE() << "prepared without the field";
     } catch (const ReportError &e) {
-        EXPECT_TRUE(e.message().contains(u"\"SETOR\"") && e.message().contains(u"Cruzada")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"\"SETOR\"") && e.message().contains(u"Cruzada"))
+            << e.message().toStdString();
     }
 }
 

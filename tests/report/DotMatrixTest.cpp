@@ -41,10 +41,11 @@ const char *kLabels = R"({"report": "fImpMat", "datasets": ["EtiquetaColeta"], "
 
 std::unique_ptr<ClientDataset> labelRows()
 {
-    return makeDataset({"COD_PNEU:int", "CLIENTES:text", "MARCA:text", "SERV:text", "NUMPNEU:text"},
-                       {{1001, QStringLiteral("00001 - JOSÉ AÇÃO ☃ TRANSPORTES E LOGÍSTICA"), "PIRELLI", "RECAP", "F-1"},
-                        {1002, QStringLiteral("00002 - B\x1b@ TRANSPORTES"), "MICHELIN", "RECAP", "F-2"},
-                        {1003, QStringLiteral("00003 - C\U0001F69A"), "GOODYEAR", "CONSERTO", "F-3"}});
+    return makeDataset(
+        {"COD_PNEU:int", "CLIENTES:text", "MARCA:text", "SERV:text", "NUMPNEU:text"},
+        {{1001, QStringLiteral("00001 - JOSÉ AÇÃO ☃ TRANSPORTES E LOGÍSTICA"), "PIRELLI", "RECAP", "F-1"},
+         {1002, QStringLiteral("00002 - B\x1b@ TRANSPORTES"), "MICHELIN", "RECAP", "F-2"},
+         {1003, QStringLiteral("00003 - C\U0001F69A"), "GOODYEAR", "CONSERTO", "F-3"}});
 }
 
 PreparedReport prepareLabels(const ClientDataset &rows)
@@ -55,9 +56,26 @@ PreparedReport prepareLabels(const ClientDataset &rows)
     return report->prepare();
 }
 
-QByteArray sp(int n) { return QByteArray(n, ' '); }
-QByteArray boldWide(const char *text) { return QByteArray("\x1b" "E\x1b" "W\x01", 5) + text + QByteArray("\x1b" "W\x00\x1b" "F", 5); }
-QByteArray condensed(const char *text) { return '\x0f' + QByteArray(text) + '\x12'; }
+QByteArray sp(int n)
+{
+    return QByteArray(n, ' ');
+}
+QByteArray boldWide(const char *text)
+{
+    return QByteArray("\x1b"
+                      "E\x1b"
+                      "W\x01",
+                      5) +
+           text +
+           QByteArray("\x1b"
+                      "W\x00\x1b"
+                      "F",
+                      5);
+}
+QByteArray condensed(const char *text)
+{
+    return '\x0f' + QByteArray(text) + '\x12';
+}
 
 // The pages of a stream (after the initialisation string), each split into its printer lines.
 std::vector<QList<QByteArray>> pagesOf(QByteArray stream, int initLength)
@@ -91,16 +109,18 @@ TEST(DotMatrix, StreamPlacesFieldsAtTheirLineAndColumnWithStyles)
     EXPECT_EQ(p1[0], sp(7) + boldWide("1001") + sp(50 - 7 - 8) + boldWide("1002") + "\r");
     // Line 2: the customer cut to its 32 columns, in code page 850 (É 90, Ç 80, Ã C7, ☃ '?'),
     // control characters of the data printed as blanks.
-    EXPECT_EQ(p1[1], sp(7) + QByteArray("00001 - JOS\x90 A\x80\xc7O ? TRANSPORTES") + sp(12) + "00002 - B @ TRANSPORTES\r");
+    EXPECT_EQ(p1[1],
+              sp(7) + QByteArray("00001 - JOS\x90 A\x80\xc7O ? TRANSPORTES") + sp(12) + "00002 - B @ TRANSPORTES\r");
     // Line 3 empty: the two-line customer box prints one line.
     EXPECT_EQ(p1[2], "\r");
     // The preview shows what the printer prints.
-    EXPECT_TRUE(prepared.pageTexts(0).contains(QStringLiteral("00001 - JOSÉ AÇÃO ? TRANSPORTES "))) << pageTexts(prepared).join(u'#').toStdString();
+    EXPECT_TRUE(prepared.pageTexts(0).contains(QStringLiteral("00001 - JOSÉ AÇÃO ? TRANSPORTES ")))
+        << pageTexts(prepared).join(u'#').toStdString();
     EXPECT_EQ(p1[3], sp(27) + "PIRELLI" + sp(50 + 20 - 27 - 7) + "MICHELIN\r");
     // Line 5: after a condensed text the next column is reached with ESC $ (1/60 inch);
     // the right-aligned fire number fills its 12 columns.
-    EXPECT_EQ(p1[4], sp(7) + condensed("RECAP") + QByteArray("\x1b$\xa2\x00", 4) + sp(9) + "F-1" + sp(11)
-                         + condensed("RECAP") + QByteArray("\x1b$\xa4\x01", 4) + sp(9) + "F-2");
+    EXPECT_EQ(p1[4], sp(7) + condensed("RECAP") + QByteArray("\x1b$\xa2\x00", 4) + sp(9) + "F-1" + sp(11) +
+                         condensed("RECAP") + QByteArray("\x1b$\xa4\x01", 4) + sp(9) + "F-2");
     EXPECT_EQ(pages[1][0], sp(7) + boldWide("1003") + "\r");
     EXPECT_EQ(pages[1][1], sp(7) + "00003 - C?\r") << "a character beyond 16 bits is one '?'";
 
@@ -112,9 +132,10 @@ TEST(DotMatrix, StreamPlacesFieldsAtTheirLineAndColumnWithStyles)
     ASSERT_TRUE(reopened.load(fp));
     EXPECT_EQ(dotMatrixStream(reopened), stream);
     // The page range of a print: only page 2.
-    EXPECT_EQ(dotMatrixStream(prepared, 1, 1), QByteArray("\x1b\x43\x21\x1b\x12", 5) + sp(7) + boldWide("1003") + "\r\n" + sp(7) + "00003 - C?\r\n\r\n"
-                                                    + sp(27) + "GOODYEAR\r\n" + sp(7) + condensed("CONSERTO") + QByteArray("\x1b$\xa2\x00", 4)
-                                                    + sp(9) + "F-3\f");
+    EXPECT_EQ(dotMatrixStream(prepared, 1, 1), QByteArray("\x1b\x43\x21\x1b\x12", 5) + sp(7) + boldWide("1003") +
+                                                   "\r\n" + sp(7) + "00003 - C?\r\n\r\n" + sp(27) + "GOODYEAR\r\n" +
+                                                   sp(7) + condensed("CONSERTO") + QByteArray("\x1b$\xa2\x00", 4) +
+                                                   sp(9) + "F-3\f");
 }
 
 TEST(DotMatrix, PrnExportWritesTheStreamAndRefusesOtherReports)
@@ -130,7 +151,8 @@ TEST(DotMatrix, PrnExportWritesTheStreamAndRefusesOtherReports)
     EXPECT_EQ(f.readAll(), dotMatrixStream(prepared));
 
     const auto data = makeDataset({"COD:int"}, {{1}});
-    auto listing = makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 16, "dataset": "Dados",
+    auto listing =
+        makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 16, "dataset": "Dados",
         "objects": [{"name": "Cod", "rect": [0, 0, 80, 16], "field": "Dados.\"COD\""}]})"));
     listing->bindDataset(QStringLiteral("Dados"), data.get());
     const QString other = dir.filePath(QStringLiteral("listagem.prn"));
@@ -141,17 +163,23 @@ TEST(DotMatrix, PrnExportWritesTheStreamAndRefusesOtherReports)
 
 TEST(DotMatrix, TemplateErrorsNameTheObject)
 {
-    struct Case { const char *object; const char *expected; };
+    struct Case {
+        const char *object;
+        const char *expected;
+    };
     const Case cases[] = {
         {R"({"name": "L", "type": "line", "cell": [1, 1, 5]})", "só objetos \"text\""},
         {R"({"name": "T", "cell": [0, 1, 5], "text": "x"})", "inteiros a partir de 1"},
         {R"({"name": "T", "cell": [1, 1], "text": "x"})", "\"cell\" deve ser"},
-        {R"({"name": "T", "cell": [1, 1, 5], "text": "x", "style": "italic"})", "estilo de caractere inválido \"italic\""},
+        {R"({"name": "T", "cell": [1, 1, 5], "text": "x", "style": "italic"})",
+         "estilo de caractere inválido \"italic\""},
         {R"({"name": "T", "rect": [0, 0, 5, 5], "cell": [1, 1, 5], "text": "x"})", "propriedade desconhecida \"rect\""},
     };
     for (const Case &c : cases) {
-        const QByteArray json = QByteArray(R"({"report": "r", "dotMatrix": {"init": ""}, "pages": [{"name": "P", "size": [80, 66],
-            "bands": [{"type": "MasterData", "name": "B", "top": 0, "height": 2, "objects": [)") + c.object + "]}]}]}";
+        const QByteArray json =
+            QByteArray(R"({"report": "r", "dotMatrix": {"init": ""}, "pages": [{"name": "P", "size": [80, 66],
+            "bands": [{"type": "MasterData", "name": "B", "top": 0, "height": 2, "objects": [)") +
+            c.object + "]}]}]}";
         try {
             parseTemplate(json, QStringLiteral("m.json"));
             ADD_FAILURE() << "accepted " << c.object;
@@ -161,7 +189,9 @@ TEST(DotMatrix, TemplateErrorsNameTheObject)
         }
     }
     try {
-        parseTemplate(R"({"report": "r", "dotMatrix": {"init": "1B 4G"}, "pages": [{"name": "P", "size": [80, 66], "bands": []}]})", QStringLiteral("m.json"));
+        parseTemplate(
+            R"({"report": "r", "dotMatrix": {"init": "1B 4G"}, "pages": [{"name": "P", "size": [80, 66], "bands": []}]})",
+            QStringLiteral("m.json"));
         ADD_FAILURE() << "accepted a bad initialisation string";
     } catch (const TemplateError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("\"4G\""))) << e.message().toStdString();
@@ -213,35 +243,44 @@ class PrivateCups {
 public:
     bool start(QString *why)
     {
-        const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        const QString lpadmin = QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"),
+                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        const QString lpadmin = QStandardPaths::findExecutable(QStringLiteral("lpadmin"),
+                                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
         if (cupsd.isEmpty() || lpadmin.isEmpty())
             return fail(why, QStringLiteral("cupsd or lpadmin not installed"));
         if (getuid() != 0)
             return fail(why, QStringLiteral("a private cupsd needs root"));
         const QString root = m_dir.path();
-        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                        | QFileDevice::WriteOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                                        | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                                        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
         for (const char *d : {"spool", "spool/tmp", "cache", "state", "log", "etc", "etc/ppd", "bin/backend"})
             QDir(root).mkpath(QString::fromLatin1(d));
         for (const char *d : {"filter", "daemon", "cgi-bin", "notifier", "monitor"})
-            QFile::link(QStringLiteral("/usr/lib/cups/") + QLatin1String(d), root + QStringLiteral("/bin/") + QLatin1String(d));
-        write(QStringLiteral("bin/backend/capture"), QStringLiteral("#!/bin/sh\nif [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Captura\"'; exit 0; fi\n"
-                                                                  "cat \"${6:--}\" >> \"${DEVICE_URI#capture:}\"\n"));
-        QFile::setPermissions(root + QStringLiteral("/bin/backend/capture"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                                           | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+            QFile::link(QStringLiteral("/usr/lib/cups/") + QLatin1String(d),
+                        root + QStringLiteral("/bin/") + QLatin1String(d));
+        write(QStringLiteral("bin/backend/capture"),
+              QStringLiteral(
+                  "#!/bin/sh\nif [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Captura\"'; exit 0; fi\n"
+                  "cat \"${6:--}\" >> \"${DEVICE_URI#capture:}\"\n"));
+        QFile::setPermissions(root + QStringLiteral("/bin/backend/capture"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                  QFileDevice::ExeOther);
         m_socket = root + QStringLiteral("/cups.sock");
-        write(QStringLiteral("etc/cupsd.conf"), QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
-                                                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                                             "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n")
-                                                  .arg(m_socket));
+        write(QStringLiteral("etc/cupsd.conf"),
+              QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                             "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n")
+                  .arg(m_socket));
         write(QStringLiteral("etc/cups-files.conf"),
               QStringLiteral("ServerRoot %1/etc\nRequestRoot %1/spool\nTempDir %1/spool/tmp\nCacheDir %1/cache\n"
-                             "StateDir %1/state\nServerBin %1/bin\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n")
+                             "StateDir %1/state\nServerBin %1/bin\nErrorLog %1/log/error_log\nAccessLog "
+                             "%1/log/access_log\nPageLog %1/log/page_log\n")
                   .arg(root));
-        m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/etc/cupsd.conf"), QStringLiteral("-s"),
-                              root + QStringLiteral("/etc/cups-files.conf")});
+        m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/etc/cupsd.conf"),
+                              QStringLiteral("-s"), root + QStringLiteral("/etc/cups-files.conf")});
         if (!m_cupsd.waitForStarted(5000))
             return fail(why, QStringLiteral("cupsd did not start"));
         for (int i = 0; i < 100 && !QFile::exists(m_socket); ++i)
@@ -250,8 +289,8 @@ public:
         cupsSetServer(m_socket.toUtf8().constData());
         m_output = root + QStringLiteral("/out.prn");
         QProcess admin;
-        admin.start(lpadmin, {QStringLiteral("-p"), QStringLiteral("matricial"), QStringLiteral("-E"), QStringLiteral("-v"),
-                              QStringLiteral("capture:") + m_output});
+        admin.start(lpadmin, {QStringLiteral("-p"), QStringLiteral("matricial"), QStringLiteral("-E"),
+                              QStringLiteral("-v"), QStringLiteral("capture:") + m_output});
         if (!admin.waitForFinished(20000) || admin.exitCode() != 0)
             return fail(why, QStringLiteral("lpadmin failed: ") + QString::fromLocal8Bit(admin.readAllStandardError()));
         return true;
@@ -306,7 +345,8 @@ TEST(DotMatrix, RawJobReachesTheQueueUnchanged)
     const PreparedReport prepared = prepareLabels(*rows);
     const QByteArray stream = dotMatrixStream(prepared);
     QString error;
-    ASSERT_TRUE(printRaw(stream, QStringLiteral("matricial"), QStringLiteral("Etiquetas"), &error)) << error.toStdString();
+    ASSERT_TRUE(printRaw(stream, QStringLiteral("matricial"), QStringLiteral("Etiquetas"), &error))
+        << error.toStdString();
     EXPECT_EQ(cups.output(int(stream.size())), stream);
 
     // Printing the report without the dialog goes the same raw way: to the template's

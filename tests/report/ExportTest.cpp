@@ -58,7 +58,9 @@ std::unique_ptr<ClientDataset> listingData(int n)
     for (int i = 1; i <= n; ++i)
         rows.push_back({i, QStringLiteral("Cliente %1%2").arg(i).arg(i == 2 ? QStringLiteral("; \"Zé\"") : QString()),
                         i * 1234.5, QStringLiteral("Grupo %1").arg((i - 1) / 4 + 1)});
-    return makeDataset({QStringLiteral("COD:int"), QStringLiteral("NOME:text"), QStringLiteral("VALOR:double"), QStringLiteral("GRP:text")}, rows);
+    return makeDataset({QStringLiteral("COD:int"), QStringLiteral("NOME:text"), QStringLiteral("VALOR:double"),
+                        QStringLiteral("GRP:text")},
+                       rows);
 }
 
 PreparedReport prepareListing(int rows)
@@ -84,8 +86,8 @@ TEST(Export, PdfTextIsExtractableAndFontsEmbedded)
     EXPECT_TRUE(text.contains(QStringLiteral("Página: 1/%1").arg(p.pageCount())));
     EXPECT_TRUE(text.contains(QStringLiteral("Página: %1/%1").arg(p.pageCount())));
     EXPECT_TRUE(text.contains(QStringLiteral("Cliente 2; \"Zé\"")));
-    EXPECT_TRUE(text.contains(QStringLiteral("86.415,00")));            // 70 * 1234.5
-    EXPECT_TRUE(text.contains(QStringLiteral("Soma: R$ 12.345,00")));   // rows 1..4
+    EXPECT_TRUE(text.contains(QStringLiteral("86.415,00")));          // 70 * 1234.5
+    EXPECT_TRUE(text.contains(QStringLiteral("Soma: R$ 12.345,00"))); // rows 1..4
     EXPECT_TRUE(text.contains(QStringLiteral("Total de registros: 70")));
     EXPECT_FALSE(p.warnings.filter(QStringLiteral("Tahoma")).isEmpty()); // the substitution is reported
     // The fonts are embedded (pdffonts lists them as embedded subsets).
@@ -113,12 +115,13 @@ TEST(Export, TextAndCsvRebuildTheGrid)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains(QStringLiteral("1;Cliente 1;1.234,50"))) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("2;\"Cliente 2; \"\"Zé\"\"\";2.469,00"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("2;\"Cliente 2; \"\"Zé\"\"\";2.469,00")))
+        << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Código;\"Nome; apelido\";Valor")));
     QFile txt(dir.file(QStringLiteral("r.txt")));
     ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(txt.readAll());
-    EXPECT_FALSE(text.contains(QStringLiteral("\n\n")));   // no empty lines
+    EXPECT_FALSE(text.contains(QStringLiteral("\n\n"))); // no empty lines
     EXPECT_FALSE(text.contains(u'|'));
     // Columns line up: the value column ends at the same place on every data line.
     int end = -1;
@@ -164,7 +167,8 @@ TEST(Export, PageImagesAndDecodableBarcode)
     ASSERT_TRUE(renderPageImage(listing, 0, 96).save(imageFolder() + QStringLiteral("/listing.png")));
 
     // A label with a rotated Code 128 C bar code, in three columns.
-    const QByteArray json = R"({"report": "frxEtiqueta", "datasets": ["Dados"], "pages": [{"name": "Page1", "paper": [110, 160], "margins": 4,
+    const QByteArray json =
+        R"({"report": "frxEtiqueta", "datasets": ["Dados"], "pages": [{"name": "Page1", "paper": [110, 160], "margins": 4,
       "bands": [{"type": "MasterData", "name": "MasterData1", "top": 0, "height": 200, "dataset": "Dados", "columns": 3, "columnWidth": 130, "columnGap": 6,
         "objects": [{"type": "shape", "name": "Borda", "rect": [0, 0, 128, 196], "shape": "roundRect"},
                     {"type": "text", "name": "Cod", "rect": [4, 4, 120, 18], "text": "Pneu [Dados.\"COD\"]", "font": {"family": "Arial", "size": 9, "bold": true}},
@@ -176,7 +180,8 @@ TEST(Export, PageImagesAndDecodableBarcode)
     ASSERT_EQ(labels.pageCount(), 1);
     const QString png = imageFolder() + QStringLiteral("/labels.png");
     ASSERT_TRUE(renderPageImage(labels, 0, 300).save(png));
-    EXPECT_TRUE(labels.warnings.filter(QStringLiteral("Arial Black")).size() == 1); // human-readable text font substituted, reported
+    EXPECT_TRUE(labels.warnings.filter(QStringLiteral("Arial Black")).size() ==
+                1); // human-readable text font substituted, reported
 
     if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
         GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
@@ -185,7 +190,8 @@ TEST(Export, PageImagesAndDecodableBarcode)
     ASSERT_TRUE(zbar.waitForFinished(30000));
     const QString decoded = QString::fromUtf8(zbar.readAllStandardOutput());
     EXPECT_TRUE(decoded.contains(QStringLiteral("CODE-128:123456"))) << decoded.toStdString();
-    EXPECT_TRUE(decoded.contains(QStringLiteral("CODE-128:07654321"))) << decoded.toStdString(); // odd digits: leading zero
+    EXPECT_TRUE(decoded.contains(QStringLiteral("CODE-128:07654321")))
+        << decoded.toStdString(); // odd digits: leading zero
     EXPECT_TRUE(decoded.contains(QStringLiteral("CODE-128:42"))) << decoded.toStdString();
 }
 

@@ -36,8 +36,8 @@ TEST(DisplayFormat, BrazilianNumbersDatesAndTimes)
         {7.0, "%g", QChar(), "7"},
         {1234.5, "%2.2f", QChar(u'.'), "1234.50"},
         {QVariant(qlonglong(42)), "%2.2n", QChar(), "42,00"},
-        {QStringLiteral("12,5"), "%2.2f", QChar(), "12,50"},          // a numeric text still formats
-        {QStringLiteral("abc"), "%2.2f", QChar(), "abc"},             // text that is no number prints as it is
+        {QStringLiteral("12,5"), "%2.2f", QChar(), "12,50"}, // a numeric text still formats
+        {QStringLiteral("abc"), "%2.2f", QChar(), "abc"},    // text that is no number prints as it is
         {when, "hh:mm:ss", QChar(), "14:07:09"},
         {when, "hh:mm", QChar(), "14:07"},
         {when.date(), "dd-mm-yyyy", QChar(), "05-03-2024"},
@@ -77,7 +77,10 @@ public:
     QVariant aggregateValue(int) override { return QVariant(); }
 };
 
-QVariant eval(const QString &text, MapContext &ctx) { return parseExpression(text)->eval(ctx); }
+QVariant eval(const QString &text, MapContext &ctx)
+{
+    return parseExpression(text)->eval(ctx);
+}
 
 TEST(Expressions, OperatorsFunctionsAndLiterals)
 {
@@ -86,7 +89,10 @@ TEST(Expressions, OperatorsFunctionsAndLiterals)
     ctx.vars.insert(QStringLiteral("preco"), 2.5);
     ctx.vars.insert(QStringLiteral("descr"), QStringLiteral("  Pneu  "));
     ctx.vars.insert(QStringLiteral("nulo"), QVariant());
-    const struct { const char *expr; QVariant expected; } cases[] = {
+    const struct {
+        const char *expr;
+        QVariant expected;
+    } cases[] = {
         {"1 + 2 * 3", qlonglong(7)},
         {"(1 + 2) * 3", qlonglong(9)},
         {"<qtde> * <preco>", 17.5},

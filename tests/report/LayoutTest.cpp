@@ -75,8 +75,9 @@ TEST(Layout, CountPerGroupAndInFooterWithScriptHiddenRows)
     });
     const QStringList texts = pageTexts(r->prepare());
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(texts[0], QStringLiteral("Grupo G0|1|3|Qtde: 3 impressas: 2 soma: 6|Grupo G1|5|Qtde: 2 impressas: 1 soma: 9|"
-                                       "Total: 5 média: 3|Pares: 2"));
+    EXPECT_EQ(texts[0],
+              QStringLiteral("Grupo G0|1|3|Qtde: 3 impressas: 2 soma: 6|Grupo G1|5|Qtde: 2 impressas: 1 soma: 9|"
+                             "Total: 5 média: 3|Pares: 2"));
     // A second run starts afresh (script variables, aggregates).
     EXPECT_EQ(pageTexts(r->prepare()), texts);
 }
@@ -106,7 +107,8 @@ TEST(Layout, CompanyVariableWithSingleQuote)
         auto r = makeReport(onePage(kTitleAndData));
         r->bindDataset(QStringLiteral("Dados"), ds.get());
         r->setVariable(QStringLiteral("empresa"), expr);
-        EXPECT_TRUE(pageTexts(r->prepare())[0].startsWith(QStringLiteral("Empresa: D'Avila Pneus|"))) << expr.toStdString();
+        EXPECT_TRUE(pageTexts(r->prepare())[0].startsWith(QStringLiteral("Empresa: D'Avila Pneus|")))
+            << expr.toStdString();
     }
     auto r = makeReport(onePage(kTitleAndData));
     r->bindDataset(QStringLiteral("Dados"), ds.get());
@@ -120,7 +122,8 @@ TEST(Layout, CompanyVariableWithSingleQuote)
 
 TEST(Layout, HideZerosAndThousands)
 {
-    auto ds = makeDataset({QStringLiteral("COD:int"), QStringLiteral("VALOR:double")}, {{1, 0.0}, {2, 1234.5}, {3, QVariant()}});
+    auto ds = makeDataset({QStringLiteral("COD:int"), QStringLiteral("VALOR:double")},
+                          {{1, 0.0}, {2, 1234.5}, {3, QVariant()}});
     auto r = makeReport(onePage(kTitleAndData));
     r->bindDataset(QStringLiteral("Dados"), ds.get());
     const PreparedReport p = r->prepare();
@@ -168,7 +171,7 @@ TEST(Layout, MultiColumnBandFillsColumnsLeftToRight)
     for (const PItem &it : p.pages[0].items)
         got.emplace_back(p.text(it).toString(), it.x - left, it.y - top);
     const std::vector<std::tuple<QString, float, float>> expected = {
-        {QStringLiteral("1"), 0.f, 0.f}, {QStringLiteral("2"), 220.f, 0.f}, {QStringLiteral("3"), 440.f, 0.f},
+        {QStringLiteral("1"), 0.f, 0.f},  {QStringLiteral("2"), 220.f, 0.f},  {QStringLiteral("3"), 440.f, 0.f},
         {QStringLiteral("4"), 0.f, 20.f}, {QStringLiteral("5"), 220.f, 20.f}, {QStringLiteral("fim"), 0.f, 40.f}};
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
@@ -192,7 +195,8 @@ TEST(Layout, GroupsNewPageReprintDrillDownAndOutline)
     auto r = makeReport(json);
     r->bindDataset(QStringLiteral("Dados"), ds.get());
     PreparedReport p = r->prepare();
-    EXPECT_EQ(pageTexts(p), (QStringList{QStringLiteral("Grupo G0|1|2|3|Qtde: 3"), QStringLiteral("Grupo G1|4|5|6|Qtde: 3")}));
+    EXPECT_EQ(pageTexts(p),
+              (QStringList{QStringLiteral("Grupo G0|1|2|3|Qtde: 3"), QStringLiteral("Grupo G1|4|5|6|Qtde: 3")}));
     ASSERT_EQ(p.outline.size(), 2u);
     EXPECT_EQ(p.outline[1].text, QStringLiteral("Grupo G1"));
     EXPECT_EQ(p.outline[1].page, 1);
@@ -200,7 +204,8 @@ TEST(Layout, GroupsNewPageReprintDrillDownAndOutline)
     // Collapsing the second group hides its rows; its footer still shows.
     r->setToggledGroups({p.drillGroups[1].id});
     p = r->prepare();
-    EXPECT_EQ(pageTexts(p), (QStringList{QStringLiteral("Grupo G0|1|2|3|Qtde: 3"), QStringLiteral("Grupo G1|Qtde: 3")}));
+    EXPECT_EQ(pageTexts(p),
+              (QStringList{QStringLiteral("Grupo G0|1|2|3|Qtde: 3"), QStringLiteral("Grupo G1|Qtde: 3")}));
     EXPECT_TRUE(p.drillGroups[1].collapsed);
 }
 
@@ -209,7 +214,9 @@ TEST(Layout, ReprintedGroupHeaderAndSuppressedRepeats)
     QList<QVariantList> rows;
     for (int i = 1; i <= 80; ++i)
         rows.push_back({i, 1.0, QStringLiteral("Único"), i <= 2 ? QStringLiteral("A") : QStringLiteral("B")});
-    auto ds = makeDataset({QStringLiteral("COD:int"), QStringLiteral("VALOR:double"), QStringLiteral("GRP:text"), QStringLiteral("TIPO:text")}, rows);
+    auto ds = makeDataset({QStringLiteral("COD:int"), QStringLiteral("VALOR:double"), QStringLiteral("GRP:text"),
+                           QStringLiteral("TIPO:text")},
+                          rows);
     const QByteArray json = onePage(R"(
       {"type": "GroupHeader", "name": "GroupHeader1", "top": 50, "height": 20, "condition": "Dados.\"GRP\"", "reprintOnNewPage": true,
        "objects": [{"type": "text", "name": "Grupo", "rect": [0,0,200,20], "text": "Grupo [Dados.\"GRP\"]"}]},
@@ -221,7 +228,8 @@ TEST(Layout, ReprintedGroupHeaderAndSuppressedRepeats)
     ASSERT_EQ(p.pageCount(), 2);
     const QStringList first = p.pageTexts(0), second = p.pageTexts(1);
     EXPECT_EQ(first.mid(0, 3), (QStringList{QStringLiteral("Grupo Único"), QStringLiteral("A"), QStringLiteral("B")}));
-    EXPECT_EQ(second.mid(0, 2), (QStringList{QStringLiteral("Grupo Único"), QStringLiteral("B")})); // repeated on a new page
+    EXPECT_EQ(second.mid(0, 2),
+              (QStringList{QStringLiteral("Grupo Único"), QStringLiteral("B")})); // repeated on a new page
 }
 
 TEST(Layout, ScriptsColourHideAndRewriteObjects)
@@ -247,7 +255,8 @@ TEST(Layout, ScriptsColourHideAndRewriteObjects)
             colours.push_back(p.styles[it.style].fontColor);
     EXPECT_EQ(colours, (std::vector<QRgb>{0xff000000, 0xffff0000, 0xff000000}));
     // An object the script names that the template lacks is an error of the run.
-    r->scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [](ScriptContext &s) { s.object(QStringLiteral("Memo99")).setVisible(false); });
+    r->scripts().bind(QStringLiteral("MasterData1OnBeforePrint"),
+                      [](ScriptContext &s) { s.object(QStringLiteral("Memo99")).setVisible(false); });
     EXPECT_THROW(r->prepare(), ReportError);
 }
 
@@ -257,21 +266,24 @@ TEST(Layout, StretchedTextGrowsItsBand)
       {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados", "stretch": true,
        "objects": [{"type": "text", "name": "Texto", "rect": [0,0,80,20], "field": "Dados.\"GRP\"", "stretch": "text"},
                    {"type": "text", "name": "Lado", "rect": [80,0,80,20], "text": "x", "stretch": "max", "frame": {"sides": "all"}}]})");
-    auto ds = makeDataset({QStringLiteral("GRP:text")}, {{QStringLiteral("uma descrição bem longa que não cabe numa linha só")}, {QStringLiteral("curta")}});
+    auto ds = makeDataset(
+        {QStringLiteral("GRP:text")},
+        {{QStringLiteral("uma descrição bem longa que não cabe numa linha só")}, {QStringLiteral("curta")}});
     auto r = makeReport(json);
     r->bindDataset(QStringLiteral("Dados"), ds.get());
     const PreparedReport p = r->prepare();
     const auto &items = p.pages[0].items;
     ASSERT_EQ(items.size(), 4u);
-    EXPECT_GT(items[0].h, 40.f);                 // grew to several lines
-    EXPECT_FLOAT_EQ(items[1].h, items[0].h);      // "max" follows the tallest box
+    EXPECT_GT(items[0].h, 40.f);                          // grew to several lines
+    EXPECT_FLOAT_EQ(items[1].h, items[0].h);              // "max" follows the tallest box
     EXPECT_FLOAT_EQ(items[2].y, items[0].y + items[0].h); // the next row starts below
     EXPECT_FLOAT_EQ(items[2].h, 20.f);
 }
 
 TEST(Layout, PrintIfEmptyOffSkipsThePage)
 {
-    const QByteArray json = onePage(kTitleAndData, QStringLiteral("\"Dados\""), QStringLiteral(R"(, "printIfEmpty": false)"));
+    const QByteArray json =
+        onePage(kTitleAndData, QStringLiteral("\"Dados\""), QStringLiteral(R"(, "printIfEmpty": false)"));
     auto empty = numbered(0);
     auto r = makeReport(json);
     r->bindDataset(QStringLiteral("Dados"), empty.get());
@@ -280,12 +292,13 @@ TEST(Layout, PrintIfEmptyOffSkipsThePage)
 
 TEST(Layout, PageColumnsFlowDownThenAcrossWithColumnFooters)
 {
-    const QByteArray json = onePage(R"(
+    const QByteArray json =
+        onePage(R"(
       {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 20, "dataset": "Dados",
        "objects": [{"type": "text", "name": "Cod", "rect": [0,0,60,20], "field": "Dados.\"COD\""}]},
       {"type": "ColumnFooter", "name": "ColumnFooter1", "top": 60, "height": 20,
        "objects": [{"type": "text", "name": "Qtde", "rect": [0,0,200,20], "text": "Coluna: [COUNT(MasterData1)]"}]})",
-        QStringLiteral("\"Dados\""), QStringLiteral(R"(, "columns": 2, "columnWidth": 300, "columnGap": 20)"));
+                QStringLiteral("\"Dados\""), QStringLiteral(R"(, "columns": 2, "columnWidth": 300, "columnGap": 20)"));
     auto ds = numbered(130);
     auto r = makeReport(json);
     r->bindDataset(QStringLiteral("Dados"), ds.get());
@@ -306,24 +319,33 @@ TEST(Layout, PageColumnsFlowDownThenAcrossWithColumnFooters)
             }
         }
     const int perColumn = int(bodyRows);
-    EXPECT_EQ(footers, (QStringList{QStringLiteral("Coluna: %1").arg(perColumn), QStringLiteral("Coluna: %1").arg(perColumn),
-                                    QStringLiteral("Coluna: %1").arg(130 - 2 * perColumn)}));
+    EXPECT_EQ(footers,
+              (QStringList{QStringLiteral("Coluna: %1").arg(perColumn), QStringLiteral("Coluna: %1").arg(perColumn),
+                           QStringLiteral("Coluna: %1").arg(130 - 2 * perColumn)}));
 }
 
 // ---------------------------------------------------------------- page breaks of groups
 // A small page whose sizes are whole units: 192 x 384 units, no margins, a page header of 32
 // and bands of 32, so that a body holds 11 bands and a group can end exactly at the page end.
 
-QString smallPage() { return QStringLiteral(R"(, "paper": [50.8, 101.6], "margins": 0)"); }
+QString smallPage()
+{
+    return QStringLiteral(R"(, "paper": [50.8, 101.6], "margins": 0)");
+}
 
 QString band(const char *type, const char *name, int top, const QString &text, const QString &extra = QString())
 {
     return QStringLiteral(R"({"type": "%1", "name": "%2", "top": %3, "height": 32 %5,
        "objects": [{"type": "text", "name": "%2Texto", "rect": [0,0,190,32], "text": "%4"}]})")
-        .arg(QLatin1String(type), QLatin1String(name)).arg(top).arg(text, extra);
+        .arg(QLatin1String(type), QLatin1String(name))
+        .arg(top)
+        .arg(text, extra);
 }
 
-QString pageHeader() { return band("PageHeader", "PageHeader1", 0, QStringLiteral("Página [Page#]")); }
+QString pageHeader()
+{
+    return band("PageHeader", "PageHeader1", 0, QStringLiteral("Página [Page#]"));
+}
 
 // Rows COD 1..n with the outer group GRP and the inner group SUB given per row.
 std::unique_ptr<ClientDataset> grouped(const QStringList &grp, const QStringList &sub = {})
@@ -334,7 +356,10 @@ std::unique_ptr<ClientDataset> grouped(const QStringList &grp, const QStringList
     return makeDataset({QStringLiteral("COD:int"), QStringLiteral("GRP:text"), QStringLiteral("SUB:text")}, rows);
 }
 
-QStringList repeated(const QString &value, int n) { return QStringList(n, value); }
+QStringList repeated(const QString &value, int n)
+{
+    return QStringList(n, value);
+}
 
 QStringList prepareTexts(const QString &bands, const ClientDataset &ds)
 {
@@ -345,12 +370,15 @@ QStringList prepareTexts(const QString &bands, const ClientDataset &ds)
 
 TEST(GroupPageBreaks, NestedHeadersReprintedOuterToInnerOnEachNewPage)
 {
-    const QString bands = pageHeader() + u','
-        + band("GroupHeader", "GroupHeader1", 50, QStringLiteral("Grupo [Dados.\\\"GRP\\\"]"),
-               QStringLiteral(R"(, "condition": "Dados.\"GRP\"", "reprintOnNewPage": true)")) + u','
-        + band("GroupHeader", "GroupHeader2", 100, QStringLiteral("Sub [Dados.\\\"SUB\\\"]"),
-               QStringLiteral(R"(, "condition": "Dados.\"SUB\"", "reprintOnNewPage": true)")) + u','
-        + band("MasterData", "MasterData1", 150, QStringLiteral("[Dados.\\\"COD\\\"]"), QStringLiteral(R"(, "dataset": "Dados")"));
+    const QString bands = pageHeader() + u',' +
+                          band("GroupHeader", "GroupHeader1", 50, QStringLiteral("Grupo [Dados.\\\"GRP\\\"]"),
+                               QStringLiteral(R"(, "condition": "Dados.\"GRP\"", "reprintOnNewPage": true)")) +
+                          u',' +
+                          band("GroupHeader", "GroupHeader2", 100, QStringLiteral("Sub [Dados.\\\"SUB\\\"]"),
+                               QStringLiteral(R"(, "condition": "Dados.\"SUB\"", "reprintOnNewPage": true)")) +
+                          u',' +
+                          band("MasterData", "MasterData1", 150, QStringLiteral("[Dados.\\\"COD\\\"]"),
+                               QStringLiteral(R"(, "dataset": "Dados")"));
     auto ds = grouped(repeated(QStringLiteral("A"), 20), repeated(QStringLiteral("X"), 20));
     const QStringList pages = prepareTexts(bands, *ds);
     ASSERT_EQ(pages.size(), 3);
@@ -362,22 +390,26 @@ TEST(GroupPageBreaks, GroupEndingAtThePageEndIsNotReprinted)
 {
     const QString header = band("GroupHeader", "GroupHeader1", 50, QStringLiteral("Grupo [Dados.\\\"GRP\\\"]"),
                                 QStringLiteral(R"(, "condition": "Dados.\"GRP\"", "reprintOnNewPage": true)"));
-    const QString data = band("MasterData", "MasterData1", 100, QStringLiteral("[Dados.\\\"COD\\\"]"), QStringLiteral(R"(, "dataset": "Dados")"));
+    const QString data = band("MasterData", "MasterData1", 100, QStringLiteral("[Dados.\\\"COD\\\"]"),
+                              QStringLiteral(R"(, "dataset": "Dados")"));
     // Group A fills page 1 exactly (page header, its header and 10 rows).
     auto ds = grouped(repeated(QStringLiteral("A"), 10) + repeated(QStringLiteral("B"), 2));
-    EXPECT_EQ(prepareTexts(pageHeader() + u',' + header + u',' + data, *ds).value(1), QStringLiteral("Página 2|Grupo B|11|12"));
+    EXPECT_EQ(prepareTexts(pageHeader() + u',' + header + u',' + data, *ds).value(1),
+              QStringLiteral("Página 2|Grupo B|11|12"));
     // With a footer that no longer fits, the group continues on the next page: its header is
     // printed again above it, and the footer shows the group's own last row.
-    const QString footer = band("GroupFooter", "GroupFooter1", 150, QStringLiteral("Fim [Dados.\\\"GRP\\\"] [Dados.\\\"COD\\\"]"));
+    const QString footer =
+        band("GroupFooter", "GroupFooter1", 150, QStringLiteral("Fim [Dados.\\\"GRP\\\"] [Dados.\\\"COD\\\"]"));
     EXPECT_EQ(prepareTexts(pageHeader() + u',' + header + u',' + data + u',' + footer, *ds).value(1),
               QStringLiteral("Página 2|Grupo A|Fim A 10|Grupo B|11|12|Fim B 12"));
 }
 
 TEST(GroupPageBreaks, PageNumbersOfABandMovedToANewPage)
 {
-    const QString bands = band("MasterData", "MasterData1", 0,
-                               QStringLiteral("[Dados.\\\"COD\\\"]: [Page#]/[TotalPages#] [Page]"), QStringLiteral(R"(, "dataset": "Dados")"))
-        + u',' + band("Footer", "Footer1", 50, QStringLiteral("fim [Page#]"));
+    const QString bands =
+        band("MasterData", "MasterData1", 0, QStringLiteral("[Dados.\\\"COD\\\"]: [Page#]/[TotalPages#] [Page]"),
+             QStringLiteral(R"(, "dataset": "Dados")")) +
+        u',' + band("Footer", "Footer1", 50, QStringLiteral("fim [Page#]"));
     auto ds = grouped(repeated(QStringLiteral("A"), 24)); // 12 rows per page, the footer on page 3
     const QStringList pages = prepareTexts(bands, *ds);
     ASSERT_EQ(pages.size(), 3);
@@ -403,13 +435,15 @@ TEST(GroupPageBreaks, KeepFooterTogetherAndKeepHeader)
 
     // Keep footer: group A's rows fill page 1; its last row moves with the group footer.
     auto ds = grouped(repeated(QStringLiteral("A"), 10) + repeated(QStringLiteral("B"), 1));
-    EXPECT_EQ(prepareTexts(ph + header + u',' + data("") + u',' + groupFooter, *ds).value(1).left(20), QStringLiteral("Página 2|Fim A|Grupo"));
+    EXPECT_EQ(prepareTexts(ph + header + u',' + data("") + u',' + groupFooter, *ds).value(1).left(20),
+              QStringLiteral("Página 2|Fim A|Grupo"));
     EXPECT_EQ(prepareTexts(ph + header + u',' + data(R"(, "keepFooter": true)") + u',' + groupFooter, *ds).value(1),
               QStringLiteral("Página 2|10|Fim A|Grupo B|11|Fim B"));
     // The same for the data band's Footer, without groups: 11 rows fill page 1.
     auto plain = grouped(repeated(QStringLiteral("A"), 11));
     EXPECT_EQ(prepareTexts(ph + data("") + u',' + footer, *plain).value(1), QStringLiteral("Página 2|Total"));
-    EXPECT_EQ(prepareTexts(ph + data(R"(, "keepFooter": true)") + u',' + footer, *plain).value(1), QStringLiteral("Página 2|11|Total"));
+    EXPECT_EQ(prepareTexts(ph + data(R"(, "keepFooter": true)") + u',' + footer, *plain).value(1),
+              QStringLiteral("Página 2|11|Total"));
 
     // Keep together: group B (its header, two inner groups of 2 rows) fits on a page but not in
     // the 6 bands left below group A, so it starts on page 2.
@@ -418,27 +452,32 @@ TEST(GroupPageBreaks, KeepFooterTogetherAndKeepHeader)
     auto nested = grouped(repeated(QStringLiteral("A"), 3) + repeated(QStringLiteral("B"), 4),
                           QStringList{"a", "a", "a", "b", "b", "c", "c"});
     EXPECT_EQ(prepareTexts(ph + together + u',' + inner + u',' + data(""), *nested),
-              (QStringList{QStringLiteral("Página 1|Grupo A|Sub a|1|2|3"), QStringLiteral("Página 2|Grupo B|Sub b|4|5|Sub c|6|7")}));
+              (QStringList{QStringLiteral("Página 1|Grupo A|Sub a|1|2|3"),
+                           QStringLiteral("Página 2|Grupo B|Sub b|4|5|Sub c|6|7")}));
 
     // Keep header: after group A two bands are left; the outer header does not stay there alone
     // (nor with its inner header) without a row below.
     auto headers = grouped(repeated(QStringLiteral("A"), 7) + repeated(QStringLiteral("B"), 2),
                            QStringList{"a", "a", "a", "a", "a", "a", "a", "b", "b"});
-    const QStringList kept = prepareTexts(ph + header + u',' + inner + u',' + data(R"(, "keepHeader": true)"), *headers);
+    const QStringList kept =
+        prepareTexts(ph + header + u',' + inner + u',' + data(R"(, "keepHeader": true)"), *headers);
     ASSERT_EQ(kept.size(), 2);
     EXPECT_TRUE(kept[0].endsWith(QStringLiteral("|7"))) << kept[0].toStdString();
     EXPECT_EQ(kept[1], QStringLiteral("Página 2|Grupo B|Sub b|8|9"));
 
     // The column captions of a second listing (a Header band) do not stay alone at the foot of
     // the page either: the first listing leaves room for one band.
-    const QString first = band("MasterData", "MasterData0", 20, QStringLiteral("[Dados.\\\"COD\\\"]"), QStringLiteral(R"(, "dataset": "Dados")")) + u',';
+    const QString first = band("MasterData", "MasterData0", 20, QStringLiteral("[Dados.\\\"COD\\\"]"),
+                               QStringLiteral(R"(, "dataset": "Dados")")) +
+                          u',';
     const QString captions = band("Header", "Header1", 40, QStringLiteral("Código")) + u',';
     auto ten = grouped(repeated(QStringLiteral("A"), 10));
     const QStringList loose = prepareTexts(ph + first + captions + data(""), *ten);
     EXPECT_TRUE(loose.value(0).endsWith(QStringLiteral("|10|Código"))) << loose.value(0).toStdString();
     const QStringList withCaptions = prepareTexts(ph + first + captions + data(R"(, "keepHeader": true)"), *ten);
     EXPECT_TRUE(withCaptions.value(0).endsWith(QStringLiteral("|9|10"))) << withCaptions.value(0).toStdString();
-    EXPECT_TRUE(withCaptions.value(1).startsWith(QStringLiteral("Página 2|Código|1|2|"))) << withCaptions.value(1).toStdString();
+    EXPECT_TRUE(withCaptions.value(1).startsWith(QStringLiteral("Página 2|Código|1|2|")))
+        << withCaptions.value(1).toStdString();
 }
 
 // ---------------------------------------------------------------- one template, two reports
@@ -457,8 +496,11 @@ TEST(SharedTemplate, TwoReportsOfOneTemplatePreparedAtOnce)
         rowsA.push_back({i, QStringLiteral("a%1").arg(i), 1.0});
         rowsB.push_back({1000.0, QStringLiteral("x"), QStringLiteral("b%1").arg(i), -i});
     }
-    auto dsA = makeDataset({QStringLiteral("COD:int"), QStringLiteral("NOME:text"), QStringLiteral("VALOR:double")}, rowsA);
-    auto dsB = makeDataset({QStringLiteral("VALOR:double"), QStringLiteral("OUTRO:text"), QStringLiteral("NOME:text"), QStringLiteral("COD:int")}, rowsB);
+    auto dsA =
+        makeDataset({QStringLiteral("COD:int"), QStringLiteral("NOME:text"), QStringLiteral("VALOR:double")}, rowsA);
+    auto dsB = makeDataset({QStringLiteral("VALOR:double"), QStringLiteral("OUTRO:text"), QStringLiteral("NOME:text"),
+                            QStringLiteral("COD:int")},
+                           rowsB);
     Report a(shared), b(shared);
     a.bindDataset(QStringLiteral("Dados"), dsA.get());
     b.bindDataset(QStringLiteral("Dados"), dsB.get());

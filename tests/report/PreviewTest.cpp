@@ -26,7 +26,9 @@ QByteArray listing(bool drill)
        "outlineText": "[Dados.\"GRP\"]",
        "objects": [{"type": "text", "name": "Grupo", "rect": [0,0,200,20], "text": "Grupo [Dados.\"GRP\"]"}]},
       {"type": "MasterData", "name": "MasterData1", "top": 100, "height": 20, "dataset": "Dados",
-       "objects": [{"type": "text", "name": "Cod", "rect": [0,0,100,20], "text": "Linha [Dados.\"COD\"]"}]})").arg(drill ? "true" : "false").toUtf8());
+       "objects": [{"type": "text", "name": "Cod", "rect": [0,0,100,20], "text": "Linha [Dados.\"COD\"]"}]})")
+                       .arg(drill ? "true" : "false")
+                       .toUtf8());
 }
 
 std::unique_ptr<ClientDataset> rows(int n)
@@ -98,7 +100,8 @@ TEST(Preview, DrillDownInAnOpenedFile)
       {"type": "GroupFooter", "name": "GroupFooter2", "top": 150, "height": 20,
        "objects": [{"type": "text", "name": "FimSub", "rect": [0,0,200,20], "text": "Fim sub [COUNT(MasterData1)]"}]},
       {"type": "GroupFooter", "name": "GroupFooter1", "top": 200, "height": 20,
-       "objects": [{"type": "text", "name": "Fim", "rect": [0,0,200,20], "text": "Fim [Dados.\"GRP\"] [COUNT(MasterData1)]"}]})").toUtf8());
+       "objects": [{"type": "text", "name": "Fim", "rect": [0,0,200,20], "text": "Fim [Dados.\"GRP\"] [COUNT(MasterData1)]"}]})")
+                                        .toUtf8());
     // G1: 120 rows in sub a (over three pages), G2: rows in subs b and c.
     QList<QVariantList> data;
     for (int i = 1; i <= 120; ++i)
@@ -136,7 +139,8 @@ TEST(Preview, DrillDownInAnOpenedFile)
     ASSERT_TRUE(click(header(QStringLiteral("Grupo G1"))));
     EXPECT_EQ(pageTexts(preview.prepared()),
               (QStringList{QStringLiteral("Página 1|Grupo G1"),
-                           QStringLiteral("Página 3|Fim G1 120|Grupo G2|Sub b|Linha 121|Linha 122|Fim sub 2|Sub c|Linha 123|Linha 124|Fim sub 2|Fim G2 4")}));
+                           QStringLiteral("Página 3|Fim G1 120|Grupo G2|Sub b|Linha 121|Linha 122|Fim sub 2|Sub "
+                                          "c|Linha 123|Linha 124|Fim sub 2|Fim G2 4")}));
     EXPECT_TRUE(header(QStringLiteral("Grupo G1")).collapsed);
     const PreparedReport &view = preview.prepared();
     float fimY = 0, g2Y = 0;
@@ -154,8 +158,9 @@ TEST(Preview, DrillDownInAnOpenedFile)
 
     // An inner group collapses inside the outer one; expanding everything gives the file back.
     ASSERT_TRUE(click(header(QStringLiteral("Sub b"))));
-    EXPECT_EQ(pageTexts(preview.prepared()).value(1),
-              QStringLiteral("Página 3|Fim G1 120|Grupo G2|Sub b|Fim sub 2|Sub c|Linha 123|Linha 124|Fim sub 2|Fim G2 4"));
+    EXPECT_EQ(
+        pageTexts(preview.prepared()).value(1),
+        QStringLiteral("Página 3|Fim G1 120|Grupo G2|Sub b|Fim sub 2|Sub c|Linha 123|Linha 124|Fim sub 2|Fim G2 4"));
     ASSERT_TRUE(click(header(QStringLiteral("Grupo G1"))));
     ASSERT_TRUE(click(header(QStringLiteral("Sub b"))));
     EXPECT_EQ(pageTexts(preview.prepared()), pageTexts(full));

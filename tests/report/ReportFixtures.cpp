@@ -18,9 +18,12 @@ std::unique_ptr<ClientDataset> makeDataset(const QStringList &columns, const QLi
         const QString name = c.section(u':', 0, 0);
         const QString type = c.section(u':', 1, 1);
         QMetaType::Type t = QMetaType::QString;
-        if (type == u"int") t = QMetaType::LongLong;
-        else if (type == u"double") t = QMetaType::Double;
-        else if (type == u"date") t = QMetaType::QDate;
+        if (type == u"int")
+            t = QMetaType::LongLong;
+        else if (type == u"double")
+            t = QMetaType::Double;
+        else if (type == u"date")
+            t = QMetaType::QDate;
         ds->addColumn(name, t);
     }
     for (const QVariantList &r : rows)

@@ -51,15 +51,28 @@ TEST_F(ReportRunTest, BatchRunWritesTheChosenLayout)
     QStringList steps;
     reportrun::ReportRun run;
     run.report = &report;
-    run.validate = [&] { steps << QStringLiteral("validate"); return true; };
-    run.load = [&] { steps << QStringLiteral("load"); return true; };
-    run.hasRecords = [&] { steps << QStringLiteral("records"); return !ds->isEmpty(); };
+    run.validate = [&] {
+        steps << QStringLiteral("validate");
+        return true;
+    };
+    run.load = [&] {
+        steps << QStringLiteral("load");
+        return true;
+    };
+    run.hasRecords = [&] {
+        steps << QStringLiteral("records");
+        return !ds->isEmpty();
+    };
     run.noRecords = [&] { steps << QStringLiteral("none"); };
-    run.setVariables = [&](Report &r) { steps << QStringLiteral("variables"); r.setVariableText(QStringLiteral("empresa"), QStringLiteral("Pneus D'Oeste")); };
+    run.setVariables = [&](Report &r) {
+        steps << QStringLiteral("variables");
+        r.setVariableText(QStringLiteral("empresa"), QStringLiteral("Pneus D'Oeste"));
+    };
     run.page = 2;
     run.hidePageAfterRun = true;
     EXPECT_EQ(reportrun::run(run, nullptr), reportrun::RunResult::Exported);
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("validate"), QStringLiteral("load"), QStringLiteral("records"), QStringLiteral("variables")}));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("validate"), QStringLiteral("load"), QStringLiteral("records"),
+                                  QStringLiteral("variables")}));
     EXPECT_TRUE(batch::wasReportWritten());
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -63,23 +63,35 @@ TEST(TemplateLoader, LoadsPagesBandsAndObjects)
 
 TEST(TemplateLoader, FaultsNameFileAndObject)
 {
-    const QString band = QStringLiteral(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados", "objects": [%1]})");
-    const struct { QString json; const char *where; const char *what; } cases[] = {
+    const QString band = QStringLiteral(
+        R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados", "objects": [%1]})");
+    const struct {
+        QString json;
+        const char *where;
+        const char *what;
+    } cases[] = {
         {QStringLiteral("{"), "(modelo)", "JSON inválido"},
-        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "text": "[1 +]"})"))),
+        {QString::fromUtf8(
+             onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "text": "[1 +]"})"))),
          "Page1/MasterData1/Memo1", "Expressão inválida"},
-        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "colour": "red"})"))),
+        {QString::fromUtf8(
+             onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "colour": "red"})"))),
          "Page1/MasterData1/Memo1", "propriedade desconhecida \"colour\""},
-        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "text": "[Outro.\"X\"]"})"))),
+        {QString::fromUtf8(
+             onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "text": "[Outro.\"X\"]"})"))),
          "Page1/MasterData1/Memo1", "\"Outro\" não declarado"},
         {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10], "text": ""})"))),
          "Page1/MasterData1/Memo1", "\"rect\""},
-        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10]}, {"type": "line", "name": "memo1", "rect": [0,0,10,0]})"))),
+        {QString::fromUtf8(onePage(band.arg(
+             R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10]}, {"type": "line", "name": "memo1", "rect": [0,0,10,0]})"))),
          "Page1/MasterData1/memo1", "nome repetido"},
-        {QString::fromUtf8(onePage(band.arg(R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "text": "[SUM(<Dados.\"X\">,MasterData9)]"})"))),
+        {QString::fromUtf8(onePage(band.arg(
+             R"({"type": "text", "name": "Memo1", "rect": [0,0,10,10], "text": "[SUM(<Dados.\"X\">,MasterData9)]"})"))),
          "Page1/MasterData1/Memo1", "MasterData9"},
-        {QString::fromUtf8(onePage(R"({"type": "GroupHeader", "name": "GH", "top": 0, "height": 10})")), "Page1/GH", "sem \"condition\""},
-        {QString::fromUtf8(onePage(R"({"type": "Tabela", "name": "B", "top": 0})")), "Page1/B", "tipo de banda desconhecido"},
+        {QString::fromUtf8(onePage(R"({"type": "GroupHeader", "name": "GH", "top": 0, "height": 10})")), "Page1/GH",
+         "sem \"condition\""},
+        {QString::fromUtf8(onePage(R"({"type": "Tabela", "name": "B", "top": 0})")), "Page1/B",
+         "tipo de banda desconhecido"},
     };
     for (const auto &c : cases) {
         try {
@@ -87,7 +99,8 @@ TEST(TemplateLoader, FaultsNameFileAndObject)
             ADD_FAILURE() << "accepted a faulty template: " << c.what;
         } catch (const TemplateError &e) {
             const QString m = e.message();
-            EXPECT_TRUE(m.startsWith(QStringLiteral("rel.json: %1:").arg(QString::fromUtf8(c.where)))) << m.toStdString();
+            EXPECT_TRUE(m.startsWith(QStringLiteral("rel.json: %1:").arg(QString::fromUtf8(c.where))))
+                << m.toStdString();
             EXPECT_TRUE(m.contains(QString::fromUtf8(c.what))) << m.toStdString();
         }
     }
@@ -96,7 +109,8 @@ TEST(TemplateLoader, FaultsNameFileAndObject)
 TEST(TemplateLoader, PreparationErrorsNameTheField)
 {
     auto ds = makeDataset({QStringLiteral("COD:int")}, {{1}});
-    auto r = makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados",
+    auto r =
+        makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados",
         "objects": [{"type": "text", "name": "Memo1", "rect": [0,0,50,18], "text": "[Dados.\"NOME\"]"}]})"));
     r->bindDataset(QStringLiteral("Dados"), ds.get());
     try {
@@ -107,12 +121,14 @@ TEST(TemplateLoader, PreparationErrorsNameTheField)
         EXPECT_TRUE(e.message().contains(QStringLiteral("\"NOME\""))) << e.message().toStdString();
     }
     // An event without its C++ handler is refused before anything is prepared.
-    auto r2 = makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados",
+    auto r2 =
+        makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados",
         "onBeforePrint": "MasterData1OnBeforePrint"})"));
     r2->bindDataset(QStringLiteral("Dados"), ds.get());
     EXPECT_THROW(r2->prepare(), ReportError);
     // A dataset the window did not bind.
-    auto r3 = makeReport(onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados"})"));
+    auto r3 = makeReport(
+        onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados"})"));
     EXPECT_THROW(r3->prepare(), ReportError);
 }
 

@@ -47,8 +47,8 @@ Inventory readInventory(const QString &path)
             continue;
         }
         const QStringList parts = line.split(QLatin1Char('.'));
-        if (section.isEmpty() || parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty()
-            || line != line.toUpper() || line.contains(QLatin1Char(' '))) {
+        if (section.isEmpty() || parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty() ||
+            line != line.toUpper() || line.contains(QLatin1Char(' '))) {
             inv.problems << QStringLiteral("line %1: \"%2\"").arg(lineNo).arg(line);
             continue;
         }
@@ -110,7 +110,8 @@ TEST(SchemaInventory, EveryListedTableAndColumnExists)
     ASSERT_FALSE(userControl.isEmpty());
 
     const QStringList missingProduction = missingEntries(production, inv.entries.value(QStringLiteral("production")));
-    const QStringList missingUserControl = missingEntries(userControl, inv.entries.value(QStringLiteral("usercontrol")));
+    const QStringList missingUserControl =
+        missingEntries(userControl, inv.entries.value(QStringLiteral("usercontrol")));
     EXPECT_TRUE(missingProduction.isEmpty()) << "missing in the production database:\n"
                                              << missingProduction.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(missingUserControl.isEmpty()) << "missing in the user-control database:\n"
@@ -122,13 +123,13 @@ TEST(SchemaInventory, ReaderRejectsMalformedAndRepeatedLines)
     test::ScratchDir dir;
     QFile f(dir.file(QStringLiteral("inv.txt")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("OP_CADPNEU.COD_PNEU\n"          // before any section
+    f.write("OP_CADPNEU.COD_PNEU\n" // before any section
             "[production]\n"
             "# comment\n"
             "OP_CADPNEU.COD_PNEU\n"
-            "OP_CADPNEU.COD_PNEU\n"          // repeated
-            "op_cadpneu.numpneu\n"           // lower case
-            "OP_CADPNEU\n");                 // no column
+            "OP_CADPNEU.COD_PNEU\n" // repeated
+            "op_cadpneu.numpneu\n"  // lower case
+            "OP_CADPNEU\n");        // no column
     f.close();
     const Inventory inv = readInventory(f.fileName());
     EXPECT_EQ(inv.entries.value(QStringLiteral("production")), QStringList{QStringLiteral("OP_CADPNEU.COD_PNEU")});
@@ -138,16 +139,15 @@ TEST(SchemaInventory, ReaderRejectsMalformedAndRepeatedLines)
 TEST(SchemaView, TireViewShowsSizeAndDesignAndKeepsTiresWithoutDesign)
 {
     test::ScratchDir dir;
-    const QString db = test::createProductionDb(
-        dir.path(), {test::sourceDir() + QStringLiteral("/tests/schema/fixture.sql")});
+    const QString db =
+        test::createProductionDb(dir.path(), {test::sourceDir() + QStringLiteral("/tests/schema/fixture.sql")});
     ASSERT_FALSE(db.isEmpty());
     test::DbConnection con(db);
     ASSERT_TRUE(con.isOpen()) << con.errorText().toStdString();
 
     QSqlQuery q(con.db());
-    ASSERT_TRUE(q.exec(QStringLiteral(
-        "select cod_pneu, cod_medida, desc_medida, cod_desenho, desc_desenho, exp_sai "
-        "from op_cadpneu_completo order by cod_pneu")))
+    ASSERT_TRUE(q.exec(QStringLiteral("select cod_pneu, cod_medida, desc_medida, cod_desenho, desc_desenho, exp_sai "
+                                      "from op_cadpneu_completo order by cod_pneu")))
         << q.lastError().text().toStdString();
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toLongLong(), 1001);
@@ -165,8 +165,8 @@ TEST(SchemaView, TireViewShowsSizeAndDesignAndKeepsTiresWithoutDesign)
 TEST(SchemaConstraints, OperationRowsNeedATireAndOneRowPerPassAndOneCompanyRow)
 {
     test::ScratchDir dir;
-    const QString db = test::createProductionDb(
-        dir.path(), {test::sourceDir() + QStringLiteral("/tests/schema/fixture.sql")});
+    const QString db =
+        test::createProductionDb(dir.path(), {test::sourceDir() + QStringLiteral("/tests/schema/fixture.sql")});
     ASSERT_FALSE(db.isEmpty());
     test::DbConnection con(db);
     ASSERT_TRUE(con.isOpen()) << con.errorText().toStdString();
@@ -181,10 +181,10 @@ TEST(SchemaConstraints, OperationRowsNeedATireAndOneRowPerPassAndOneCompanyRow)
         {"insert into op_vulca (cod_pneu, reprocesso, data) values (1001, 0, '2026-03-04')", false}, // same pass
         {"insert into op_vulca (cod_pneu, reprocesso, data) values (9999, 0, '2026-03-03')", false}, // no such tire
         {"insert into op_examfim (cod_exam, cod_pneu, reprocesso) values (1, 1001, 0)", true},
-        {"insert into op_examfim (cod_exam, cod_pneu, reprocesso) values (2, 1001, 0)", false},      // same pass
-        {"insert into op_cadpneu (cod_pneu, cod_entrada) values (1003, 99)", false},                 // no such entry
+        {"insert into op_examfim (cod_exam, cod_pneu, reprocesso) values (2, 1001, 0)", false}, // same pass
+        {"insert into op_cadpneu (cod_pneu, cod_entrada) values (1003, 99)", false},            // no such entry
         {"insert into dadossis (empresa) values ('Recapadora Modelo')", true},
-        {"insert into dadossis (empresa) values ('Outra Empresa')", false},                          // one company row
+        {"insert into dadossis (empresa) values ('Outra Empresa')", false}, // one company row
     };
     for (const Case &c : cases) {
         QSqlQuery q(con.db());
@@ -202,8 +202,8 @@ TEST(SchemaCodes, CustomerCodesCompareAsRightAlignedTextAndAsNumbers)
     // Customer codes are text right-aligned in 5 characters; filters compare them either
     // with right-aligned text bounds or with numbers (the column then converts).
     test::ScratchDir dir;
-    const QString db = test::createProductionDb(
-        dir.path(), {test::sourceDir() + QStringLiteral("/tests/schema/fixture.sql")});
+    const QString db =
+        test::createProductionDb(dir.path(), {test::sourceDir() + QStringLiteral("/tests/schema/fixture.sql")});
     ASSERT_FALSE(db.isEmpty());
     test::DbConnection con(db);
     ASSERT_TRUE(con.isOpen()) << con.errorText().toStdString();
@@ -221,8 +221,8 @@ TEST(SchemaCodes, CustomerCodesCompareAsRightAlignedTextAndAsNumbers)
     };
     for (const Case &c : cases) {
         QSqlQuery q(con.db());
-        ASSERT_TRUE(q.prepare(QStringLiteral("select codigo_cli from clientes where %1")
-                                  .arg(QString::fromUtf8(c.where))))
+        ASSERT_TRUE(
+            q.prepare(QStringLiteral("select codigo_cli from clientes where %1").arg(QString::fromUtf8(c.where))))
             << q.lastError().text().toStdString();
         q.addBindValue(c.low);
         q.addBindValue(c.high);
@@ -230,7 +230,8 @@ TEST(SchemaCodes, CustomerCodesCompareAsRightAlignedTextAndAsNumbers)
         QStringList got;
         while (q.next())
             got << q.value(0).toString();
-        std::sort(got.begin(), got.end(), [](const QString &a, const QString &b) { return a.trimmed().toInt() < b.trimmed().toInt(); });
+        std::sort(got.begin(), got.end(),
+                  [](const QString &a, const QString &b) { return a.trimmed().toInt() < b.trimmed().toInt(); });
         EXPECT_EQ(got, c.codes) << c.where;
     }
 }

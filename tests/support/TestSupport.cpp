@@ -32,8 +32,7 @@ QString binaryDir()
     return env.isEmpty() ? QStringLiteral(KAVIM_DEFAULT_BINARY_DIR) : env;
 }
 
-ScratchDir::ScratchDir()
-    : m_dir(QDir::tempPath() + QStringLiteral("/kavim-test-XXXXXX"))
+ScratchDir::ScratchDir() : m_dir(QDir::tempPath() + QStringLiteral("/kavim-test-XXXXXX"))
 {
     if (!m_dir.isValid())
         ADD_FAILURE() << "cannot create a scratch folder";

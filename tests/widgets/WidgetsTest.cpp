@@ -22,7 +22,8 @@ namespace {
 struct Window {
     QWidget w;
     QVBoxLayout *layout = new QVBoxLayout(&w);
-    template <class T> T *add(const char *name)
+    template <class T>
+    T *add(const char *name)
     {
         auto *e = new T(&w);
         e->setObjectName(name);
@@ -65,9 +66,9 @@ TEST(MaskedEdit, MaskRefusesKeysAndValidationCompletesOrRejects)
     QSignalSpy failed(edit, &MaskedEdit::validationFailed);
 
     edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("1a' ;2-"));   // only digits fit the mask
+    QTest::keyClicks(edit, QStringLiteral("1a' ;2-")); // only digits fit the mask
     EXPECT_EQ(edit->text(), QStringLiteral("12"));
-    QTest::keyClicks(edit, QStringLiteral("34567"));     // no sixth character
+    QTest::keyClicks(edit, QStringLiteral("34567")); // no sixth character
     EXPECT_EQ(edit->text(), QStringLiteral("12345"));
     edit->setText(QStringLiteral("12"));
     leaveTo(other);
@@ -83,11 +84,11 @@ TEST(MaskedEdit, MaskRefusesKeysAndValidationCompletesOrRejects)
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("O código informado deve conter 5 dígitos!"));
     EXPECT_EQ(edit->errorText(), failed.at(0).at(0).toString());
-    EXPECT_EQ(exited.count(), 1);                          // no leaving for a rejected value
-    EXPECT_EQ(QApplication::focusWidget(), edit);          // the edit keeps the focus
+    EXPECT_EQ(exited.count(), 1);                 // no leaving for a rejected value
+    EXPECT_EQ(QApplication::focusWidget(), edit); // the edit keeps the focus
     EXPECT_EQ(edit->text(), QStringLiteral("12a45"));
 
-    edit->clear();                                         // empty text is always valid
+    edit->clear(); // empty text is always valid
     leaveTo(other);
     EXPECT_EQ(exited.count(), 2);
 }
@@ -100,14 +101,16 @@ TEST(MaskedEdit, ClickKeyKeyFilterAndEllipsisButton)
     edit->setFocus();
     QSignalSpy clicks(edit, &MaskedEdit::buttonClicked);
     QTest::keyClick(edit, Qt::Key_F8);
-    EXPECT_EQ(clicks.count(), 0);                          // no click key set yet
+    EXPECT_EQ(clicks.count(), 0); // no click key set yet
     edit->setClickKey(Qt::Key_F8);
     QTest::keyClick(edit, Qt::Key_F8);
     EXPECT_EQ(clicks.count(), 1);
     edit->clickButton();
     EXPECT_EQ(clicks.count(), 2);
 
-    edit->setKeyFilter([](const QKeyEvent &e) { return e.text().isEmpty() || e.text().at(0).unicode() < 32 || e.text().at(0).isDigit(); });
+    edit->setKeyFilter([](const QKeyEvent &e) {
+        return e.text().isEmpty() || e.text().at(0).unicode() < 32 || e.text().at(0).isDigit();
+    });
     QTest::keyClicks(edit, QStringLiteral("7x8"));
     EXPECT_EQ(edit->text(), QStringLiteral("78"));
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -124,7 +127,7 @@ TEST(DateEdit, TypingDigitsInsertsSlashesAndInvalidDatesAreRejected)
     QTest::keyClicks(date, QStringLiteral("10012026"));
     EXPECT_EQ(date->text(), QStringLiteral("10/01/2026"));
     EXPECT_EQ(date->date(), QDate(2026, 1, 10));
-    QTest::keyClicks(date, QStringLiteral("1"));           // full
+    QTest::keyClicks(date, QStringLiteral("1")); // full
     EXPECT_EQ(date->text(), QStringLiteral("10/01/2026"));
 
     QSignalSpy failed(date, &MaskedEdit::validationFailed);
@@ -194,7 +197,7 @@ TEST_F(FilterGridTest, OnDemandReadsAsTheViewScrollsAndFiltersSeeEveryRow)
     grid.resize(600, 300);
     grid.addColumn("Código", "CODIGO", 60);
     grid.addColumn("Nome", "nome", 200);
-    grid.addColumn("Saldo", "SALATUAL", 80);          // a field the result lacks: empty column
+    grid.addColumn("Saldo", "SALATUAL", 80); // a field the result lacks: empty column
     grid.setQuery(run("select codigo, nome, cidade from c order by rowid"), DataMode::OnDemand);
     grid.show();
     QCoreApplication::processEvents();
@@ -205,14 +208,14 @@ TEST_F(FilterGridTest, OnDemandReadsAsTheViewScrollsAndFiltersSeeEveryRow)
     EXPECT_EQ(grid.currentValue("Codigo").toString(), QStringLiteral("    1"));
     EXPECT_EQ(grid.filterEdit(1)->placeholderText(), QStringLiteral("Clique aqui para definir um Filtro"));
 
-    grid.view()->scrollToBottom();                    // scrolling fetches the next batch
+    grid.view()->scrollToBottom(); // scrolling fetches the next batch
     QCoreApplication::processEvents();
     EXPECT_GT(grid.rowsModel()->loadedRows(), SqlRowsModel::kBatch);
 
-    grid.header()->sectionClicked(1);                 // no sorting in this mode
+    grid.header()->sectionClicked(1); // no sorting in this mode
     EXPECT_EQ(grid.view()->model()->index(0, 0).data().toString(), QStringLiteral("    1"));
 
-    QTest::keyClicks(grid.filterEdit(1), QStringLiteral("ÁVILA"));  // applies at once, ignores case
+    QTest::keyClicks(grid.filterEdit(1), QStringLiteral("ÁVILA")); // applies at once, ignores case
     EXPECT_TRUE(grid.rowsModel()->isFullyLoaded());
     ASSERT_EQ(grid.visibleRowCount(), 1);
     EXPECT_EQ(grid.currentValue("codigo").toString(), QStringLiteral("  777"));
@@ -229,16 +232,16 @@ TEST_F(FilterGridTest, AllRowsSortsGroupsAndAppliesFiltersWhenTheCellIsLeft)
     grid.setFilterApply(FilterGrid::FilterApply::OnLeavingCell);
     grid.setQuery(run("select codigo, nome, cidade from c"), DataMode::AllRows);
     EXPECT_EQ(grid.rowsModel()->loadedRows(), 1000);
-    ASSERT_EQ(grid.rowsModel()->columnCount(), 3);    // one column per field without definitions
+    ASSERT_EQ(grid.rowsModel()->columnCount(), 3); // one column per field without definitions
     EXPECT_EQ(grid.view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("nome"));
     EXPECT_TRUE(grid.view()->alternatingRowColors());
 
     grid.header()->sectionClicked(0);
-    grid.header()->sectionClicked(0);                 // second click: descending
+    grid.header()->sectionClicked(0); // second click: descending
     EXPECT_EQ(grid.view()->model()->index(0, 0).data().toString(), QStringLiteral(" 1000"));
 
     QTest::keyClicks(grid.filterEdit(2), QStringLiteral("curi"));
-    EXPECT_EQ(grid.visibleRowCount(), 1000);          // not yet: applies on leaving the cell
+    EXPECT_EQ(grid.visibleRowCount(), 1000); // not yet: applies on leaving the cell
     emit grid.filterEdit(2)->editingFinished();
     EXPECT_EQ(grid.visibleRowCount(), 500);
 
@@ -246,7 +249,6 @@ TEST_F(FilterGridTest, AllRowsSortsGroupsAndAppliesFiltersWhenTheCellIsLeft)
     ASSERT_NE(grid.groupView(), nullptr);
     EXPECT_EQ(grid.groupView()->model()->rowCount(), 1);
     EXPECT_EQ(grid.groupView()->model()->index(0, 0).data().toString(), QStringLiteral("cidade: Curitiba (500)"));
-    grid.setDataMode(DataMode::OnDemand);             // grouping needs every row
+    grid.setDataMode(DataMode::OnDemand); // grouping needs every row
     EXPECT_EQ(grid.groupColumn(), -1);
 }
-

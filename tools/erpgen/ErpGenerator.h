@@ -14,8 +14,8 @@
 namespace kavim::erpgen {
 
 struct ErpOptions {
-    QString productionDb;  // PRODUCAO.FDB made by the plant generator (Firebird path)
-    QString outDir;        // receives the .DBF files (replaced when present)
+    QString productionDb; // PRODUCAO.FDB made by the plant generator (Firebird path)
+    QString outDir;       // receives the .DBF files (replaced when present)
     quint64 seed = 1;
     std::function<void(const QString &)> progress;
 };
@@ -23,7 +23,7 @@ struct ErpOptions {
 struct ErpResult {
     bool ok = false;
     QString error;
-    std::map<QString, qint64> rowCounts;  // records written per file
+    std::map<QString, qint64> rowCounts; // records written per file
 };
 
 ErpResult generateErp(const ErpOptions &options);

@@ -7,7 +7,8 @@
 
 using namespace kavim::dbf;
 
-static void putCsv(const std::string& s) {
+static void putCsv(const std::string &s)
+{
     bool quote = s.find_first_of(",\"\n\r") != std::string::npos;
     if (!quote) {
         std::fwrite(s.data(), 1, s.size(), stdout);
@@ -22,19 +23,21 @@ static void putCsv(const std::string& s) {
     std::putchar('"');
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv)
+{
     if (argc < 2) {
         std::fprintf(stderr, "usage: dbfdump FILE.dbf [--header]\n");
         return 2;
     }
     try {
         auto t = DbfTable::open(QString::fromLocal8Bit(argv[1]));
-        const auto& fields = t->fields();
+        const auto &fields = t->fields();
         if (argc > 2) {
             std::printf("version 0x%02x, %u records, code page %s\n", t->version(), t->recordCount(),
                         t->codePage()->name().toUtf8().constData());
-            for (const auto& f : fields)
-                std::printf("  %s %c%d.%d flags %02x\n", f.name.toUtf8().constData(), f.type, f.length, f.decimals, f.flags);
+            for (const auto &f : fields)
+                std::printf("  %s %c%d.%d flags %02x\n", f.name.toUtf8().constData(), f.type, f.length, f.decimals,
+                            f.flags);
         }
         DbfScanner scan(*t);
         DbfCell c;
@@ -44,16 +47,25 @@ int main(int argc, char** argv) {
                     std::putchar(',');
                 t->cell(scan.record(), int(i), c);
                 switch (c.kind) {
-                case DbfCell::Null: break;
-                case DbfCell::Integer: std::printf("%lld", static_cast<long long>(c.i)); break;
-                case DbfCell::Real: std::printf("%.10g", c.d); break;
-                case DbfCell::Text: putCsv(c.s); break;
-                case DbfCell::Blob: std::printf("<%zu bytes>", c.s.size()); break;
+                case DbfCell::Null:
+                    break;
+                case DbfCell::Integer:
+                    std::printf("%lld", static_cast<long long>(c.i));
+                    break;
+                case DbfCell::Real:
+                    std::printf("%.10g", c.d);
+                    break;
+                case DbfCell::Text:
+                    putCsv(c.s);
+                    break;
+                case DbfCell::Blob:
+                    std::printf("<%zu bytes>", c.s.size());
+                    break;
                 }
             }
             std::putchar('\n');
         }
-    } catch (const DbfError& e) {
+    } catch (const DbfError &e) {
         std::fprintf(stderr, "dbfdump: %s\n", e.what());
         return 1;
     }

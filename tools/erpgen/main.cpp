@@ -5,7 +5,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     kavim::erpgen::ErpOptions o;

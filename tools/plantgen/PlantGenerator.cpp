@@ -38,9 +38,12 @@ bool parseScale(const QString &text, Scale *scale)
 QString scaleName(Scale scale)
 {
     switch (scale) {
-    case Scale::Tiny: return QStringLiteral("tiny");
-    case Scale::Demo: return QStringLiteral("demo");
-    case Scale::Year: return QStringLiteral("year");
+    case Scale::Tiny:
+        return QStringLiteral("tiny");
+    case Scale::Demo:
+        return QStringLiteral("demo");
+    case Scale::Year:
+        return QStringLiteral("year");
     }
     return {};
 }
@@ -48,11 +51,10 @@ QString scaleName(Scale scale)
 const std::vector<OperationTable> &operationTables()
 {
     static const std::vector<OperationTable> tables = {
-        {130, "OP_EXAMINI"},   {140, "OP_RECEXAMINI"}, {150, "OP_RASPA"},      {160, "OP_CANCINT"},
-        {170, "OP_ESCARE"},    {180, "OP_PREPMANC"},   {190, "OP_APLIMANC"},   {195, "OP_EMISETQ"},
-        {200, "OP_PREPBANDA"}, {220, "OP_EXAMINT1"},   {230, "OP_APLICOLA"},   {250, "OP_EXAMINT2"},
-        {260, "OP_EXTRUS"},    {265, "OP_APLIC_LIG"},  {270, "OP_COBERTURA"},  {280, "OP_EXAMINT3"},
-        {285, "OP_MONTAVULCA"}, {290, "OP_VULCA"},     {320, "OP_ENCAUTCLA"},  {350, "OP_EXAMFIM"}};
+        {130, "OP_EXAMINI"},  {140, "OP_RECEXAMINI"}, {150, "OP_RASPA"},   {160, "OP_CANCINT"},   {170, "OP_ESCARE"},
+        {180, "OP_PREPMANC"}, {190, "OP_APLIMANC"},   {195, "OP_EMISETQ"}, {200, "OP_PREPBANDA"}, {220, "OP_EXAMINT1"},
+        {230, "OP_APLICOLA"}, {250, "OP_EXAMINT2"},   {260, "OP_EXTRUS"},  {265, "OP_APLIC_LIG"}, {270, "OP_COBERTURA"},
+        {280, "OP_EXAMINT3"}, {285, "OP_MONTAVULCA"}, {290, "OP_VULCA"},   {320, "OP_ENCAUTCLA"}, {350, "OP_EXAMFIM"}};
     return tables;
 }
 
@@ -146,13 +148,8 @@ class Inserter {
 public:
     Inserter(const QSqlDatabase &db, const QString &table, const QStringList &columns,
              std::map<QString, qint64> &counts, const int &epoch, int rowsPerStatement = 1)
-        : m_db(db)
-        , m_table(table)
-        , m_columnNames(columns)
-        , m_columns(int(columns.size()))
-        , m_count(counts[table])
-        , m_epoch(epoch)
-        , m_group(std::max(1, rowsPerStatement))
+        : m_db(db), m_table(table), m_columnNames(columns), m_columns(int(columns.size())), m_count(counts[table]),
+          m_epoch(epoch), m_group(std::max(1, rowsPerStatement))
     {
         QStringList marks;
         for (int i = 0; i < m_columns; ++i)
@@ -233,7 +230,8 @@ private:
         if (m_group > 1) {
             m_block = std::make_unique<QSqlQuery>(m_db);
             if (!m_block->prepare(m_blockSql))
-                fail(QStringLiteral("preparing the grouped insert into %1: %2").arg(m_table, m_block->lastError().text()));
+                fail(QStringLiteral("preparing the grouped insert into %1: %2")
+                         .arg(m_table, m_block->lastError().text()));
         }
         m_preparedIn = m_epoch;
     }
@@ -329,7 +327,8 @@ void setIndexes(Connection &con, const QStringList &names, bool active)
 {
     con.begin();
     for (const QString &n : names)
-        con.exec(QStringLiteral("ALTER INDEX %1 %2").arg(n, active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
+        con.exec(
+            QStringLiteral("ALTER INDEX %1 %2").arg(n, active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
     con.commit();
 }
 
@@ -393,33 +392,87 @@ struct Writer {
         auto t = table(QStringLiteral("DADOSSIS"), {"EMPRESA", "TAM_ITEM", "TIPO_ITEM", "CIDADE", "UF"});
         t.add({text(QStringLiteral("Reformadora de Pneus São Miguel Ltda.")), num(5), num(1),
                text(QStringLiteral("Ponta Grossa")), text(QStringLiteral("PR"))});
-        auto p = table(QStringLiteral("OP_PARAM"),
-                       {"COD_PARAM", "LIBERA_FLUXO", "IMPR_AUT_RASPA", "IMPR_AUT_EXAMFIM", "APROV_DADOS_CADPNEU",
-                        "VR_UNIT_CARAC", "TEMPO_INER_ESP", "TEMPO_ENV_ESP", "TEMPO_SACOAR_ESP", "TEMPO_PROT_ESP",
-                        "LOGO_OPER", "EXPAND_FORM", "PERIMETRO_INI", "PERIMETRO_FIM", "OPER_APLIC_LIG",
-                        "ENC_AUTO_TOTAL", "LOGO_PRINCIPAL", "MODELO_ETIQUETA_RASPA", "MODELO_ETIQUETA_EXAMF",
-                        "RECAPE_INI", "RECAPE_FIM", "CODACES_AUTOMATICO", "ORIG_DESC_DANO_LAUDO", "VER_CV",
-                        "MIN_PREP_MANC", "MAX_PREP_MANC", "MIN_COLA", "MAX_COLA", "NOME_CLI_FANT",
-                        "PESO_BAND_INI", "PESO_BAND_FIM", "BAIXA_ESTOQ"});
-        p.add({num(1), flag(true), flag(false), flag(false), flag(false), dec(0.0), QVariant(QTime(0, 30)),
-               QVariant(QTime(0, 30)), QVariant(QTime(0, 45)), QVariant(QTime(0, 30)), kNull, flag(false),
-               dec(1900.0), dec(3400.0), flag(true), flag(true), kNull, num(1), num(1), num(0), num(5), flag(false),
-               num(0), num(0), num(10), num(240), num(20), num(180), flag(false), dec(0.003), dec(0.0055),
+        auto p = table(QStringLiteral("OP_PARAM"), {"COD_PARAM",
+                                                    "LIBERA_FLUXO",
+                                                    "IMPR_AUT_RASPA",
+                                                    "IMPR_AUT_EXAMFIM",
+                                                    "APROV_DADOS_CADPNEU",
+                                                    "VR_UNIT_CARAC",
+                                                    "TEMPO_INER_ESP",
+                                                    "TEMPO_ENV_ESP",
+                                                    "TEMPO_SACOAR_ESP",
+                                                    "TEMPO_PROT_ESP",
+                                                    "LOGO_OPER",
+                                                    "EXPAND_FORM",
+                                                    "PERIMETRO_INI",
+                                                    "PERIMETRO_FIM",
+                                                    "OPER_APLIC_LIG",
+                                                    "ENC_AUTO_TOTAL",
+                                                    "LOGO_PRINCIPAL",
+                                                    "MODELO_ETIQUETA_RASPA",
+                                                    "MODELO_ETIQUETA_EXAMF",
+                                                    "RECAPE_INI",
+                                                    "RECAPE_FIM",
+                                                    "CODACES_AUTOMATICO",
+                                                    "ORIG_DESC_DANO_LAUDO",
+                                                    "VER_CV",
+                                                    "MIN_PREP_MANC",
+                                                    "MAX_PREP_MANC",
+                                                    "MIN_COLA",
+                                                    "MAX_COLA",
+                                                    "NOME_CLI_FANT",
+                                                    "PESO_BAND_INI",
+                                                    "PESO_BAND_FIM",
+                                                    "BAIXA_ESTOQ"});
+        p.add({num(1),
+               flag(true),
+               flag(false),
+               flag(false),
+               flag(false),
+               dec(0.0),
+               QVariant(QTime(0, 30)),
+               QVariant(QTime(0, 30)),
+               QVariant(QTime(0, 45)),
+               QVariant(QTime(0, 30)),
+               kNull,
+               flag(false),
+               dec(1900.0),
+               dec(3400.0),
+               flag(true),
+               flag(true),
+               kNull,
+               num(1),
+               num(1),
+               num(0),
+               num(5),
+               flag(false),
+               num(0),
+               num(0),
+               num(10),
+               num(240),
+               num(20),
+               num(180),
+               flag(false),
+               dec(0.003),
+               dec(0.0055),
                flag(true)});
     }
 
     void writePeople()
     {
-        auto v = table(QStringLiteral("VENDEDOR"), {"CODIGO_VEN", "ST", "NOME_VEN", "COMISSAO", "CIDADE_VEN", "ESTADO_VEN"});
+        auto v =
+            table(QStringLiteral("VENDEDOR"), {"CODIGO_VEN", "ST", "NOME_VEN", "COMISSAO", "CIDADE_VEN", "ESTADO_VEN"});
         for (size_t i = 0; i < sim.salesmen.size(); ++i) {
             const auto &c = names::cities[i % names::cities.size()];
             v.add({text(zeroCode(sim.salesmen[i].code)), text(QStringLiteral("A")), text(sim.salesmen[i].name),
-                   dec(1.5 + double(i % 4) * 0.5), text(QString::fromUtf8(c.name)), text(QString::fromLatin1(c.state))});
+                   dec(1.5 + double(i % 4) * 0.5), text(QString::fromUtf8(c.name)),
+                   text(QString::fromLatin1(c.state))});
         }
         auto s = table(QStringLiteral("SIESTPRO"), {"CODIGO_PRO", "NOME_PRO", "CIDADE_PRO", "FONE_PRO"});
         for (size_t i = 0; i < sim.collectors.size(); ++i) {
             const auto &c = names::cities[(i * 3) % names::cities.size()];
-            s.add({text(zeroCode(sim.collectors[i].code)), text(sim.collectors[i].name), text(QString::fromUtf8(c.name)),
+            s.add({text(zeroCode(sim.collectors[i].code)), text(sim.collectors[i].name),
+                   text(QString::fromUtf8(c.name)),
                    text(QStringLiteral("(42) 9%1-%2").arg(8100 + int(i) * 37).arg(1000 + int(i) * 211))});
         }
         auto n = table(QStringLiteral("NUCLEOS"), {"COD_NUCLEO", "DESCRICAO"});
@@ -433,20 +486,21 @@ struct Writer {
         for (int i = 0; i < reg::priceTables; ++i)
             tp.add({num(i + 1), text(QString::fromUtf8(tables[i])),
                     text(QStringLiteral("Preços válidos por 30 dias. Pagamento em até 28 dias após a entrega."))});
-        auto c = table(QStringLiteral("CLIENTES"),
-                       {"CODIGO_CLI", "STATUS_CLI", "NOME_CLI", "FANT_CLI", "RET_ISS", "CIDADE_CLI", "ESTADO_CLI",
-                        "BAIRRO_CLI", "END_CLI", "NRO_CLI", "CEP_CLI", "FONE_CLI", "CGC_CLI", "EMAIL", "CODTAB_CLI",
-                        "PROMOT_CLI"});
-        static const char *streets[] = {"Rua XV de Novembro", "Avenida Brasil", "Rodovia BR-376", "Rua São Paulo",
-                                        "Avenida Visconde de Mauá", "Rua Ermelino de Leão"};
+        auto c =
+            table(QStringLiteral("CLIENTES"), {"CODIGO_CLI", "STATUS_CLI", "NOME_CLI", "FANT_CLI", "RET_ISS",
+                                               "CIDADE_CLI", "ESTADO_CLI", "BAIRRO_CLI", "END_CLI", "NRO_CLI",
+                                               "CEP_CLI", "FONE_CLI", "CGC_CLI", "EMAIL", "CODTAB_CLI", "PROMOT_CLI"});
+        static const char *streets[] = {"Rua XV de Novembro", "Avenida Brasil",           "Rodovia BR-376",
+                                        "Rua São Paulo",      "Avenida Visconde de Mauá", "Rua Ermelino de Leão"};
         static const char *districts[] = {"Centro", "Uvaranas", "Oficinas", "Distrito Industrial", "Boa Vista"};
         for (size_t i = 0; i < sim.customers.size(); ++i) {
             const Customer &cu = sim.customers[i];
             const auto &city = names::cities[cu.city];
-            c.add({text(customerCode(cu.code)), text(QStringLiteral("A")), text(cu.name.left(66)), text(cu.trade.left(66)),
-                   flag(i % 5 == 0), text(QString::fromUtf8(city.name)), text(QString::fromLatin1(city.state)),
-                   text(QString::fromUtf8(districts[i % 5])), text(QString::fromUtf8(streets[i % 6])),
-                   text(QString::number(100 + int(i) * 7)), text(QStringLiteral("84%1-000").arg(10 + int(i % 89), 3, 10, QLatin1Char('0'))),
+            c.add({text(customerCode(cu.code)), text(QStringLiteral("A")), text(cu.name.left(66)),
+                   text(cu.trade.left(66)), flag(i % 5 == 0), text(QString::fromUtf8(city.name)),
+                   text(QString::fromLatin1(city.state)), text(QString::fromUtf8(districts[i % 5])),
+                   text(QString::fromUtf8(streets[i % 6])), text(QString::number(100 + int(i) * 7)),
+                   text(QStringLiteral("84%1-000").arg(10 + int(i % 89), 3, 10, QLatin1Char('0'))),
                    text(QStringLiteral("(42) 3%1-%2").arg(220 + int(i % 700)).arg(1000 + int(i * 13 % 9000))),
                    text(QStringLiteral("%1.%2.%3/0001-%4")
                             .arg(10 + int(i % 89), 2, 10, QLatin1Char('0'))
@@ -491,28 +545,30 @@ struct Writer {
                     continue;
                 const double base = t == 3 ? 28.0 : (t == 4 ? 3.5 : 21.0 + t);
                 const int quarter = int(QDate(2024, 7, 1).daysTo(q) / 91);
-                cp.add({num(t), QVariant(q), QVariant(q.addMonths(3).addDays(-1)), dec(base * (1.0 + 0.015 * quarter))});
+                cp.add(
+                    {num(t), QVariant(q), QVariant(q.addMonths(3).addDays(-1)), dec(base * (1.0 + 0.015 * quarter))});
             }
         }
 
         auto it = table(QStringLiteral("ITEM"), {"CODITEM", "STATUS_ITM", "DESCRICAO", "UNIDADE", "GRUPO", "VENDANORM",
                                                  "COD_NCM", "TAB_CUST", "PRODAG_ITM", "COD_LINHA"});
         auto saldo = table(QStringLiteral("ITEM_SALDO"), {"CODITEM", "ULT_FORNECED1"});
-        const char *repairs[reg::repairItems] = {"Conserto de talão", "Conserto lateral pequeno", "Conserto lateral grande",
-                                                 "Vulcanização de bico", "Reparo de ombro", "Reparo de banda"};
+        const char *repairs[reg::repairItems] = {"Conserto de talão",       "Conserto lateral pequeno",
+                                                 "Conserto lateral grande", "Vulcanização de bico",
+                                                 "Reparo de ombro",         "Reparo de banda"};
         for (int i = 0; i < reg::repairItems; ++i)
             it.add({text(repairItem(i + 1)), text(QStringLiteral("A")), text(QString::fromUtf8(repairs[i])),
                     text(QStringLiteral("UN")), text(QStringLiteral("02.01.001")), dec(35.0 + i * 12.5),
                     text(QStringLiteral("40129090")), kNull, kNull, text(QStringLiteral("SERV"))});
-        const char *patches[reg::patchItems] = {"Manchão radial RAC 10", "Manchão radial RAC 12", "Manchão radial RAC 20",
-                                                "Manchão diagonal D 15", "Manchão diagonal D 25", "Manchão cruzado C 30",
-                                                "Manchão de reparo rápido", "Manchão agrícola AG 40"};
+        const char *patches[reg::patchItems] = {
+            "Manchão radial RAC 10", "Manchão radial RAC 12", "Manchão radial RAC 20",    "Manchão diagonal D 15",
+            "Manchão diagonal D 25", "Manchão cruzado C 30",  "Manchão de reparo rápido", "Manchão agrícola AG 40"};
         for (int i = 0; i < reg::patchItems; ++i) {
             const QString code = patchItem(i + 1);
             // A patch item is counted on its own stock product.
-            it.add({text(code), text(QStringLiteral("A")), text(QString::fromUtf8(patches[i])), text(QStringLiteral("UN")),
-                    text(QStringLiteral("01.02.001")), dec(18.0 + i * 6.0), text(QStringLiteral("40169990")), num(4),
-                    text(code), text(QStringLiteral("MANC"))});
+            it.add({text(code), text(QStringLiteral("A")), text(QString::fromUtf8(patches[i])),
+                    text(QStringLiteral("UN")), text(QStringLiteral("01.02.001")), dec(18.0 + i * 6.0),
+                    text(QStringLiteral("40169990")), num(4), text(code), text(QStringLiteral("MANC"))});
             // One patch has no purchase recorded yet, so its supplier is unknown.
             if (i != reg::patchItems - 1)
                 saldo.add({text(code), num(1 + i % 3)});
@@ -524,7 +580,8 @@ struct Writer {
         const char *accessoryTypes[] = {"Envelope", "Inerlope", "Saco de ar", "Protetor", "Borracha de ligação"};
         for (int t = 1; t <= 5; ++t)
             it.add({text(accessoryItem(t)), text(QStringLiteral("A")), text(QString::fromUtf8(accessoryTypes[t - 1])),
-                    text(t == 5 ? QStringLiteral("KG") : QStringLiteral("UN")), text(t == 5 ? QStringLiteral("04.01.001") : QStringLiteral("03.01.001")),
+                    text(t == 5 ? QStringLiteral("KG") : QStringLiteral("UN")),
+                    text(t == 5 ? QStringLiteral("04.01.001") : QStringLiteral("03.01.001")),
                     dec(t == 5 ? 30.0 : 900.0), text(QStringLiteral("40169990")), t == 5 ? num(3) : kNull, kNull,
                     text(QStringLiteral("ACES"))});
 
@@ -535,7 +592,8 @@ struct Writer {
                 for (int d = 1; d <= reg::designs; ++d) {
                     // A few size and design pairs are not offered (price 0).
                     const bool offered = (m * 7 + d * 3 + t) % 11 != 0;
-                    const double price = offered ? std::round((nominalPerimeter(m - 1) / 10.0 + d * 4.0) * (1.0 - 0.05 * (t - 1))) : 0.0;
+                    const double price =
+                        offered ? std::round((nominalPerimeter(m - 1) / 10.0 + d * 4.0) * (1.0 - 0.05 * (t - 1))) : 0.0;
                     sp.add({num(t), num(m), num(d), dec(price)});
                 }
             for (int i = 1; i <= reg::repairItems; ++i)
@@ -547,23 +605,38 @@ struct Writer {
 
     static QString premoldName(int p)
     {
-        static const char *designs[reg::designs] = {"Liso Rodoviário", "Borrachudo BDR", "Misto MX", "Liso Econômico",
-                                                    "Tração TR", "Direcional DR", "Urbano UB", "Fora de Estrada",
-                                                    "Agrícola AG", "Utilitário UT"};
+        static const char *designs[reg::designs] = {"Liso Rodoviário", "Borrachudo BDR", "Misto MX",  "Liso Econômico",
+                                                    "Tração TR",       "Direcional DR",  "Urbano UB", "Fora de Estrada",
+                                                    "Agrícola AG",     "Utilitário UT"};
         static const int widths[] = {240, 230, 220, 200, 190, 180};
-        return QStringLiteral("%1 %2 mm").arg(QString::fromUtf8(designs[(p - 1) % reg::designs])).arg(widths[(p - 1) % 6]);
+        return QStringLiteral("%1 %2 mm")
+            .arg(QString::fromUtf8(designs[(p - 1) % reg::designs]))
+            .arg(widths[(p - 1) % 6]);
     }
 
     void writeProductionRegisters()
     {
         auto op = table(QStringLiteral("OP_CADOPERACAO"), {"COD_OPERACAO", "DESCRICAO"});
-        static const std::pair<int, const char *> operations[] = {
-            {100, "Cadastro de Pneu"}, {130, "Exame Inicial"}, {140, "Recusa no Exame Inicial"}, {150, "Raspa"},
-            {160, "Canaleta/Cinta"}, {170, "Escareação"}, {180, "Preparação de Manchão"}, {190, "Aplicação de Manchão"},
-            {200, "Preparação de Banda"}, {220, "Exame Intermediário I"}, {230, "Aplicação de Cola"},
-            {250, "Exame Intermediário II"}, {260, "Extrusora/Enchimento"}, {265, "Aplicação de Ligação"},
-            {270, "Cobertura"}, {280, "Exame Intermediário III"}, {285, "Montagem para Vulcanização"},
-            {290, "Vulcanização"}, {320, "Encerramento da Autoclave"}, {350, "Exame Final"}};
+        static const std::pair<int, const char *> operations[] = {{100, "Cadastro de Pneu"},
+                                                                  {130, "Exame Inicial"},
+                                                                  {140, "Recusa no Exame Inicial"},
+                                                                  {150, "Raspa"},
+                                                                  {160, "Canaleta/Cinta"},
+                                                                  {170, "Escareação"},
+                                                                  {180, "Preparação de Manchão"},
+                                                                  {190, "Aplicação de Manchão"},
+                                                                  {200, "Preparação de Banda"},
+                                                                  {220, "Exame Intermediário I"},
+                                                                  {230, "Aplicação de Cola"},
+                                                                  {250, "Exame Intermediário II"},
+                                                                  {260, "Extrusora/Enchimento"},
+                                                                  {265, "Aplicação de Ligação"},
+                                                                  {270, "Cobertura"},
+                                                                  {280, "Exame Intermediário III"},
+                                                                  {285, "Montagem para Vulcanização"},
+                                                                  {290, "Vulcanização"},
+                                                                  {320, "Encerramento da Autoclave"},
+                                                                  {350, "Exame Final"}};
         for (const auto &[code, name] : operations)
             op.add({num(code), text(QString::fromUtf8(name))});
 
@@ -571,8 +644,14 @@ struct Writer {
         fl.add({num(1), text(QStringLiteral("Recapagem - fluxo padrão"))});
         fl.add({num(2), text(QStringLiteral("Conserto - fluxo padrão"))});
         auto ov = table(QStringLiteral("OP_OPERVEROPER"), {"CODFLUXO", "CODOPERR", "CODOPERVERIF"});
-        for (auto [f, r, v] : {std::tuple{1, 190, 180}, {1, 250, 230}, {1, 260, 230}, {1, 220, 190}, {1, 285, 270},
-                               {2, 190, 180}, {2, 220, 190}, {2, 285, 220}})
+        for (auto [f, r, v] : {std::tuple{1, 190, 180},
+                               {1, 250, 230},
+                               {1, 260, 230},
+                               {1, 220, 190},
+                               {1, 285, 270},
+                               {2, 190, 180},
+                               {2, 220, 190},
+                               {2, 285, 220}})
             ov.add({num(f), num(r), num(v)});
 
         auto pr = table(QStringLiteral("OP_PROCESSO"), {"COD_PROCESSO", "DESC_PROCESSO", "FLUXO_PROCESSO"});
@@ -587,13 +666,14 @@ struct Writer {
         auto me = table(QStringLiteral("OP_MEDIDA"), {"COD_MEDIDA", "DESC_MEDIDA", "NUMARO", "PESOSAIDA", "NUMLONAS",
                                                       "PERIMPNEU", "EXP_DBF", "COD_TPPNEU"});
         static const char *sizes[reg::sizes] = {"295/80 R22.5", "275/80 R22.5", "295/75 R22.5", "11.00 R22",
-                                                "1000x20", "900x20", "215/75 R17.5", "235/75 R17.5",
-                                                "7.50-16", "185 R14C", "205/75 R16C", "18.4-34"};
+                                                "1000x20",      "900x20",       "215/75 R17.5", "235/75 R17.5",
+                                                "7.50-16",      "185 R14C",     "205/75 R16C",  "18.4-34"};
         static const double rims[reg::sizes] = {22.5, 22.5, 22.5, 22, 20, 20, 17.5, 17.5, 16, 14, 16, 34};
         static const int types[reg::sizes] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 3};
         for (int i = 0; i < reg::sizes; ++i)
-            me.add({num(i + 1), text(QString::fromUtf8(sizes[i])), dec(rims[i]), dec(i == 11 ? 0.0 : nominalPerimeter(i) / 60.0),
-                    num(i < 6 ? 16 : (i < 9 ? 12 : 8)), dec(nominalPerimeter(i)), flag(true), num(types[i])});
+            me.add({num(i + 1), text(QString::fromUtf8(sizes[i])), dec(rims[i]),
+                    dec(i == 11 ? 0.0 : nominalPerimeter(i) / 60.0), num(i < 6 ? 16 : (i < 9 ? 12 : 8)),
+                    dec(nominalPerimeter(i)), flag(true), num(types[i])});
 
         auto tb = table(QStringLiteral("OP_TPBORRA"), {"COD_BORRA", "DESC_BORRA"});
         tb.add({num(1), text(QStringLiteral("Borracha natural"))});
@@ -605,26 +685,30 @@ struct Writer {
             de.add({num(d), text(premoldName(d).section(QLatin1Char(' '), 0, -3)), num(1 + (d % 4))});
 
         auto fa = table(QStringLiteral("OP_FABRICANTE"), {"COD_FABRIC", "NOME_FABRIC"});
-        static const char *makers[reg::makers] = {"Pirelli", "Goodyear", "Bridgestone", "Michelin",
-                                                  "Continental", "Firestone", "Dunlop", "Maggion"};
+        static const char *makers[reg::makers] = {"Pirelli",     "Goodyear",  "Bridgestone", "Michelin",
+                                                  "Continental", "Firestone", "Dunlop",      "Maggion"};
         for (int i = 0; i < reg::makers; ++i)
             fa.add({num(i + 1), text(QString::fromUtf8(makers[i]))});
         auto mo = table(QStringLiteral("OP_MODELO"), {"COD_MODELO", "DESC_MODELO", "COD_FABRICANTE"});
         static const char *models[reg::modelsPerMaker] = {"Rodoviário Série %1", "Misto Série %1", "Tração Série %1"};
         for (int m = 0; m < reg::makers; ++m)
             for (int k = 0; k < reg::modelsPerMaker; ++k)
-                mo.add({num(modelCode(m * reg::modelsPerMaker + k)), text(QString::fromUtf8(models[k]).arg(100 + m * 10 + k)), num(m + 1)});
+                mo.add({num(modelCode(m * reg::modelsPerMaker + k)),
+                        text(QString::fromUtf8(models[k]).arg(100 + m * 10 + k)), num(m + 1)});
 
         auto fm = table(QStringLiteral("OP_FORNECEDMP"), {"COD_FORNECEDMP", "DESCRICAO"});
-        static const char *suppliers[reg::suppliers] = {"Borrachas Sul Indústria e Comércio", "Pré-Moldados Paraná",
-                                                        "Colas Técnicas São Jorge", "Química Araucária",
-                                                        "Extrusão Minuano", "Vulcaflex Artefatos"};
+        static const char *suppliers[reg::suppliers] = {"Borrachas Sul Indústria e Comércio",
+                                                        "Pré-Moldados Paraná",
+                                                        "Colas Técnicas São Jorge",
+                                                        "Química Araucária",
+                                                        "Extrusão Minuano",
+                                                        "Vulcaflex Artefatos"};
         for (int i = 0; i < reg::suppliers; ++i)
             fm.add({num(i + 1), text(QString::fromUtf8(suppliers[i]))});
 
-        auto pm = table(QStringLiteral("OP_PREMOLD"), {"COD_PREMOLD", "DESC_PREMOLD", "COMPLEM", "LARGBANDA", "COMPBANDA",
-                                                       "NUMBANROLO", "PESOBANDA", "COD_DES", "COD_FOR", "COD_PROD",
-                                                       "COD_MEDIDA"});
+        auto pm = table(QStringLiteral("OP_PREMOLD"),
+                        {"COD_PREMOLD", "DESC_PREMOLD", "COMPLEM", "LARGBANDA", "COMPBANDA", "NUMBANROLO", "PESOBANDA",
+                         "COD_DES", "COD_FOR", "COD_PROD", "COD_MEDIDA"});
         auto px = table(QStringLiteral("OP_PREXMED"), {"COD_PREXMED", "COD_PRE", "COD_MED"});
         int prexmed = 0;
         for (int p = 1; p <= reg::premolds; ++p) {
@@ -642,8 +726,11 @@ struct Writer {
 
         auto mr = table(QStringLiteral("OP_MAQRASPA"), {"COD_MAQ", "DESC_MAQ"});
         for (int i = 1; i <= shapeOf(sim.scale).buffingMachines; ++i)
-            mr.add({num(i), text(QStringLiteral("Raspadeira %1 - %2").arg(i).arg(i % 2 ? QStringLiteral("Automática") : QStringLiteral("Manual")))});
-        auto ac = table(QStringLiteral("OP_AUTOCLAVE"), {"COD_AUTOCLAVE", "DESC_AUTOCLAVE", "NUMPASINI", "NUMPASATUAL", "QTD_PNEU"});
+            mr.add({num(i), text(QStringLiteral("Raspadeira %1 - %2")
+                                     .arg(i)
+                                     .arg(i % 2 ? QStringLiteral("Automática") : QStringLiteral("Manual")))});
+        auto ac = table(QStringLiteral("OP_AUTOCLAVE"),
+                        {"COD_AUTOCLAVE", "DESC_AUTOCLAVE", "NUMPASINI", "NUMPASATUAL", "QTD_PNEU"});
         for (int a = 1; a <= shapeOf(sim.scale).autoclaves; ++a) {
             int cycles = 0;
             for (const Cycle &c : sim.cycles)
@@ -671,25 +758,28 @@ struct Writer {
             da.add({num(i + 1), text(QString::fromUtf8(damages[i][0])), text(QString::fromUtf8(damages[i][1])),
                     text(QString::fromUtf8(damages[i][2]))});
         auto df = table(QStringLiteral("OP_DEFEXAMEINTER"), {"COD_DEFEITO", "DESC_DEF"});
-        static const char *defects[reg::defects] = {"Raspagem irregular", "Cola insuficiente", "Bolha na ligação",
-                                                    "Manchão mal aplicado", "Enchimento incompleto", "Banda desalinhada",
-                                                    "Emenda aberta", "Contaminação na superfície", "Escareação profunda",
-                                                    "Vulcanização incompleta"};
+        static const char *defects[reg::defects] = {
+            "Raspagem irregular",    "Cola insuficiente",      "Bolha na ligação", "Manchão mal aplicado",
+            "Enchimento incompleto", "Banda desalinhada",      "Emenda aberta",    "Contaminação na superfície",
+            "Escareação profunda",   "Vulcanização incompleta"};
         for (int i = 0; i < reg::defects; ++i)
             df.add({num(i + 1), text(QString::fromUtf8(defects[i]))});
         auto nc = table(QStringLiteral("OP_NCONF"), {"COD_NCONF", "DESC_NCONF", "CAUSA", "COD_OPERACAO"});
         static const std::tuple<const char *, const char *, int> nconf[reg::nonConformities] = {
-            {"Descolamento da banda", "Tempo de cola vencido", 230}, {"Perímetro fora do padrão", "Raspa irregular", 150},
-            {"Manchão deslocado", "Preparação insuficiente", 190}, {"Bolhas após vulcanização", "Envelope furado", 285},
-            {"Emenda da banda aberta", "Cobertura mal feita", 270}, {"Sub-vulcanização", "Ciclo interrompido", 290}};
+            {"Descolamento da banda", "Tempo de cola vencido", 230},
+            {"Perímetro fora do padrão", "Raspa irregular", 150},
+            {"Manchão deslocado", "Preparação insuficiente", 190},
+            {"Bolhas após vulcanização", "Envelope furado", 285},
+            {"Emenda da banda aberta", "Cobertura mal feita", 270},
+            {"Sub-vulcanização", "Ciclo interrompido", 290}};
         for (int i = 0; i < reg::nonConformities; ++i)
-            nc.add({num(i + 1), text(QString::fromUtf8(std::get<0>(nconf[i]))), text(QString::fromUtf8(std::get<1>(nconf[i]))),
-                    num(std::get<2>(nconf[i]))});
+            nc.add({num(i + 1), text(QString::fromUtf8(std::get<0>(nconf[i]))),
+                    text(QString::fromUtf8(std::get<1>(nconf[i]))), num(std::get<2>(nconf[i]))});
         auto ob = table(QStringLiteral("OP_OBSEXAMEINI"), {"COD_OBS", "DESC_OBS"});
-        static const char *observations[reg::observations] = {"Pneu com prego retirado", "Talão com pequeno dano",
-                                                              "Lateral ressecada", "Ombro desgastado",
-                                                              "Marcação de fogo ilegível", "Carcaça de terceira vida",
-                                                              "Cliente pede urgência", "Cortes superficiais na banda"};
+        static const char *observations[reg::observations] = {
+            "Pneu com prego retirado", "Talão com pequeno dano",      "Lateral ressecada",
+            "Ombro desgastado",        "Marcação de fogo ilegível",   "Carcaça de terceira vida",
+            "Cliente pede urgência",   "Cortes superficiais na banda"};
         for (int i = 0; i < reg::observations; ++i)
             ob.add({num(i + 1), text(QString::fromUtf8(observations[i]))});
 
@@ -702,17 +792,20 @@ struct Writer {
         for (int i = 0; i < reg::scrapReasons; ++i)
             ms.add({num(i + 1), text(QString::fromUtf8(reasons[i]))});
 
-        auto a = table(QStringLiteral("OP_ACESSORIOS"), {"COD_ACES", "DESC_ACES", "TIPO_ACES", "COD_ITEM", "CUSTO_ACES",
-                                                         "VIDAUTIL_ACES", "DT_ENTRA", "COD_FORMP", "NUMPASINI",
-                                                         "NUMPASATUAL", "PESOMETRO", "COD_MOT_SUCAT", "DT_SUCAT"});
+        auto a = table(QStringLiteral("OP_ACESSORIOS"),
+                       {"COD_ACES", "DESC_ACES", "TIPO_ACES", "COD_ITEM", "CUSTO_ACES", "VIDAUTIL_ACES", "DT_ENTRA",
+                        "COD_FORMP", "NUMPASINI", "NUMPASATUAL", "PESOMETRO", "COD_MOT_SUCAT", "DT_SUCAT"});
         auto ax = table(QStringLiteral("OP_ACESXMED"), {"COD_ACES", "COD_MED"});
         static const char *groups[] = {"22.5", "20/22", "16/17.5", "14/16"};
         for (const Accessory &x : sim.accessories) {
             QString desc;
             if (x.type == 5)
-                desc = x.code % 2 ? QStringLiteral("Borracha de ligação %1").arg(x.code) : QStringLiteral("Cobertura %1").arg(x.code);
+                desc = x.code % 2 ? QStringLiteral("Borracha de ligação %1").arg(x.code)
+                                  : QStringLiteral("Cobertura %1").arg(x.code);
             else
-                desc = QStringLiteral("%1 aro %2 nº %3").arg(QString::fromUtf8(types5[x.type - 1]), QString::fromLatin1(groups[x.sizeGroup])).arg(x.code);
+                desc = QStringLiteral("%1 aro %2 nº %3")
+                           .arg(QString::fromUtf8(types5[x.type - 1]), QString::fromLatin1(groups[x.sizeGroup]))
+                           .arg(x.code);
             const bool scrapped = x.scrapped >= 0 && x.scrapped <= sim.finalCut;
             a.add({num(x.code), text(desc), num(x.type), text(accessoryItem(x.type)), dec(x.cost), num(x.life),
                    date(x.entered), num(x.supplier), num(x.initialPasses), num(x.passes),
@@ -732,22 +825,24 @@ struct Writer {
 
     void writeEntriesAndTires()
     {
-        auto e = table(QStringLiteral("OP_ENTPNEU"), {"COD_ENTRADA", "NUMCOLETA", "COD_CLI", "COD_VENDEDOR", "COD_REPRE", "DATA",
-                                                      "DTENTRADA", "HORA", "NUMNOTA", "CODNF_MAN", "QTDPNEU", "COD_USUARIO",
-                                                      "NOME_USUARIO"});
+        auto e = table(QStringLiteral("OP_ENTPNEU"),
+                       {"COD_ENTRADA", "NUMCOLETA", "COD_CLI", "COD_VENDEDOR", "COD_REPRE", "DATA", "DTENTRADA", "HORA",
+                        "NUMNOTA", "CODNF_MAN", "QTDPNEU", "COD_USUARIO", "NOME_USUARIO"});
         for (const Entry &x : sim.entries) {
             const Customer &c = sim.customers[x.customer];
             const Operator &u = op(x.user);
-            e.add({num(x.code), num(x.collection), text(customerCode(c.code)), text(zeroCode(sim.salesmen[c.salesman].code)),
-                   text(zeroCode(sim.collectors[c.collector].code)), date(x.at), date(x.at), time(x.at, x.code % 60),
-                   num(x.invoice), orNull(x.transportInvoice), num(x.tires), num(u.id), text(u.name)});
+            e.add({num(x.code), num(x.collection), text(customerCode(c.code)),
+                   text(zeroCode(sim.salesmen[c.salesman].code)), text(zeroCode(sim.collectors[c.collector].code)),
+                   date(x.at), date(x.at), time(x.at, x.code % 60), num(x.invoice), orNull(x.transportInvoice),
+                   num(x.tires), num(u.id), text(u.name)});
             tick();
         }
         auto t = table(QStringLiteral("OP_CADPNEU"),
-                       {"COD_PNEU", "COD_ENTRADA", "NUMCOLETA", "NUMPNEU", "REPROCESSO", "OPERACAO", "COD_PROCESSO",
-                        "COD_NUCLEO", "COD_MEDIDA", "COD_DESENHO", "COD_FABRICANTE", "COD_MODELO", "COD_PREMOLD",
-                        "PREVENTREGA", "NUMRECAPE", "COD_OBS1", "COD_OBS2", "COD_OBS3", "OBSPNEU", "ORIG_REC",
-                        "FLUXO_LIBERADO", "EXP_SAI", "EXP_ENT", "NO_NF", "DTPRO_FIC"});
+                       {"COD_PNEU",       "COD_ENTRADA",  "NUMCOLETA",   "NUMPNEU",     "REPROCESSO",
+                        "OPERACAO",       "COD_PROCESSO", "COD_NUCLEO",  "COD_MEDIDA",  "COD_DESENHO",
+                        "COD_FABRICANTE", "COD_MODELO",   "COD_PREMOLD", "PREVENTREGA", "NUMRECAPE",
+                        "COD_OBS1",       "COD_OBS2",     "COD_OBS3",    "OBSPNEU",     "ORIG_REC",
+                        "FLUXO_LIBERADO", "EXP_SAI",      "EXP_ENT",     "NO_NF",       "DTPRO_FIC"});
         static const char *notes[] = {"Cliente solicita banda mais larga", "Pneu com reparo anterior na lateral",
                                       "Entregar junto com o lote da coleta", "Verificar talão antes da raspa"};
         for (const Tire &x : sim.tires) {
@@ -757,13 +852,30 @@ struct Writer {
             // Refused tires that left already carry their outgoing invoice, except a part
             // that the invoice synchronisation has not completed yet.
             const bool invoiceKnown = x.refused && x.left && r.chance(0.7);
-            t.add({num(x.code), num(en.code), num(en.collection), text(x.fireNumber), num(x.pass), num(x.lastOp),
-                   num(x.process), num(x.nucleus), num(x.size + 1), num(x.design + 1), num(x.maker + 1),
-                   num(modelCode(x.model)), x.premold >= 0 ? num(x.premold + 1) : kNull,
-                   QVariant(minuteDate(en.at).addDays(x.repair ? 3 : 7)), num(x.retreads), orNull(x.obs[0]),
-                   orNull(x.obs[1]), orNull(x.obs[2]), obs.isEmpty() ? kNull : text(obs),
-                   x.refused ? text(QStringLiteral("Exame inicial")) : kNull, flag(x.flowOpen), flag(x.left),
-                   flag(!r.chance(0.04)), invoiceKnown ? num(x.outInvoice) : kNull,
+            t.add({num(x.code),
+                   num(en.code),
+                   num(en.collection),
+                   text(x.fireNumber),
+                   num(x.pass),
+                   num(x.lastOp),
+                   num(x.process),
+                   num(x.nucleus),
+                   num(x.size + 1),
+                   num(x.design + 1),
+                   num(x.maker + 1),
+                   num(modelCode(x.model)),
+                   x.premold >= 0 ? num(x.premold + 1) : kNull,
+                   QVariant(minuteDate(en.at).addDays(x.repair ? 3 : 7)),
+                   num(x.retreads),
+                   orNull(x.obs[0]),
+                   orNull(x.obs[1]),
+                   orNull(x.obs[2]),
+                   obs.isEmpty() ? kNull : text(obs),
+                   x.refused ? text(QStringLiteral("Exame inicial")) : kNull,
+                   flag(x.flowOpen),
+                   flag(x.left),
+                   flag(!r.chance(0.04)),
+                   invoiceKnown ? num(x.outInvoice) : kNull,
                    invoiceKnown ? date(x.billed) : kNull});
             tick();
         }
@@ -778,8 +890,8 @@ struct Writer {
 
     void writeCycles()
     {
-        auto ini = table(QStringLiteral("OP_INIAUTO"), {"COD_INI", "COD_AUTO", "COD_OPERACAO", "DATA", "HORA", "COD_USUARIO",
-                                                        "NOME_USUARIO"});
+        auto ini = table(QStringLiteral("OP_INIAUTO"),
+                         {"COD_INI", "COD_AUTO", "COD_OPERACAO", "DATA", "HORA", "COD_USUARIO", "NOME_USUARIO"});
         auto end = table(QStringLiteral("OP_ENCAUTO_T"), {"COD_INI", "DATA", "HORA", "COD_USUARIO", "NOME_USUARIO"});
         std::vector<const Cycle *> ordered;
         for (const Cycle &c : sim.cycles)
@@ -788,7 +900,8 @@ struct Writer {
         std::sort(ordered.begin(), ordered.end(), [](const Cycle *a, const Cycle *b) { return a->key < b->key; });
         for (const Cycle *c : ordered) {
             const Operator &u = op(c->startUser);
-            ini.add({num(c->key), num(c->autoclave), num(310), date(c->start), time(c->start, 0), num(u.id), text(u.name)});
+            ini.add(
+                {num(c->key), num(c->autoclave), num(310), date(c->start), time(c->start, 0), num(u.id), text(u.name)});
             const Minute cut = c->start <= sim.baseCut ? sim.baseCut : sim.finalCut;
             const Minute ended = c->end;
             if (ended <= cut) {
@@ -801,7 +914,8 @@ struct Writer {
 
     void writeOperations()
     {
-        const QStringList common = {"COD_PNEU", "COD_OPERACAO", "DATA", "HORA", "REPROCESSO", "COD_USUARIO", "NOME_USUARIO"};
+        const QStringList common = {"COD_PNEU",   "COD_OPERACAO", "DATA",        "HORA",
+                                    "REPROCESSO", "COD_USUARIO",  "NOME_USUARIO"};
         auto with = [&](std::initializer_list<const char *> extra) {
             QStringList cols = common;
             for (const char *c : extra)
@@ -820,14 +934,17 @@ struct Writer {
         make(160, "OP_CANCINT", with({"QTD_CAN", "RETCINT"}));
         make(170, "OP_ESCARE", with({"COD_SITPNEU"}));
         make(180, "OP_PREPMANC", with({"QTD_MANC"}));
-        make(190, "OP_APLIMANC", with({"COD_MANC1", "QTD_MANC1", "COD_MANC2", "QTD_MANC2", "COD_MANC3", "QTD_MANC3",
-                                       "COD_MANC4", "QTD_MANC4", "COD_MANC5", "QTD_MANC5"}));
+        make(190, "OP_APLIMANC",
+             with({"COD_MANC1", "QTD_MANC1", "COD_MANC2", "QTD_MANC2", "COD_MANC3", "QTD_MANC3", "COD_MANC4",
+                   "QTD_MANC4", "COD_MANC5", "QTD_MANC5"}));
         make(195, "OP_EMISETQ", with({"IMPRESSO"}));
         make(200, "OP_PREPBANDA", with({"COD_PREMOLD", "COD_LOTE1", "COD_LOTE2"}));
         for (auto [code, name] : {std::pair{220, "OP_EXAMINT1"}, {250, "OP_EXAMINT2"}, {280, "OP_EXAMINT3"}})
-            make(code, name, with({"COD_EXAM", "COD_SITPNEU", "COD_DEFEITO", "COD_DEFEITO2", "COD_DEFEITO3", "COD_DEFEITO4"}));
-        make(350, "OP_EXAMFIM", with({"COD_EXAM", "COD_SITPNEU", "COD_DEFEITO", "COD_DEFEITO2", "COD_DEFEITO3", "COD_DEFEITO4",
-                                      "IMPRESSO"}));
+            make(code, name,
+                 with({"COD_EXAM", "COD_SITPNEU", "COD_DEFEITO", "COD_DEFEITO2", "COD_DEFEITO3", "COD_DEFEITO4"}));
+        make(350, "OP_EXAMFIM",
+             with({"COD_EXAM", "COD_SITPNEU", "COD_DEFEITO", "COD_DEFEITO2", "COD_DEFEITO3", "COD_DEFEITO4",
+                   "IMPRESSO"}));
         make(230, "OP_APLICOLA", with({"COD_FORNECEDMP", "NUMLOTE1", "NUMLOTE2"}));
         make(260, "OP_EXTRUS", with({"COD_FORNECEDMP", "NUMLOTE1", "NUMLOTE2"}));
         make(265, "OP_APLIC_LIG", with({"COD_LIGACAO", "LOTE1", "LOTE2"}));
@@ -850,8 +967,8 @@ struct Writer {
             const Operator &u = op(who.empty() ? 0 : who[r.range(0, int(who.size()) - 1)]);
             const int second = r.range(0, 59);
             Inserter &in = *ins.at(e.code);
-            const QVariant c0 = num(t.code), c1 = num(e.code), c2 = date(e.at), c3 = time(e.at, second), c4 = num(e.pass),
-                           c5 = num(u.id), c6 = text(u.name);
+            const QVariant c0 = num(t.code), c1 = num(e.code), c2 = date(e.at), c3 = time(e.at, second),
+                           c4 = num(e.pass), c5 = num(u.id), c6 = text(u.name);
             switch (e.code) {
             case 130:
                 in.add({c0, c1, c2, c3, c4, c5, c6, num(e.verdict)});
@@ -907,7 +1024,8 @@ struct Writer {
                         d[i] = num(r.range(1, reg::defects));
                 }
                 if (e.code == 350)
-                    in.add({c0, c1, c2, c3, c4, c5, c6, num(e.key), num(e.verdict), d[0], d[1], d[2], d[3], flag(true)});
+                    in.add(
+                        {c0, c1, c2, c3, c4, c5, c6, num(e.key), num(e.verdict), d[0], d[1], d[2], d[3], flag(true)});
                 else
                     in.add({c0, c1, c2, c3, c4, c5, c6, num(e.key), num(e.verdict), d[0], d[1], d[2], d[3]});
                 break;
@@ -918,7 +1036,8 @@ struct Writer {
                         r.chance(0.3) ? text(lot(r, e.at)) : kNull});
                 break;
             case 265:
-                in.add({c0, c1, c2, c3, c4, c5, c6, num(gums[0]), text(lot(r, e.at)), r.chance(0.2) ? text(lot(r, e.at)) : kNull});
+                in.add({c0, c1, c2, c3, c4, c5, c6, num(gums[0]), text(lot(r, e.at)),
+                        r.chance(0.2) ? text(lot(r, e.at)) : kNull});
                 break;
             case 270:
                 in.add({c0, c1, c2, c3, c4, c5, c6, num(r.range(1, 3)), e.ref ? num(e.ref) : kNull,
@@ -952,7 +1071,8 @@ struct Writer {
 
     void writeReworkAndStock()
     {
-        auto rep = table(QStringLiteral("OP_OPERACOES_REP"), {"COD_PNEU", "COD_EXAM", "OPER_ORIG", "OPER_REP", "REPROCESSO", "REALIZADA"});
+        auto rep = table(QStringLiteral("OP_OPERACOES_REP"),
+                         {"COD_PNEU", "COD_EXAM", "OPER_ORIG", "OPER_REP", "REPROCESSO", "REALIZADA"});
         // The pass in which the examination ordered the rework, plus one.
         for (const ReworkOrder &o : sim.rework) {
             const Tire &t = sim.tires[o.tire];
@@ -960,7 +1080,8 @@ struct Writer {
             tick();
         }
         // Stock write-offs of finished tires: the tread and the patches they consumed.
-        auto mv = table(QStringLiteral("OP_MOVIMCF"), {"COD_MOVIMCF", "COD_PNEU", "CODITEM_MOV", "QTD", "CUSTMEDIO", "DATA", "EFETUADO"});
+        auto mv = table(QStringLiteral("OP_MOVIMCF"),
+                        {"COD_MOVIMCF", "COD_PNEU", "CODITEM_MOV", "QTD", "CUSTMEDIO", "DATA", "EFETUADO"});
         int key = 0;
         for (const Tire &t : sim.tires) {
             if (t.finished < 0 || t.refused)
@@ -968,12 +1089,13 @@ struct Writer {
             if (t.premold >= 0) {
                 const double perimeter = buffedPerimeter(sim, t, t.pass);
                 const double kg = std::floor(treadWeight(t.premold + 1) * perimeter * 100.0) / 100.0;
-                mv.add({num(++key), num(t.code), text(treadItem(t.premold + 1)), dec(kg), dec(23.5), date(t.finished), flag(t.left)});
+                mv.add({num(++key), num(t.code), text(treadItem(t.premold + 1)), dec(kg), dec(23.5), date(t.finished),
+                        flag(t.left)});
                 tick();
             }
             if (t.repair) {
-                mv.add({num(++key), num(t.code), text(patchItem(1 + int(t.code % reg::patchItems))), dec(1.0), dec(19.0),
-                        date(t.finished), flag(t.left)});
+                mv.add({num(++key), num(t.code), text(patchItem(1 + int(t.code % reg::patchItems))), dec(1.0),
+                        dec(19.0), date(t.finished), flag(t.left)});
                 tick();
             }
         }
@@ -995,11 +1117,13 @@ struct Writer {
 void writeUserControl(const Simulation &sim, Connection &con, std::map<QString, qint64> &counts, int rowsPerTransaction)
 {
     con.begin();
-    Inserter users(con.db(), QStringLiteral("UCTABUSERS"), {"UCIDUSER", "UCUSERNAME", "UCLOGIN", "UCEMAIL"}, counts, con.epoch());
+    Inserter users(con.db(), QStringLiteral("UCTABUSERS"), {"UCIDUSER", "UCUSERNAME", "UCLOGIN", "UCEMAIL"}, counts,
+                   con.epoch());
     for (const Operator &o : sim.operators)
         users.add({num(o.id), text(o.name.left(30)), text(o.login),
                    text(QStringLiteral("%1@saomiguelpneus.com.br").arg(o.login))});
-    Inserter log(con.db(), QStringLiteral("UCLOG"), {"IDUSER", "NIVEL", "APPLICATIONID", "MSG", "DATA"}, counts, con.epoch());
+    Inserter log(con.db(), QStringLiteral("UCLOG"), {"IDUSER", "NIVEL", "APPLICATIONID", "MSG", "DATA"}, counts,
+                 con.epoch());
     static const char *apps[reg::apps] = {"KAVIM", "KAVIMREL", "QELPRODUCAO"};
     qint64 n = 0;
     for (const LogLine &l : sim.log) {
@@ -1080,7 +1204,11 @@ PlantResult generatePlant(const PlantOptions &options)
             const QStringList indexes = secondaryIndexes(con);
             setIndexes(con, indexes, false);
             con.begin();
-            Writer w{sim, con, result.rowCounts, note, std::max(1, options.rowsPerTransaction),
+            Writer w{sim,
+                     con,
+                     result.rowCounts,
+                     note,
+                     std::max(1, options.rowsPerTransaction),
                      std::max(1, options.rowsPerStatement)};
             note(QStringLiteral("writing registers"));
             w.writeCompany();

@@ -34,8 +34,8 @@ struct PlantOptions {
     // month. Invalid: the current date. Not used by the year scale.
     QDate today;
     std::function<void(const QString &)> progress; // optional progress lines
-    int rowsPerTransaction = 50000; // rows loaded between two commits
-    int rowsPerStatement = 16;      // operation rows sent per grouped INSERT statement
+    int rowsPerTransaction = 50000;                // rows loaded between two commits
+    int rowsPerStatement = 16;                     // operation rows sent per grouped INSERT statement
     // Existing database files in outDir are replaced only when this is set; otherwise
     // generatePlant stops with an error and leaves them untouched.
     bool replaceExisting = false;

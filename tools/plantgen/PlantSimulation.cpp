@@ -59,25 +59,44 @@ int slotsOn(const QDate &d)
 std::pair<int, int> delayOf(int code)
 {
     switch (code) {
-    case 130: return {20, 600};
-    case 140: return {5, 40};
-    case 150: return {15, 240};
-    case 160: return {5, 60};
-    case 170: return {10, 120};
-    case 180: return {10, 90};
-    case 190: return {20, 120};
-    case 200: return {10, 180};
-    case 220: return {10, 90};
-    case 230: return {5, 60};
-    case 250: return {30, 120}; // cement drying
-    case 260: return {5, 60};
-    case 265: return {5, 45};
-    case 270: return {10, 90};
-    case 280: return {5, 60};
-    case 285: return {10, 120};
-    case 350: return {20, 300};
-    case 195: return {2, 30};
-    default: return {5, 60};
+    case 130:
+        return {20, 600};
+    case 140:
+        return {5, 40};
+    case 150:
+        return {15, 240};
+    case 160:
+        return {5, 60};
+    case 170:
+        return {10, 120};
+    case 180:
+        return {10, 90};
+    case 190:
+        return {20, 120};
+    case 200:
+        return {10, 180};
+    case 220:
+        return {10, 90};
+    case 230:
+        return {5, 60};
+    case 250:
+        return {30, 120}; // cement drying
+    case 260:
+        return {5, 60};
+    case 265:
+        return {5, 45};
+    case 270:
+        return {10, 90};
+    case 280:
+        return {5, 60};
+    case 285:
+        return {10, 120};
+    case 350:
+        return {20, 300};
+    case 195:
+        return {2, 30};
+    default:
+        return {5, 60};
     }
 }
 
@@ -90,8 +109,8 @@ const std::vector<int> &shopOperations()
 
 QString personName(Rng &r)
 {
-    return names::firstNames.at(r.range(0, names::firstNames.size() - 1)) + QLatin1Char(' ')
-           + names::lastNames.at(r.range(0, names::lastNames.size() - 1));
+    return names::firstNames.at(r.range(0, names::firstNames.size() - 1)) + QLatin1Char(' ') +
+           names::lastNames.at(r.range(0, names::lastNames.size() - 1));
 }
 
 QString loginOf(const QString &name, int id)
@@ -112,15 +131,10 @@ struct Planner {
     std::unordered_map<std::int64_t, int> slotCycle; // slot key -> index into sim.cycles
     std::map<std::pair<int, int>, int> invoiceOf;    // (customer, day) -> outgoing invoice
     int nextInvoice = 30001;
-    std::vector<int> opKeys; // per operation code: last key used
+    std::vector<int> opKeys;                         // per operation code: last key used
     std::vector<std::vector<int>> activeAccessories; // (type*8 + size group) -> accessory indexes
 
-    Planner(Simulation &s)
-        : sim(s)
-        , shape(shapeOf(s.scale))
-        , opKeys(400, 0)
-    {
-    }
+    Planner(Simulation &s) : sim(s), shape(shapeOf(s.scale)), opKeys(400, 0) {}
 
     // Examination rows share one numbering, so an examination number names one record.
     int nextKey(int code)
@@ -156,7 +170,8 @@ Minute dateMinute(const QDate &d, int hour, int minute)
 
 double nominalPerimeter(int size)
 {
-    static const double perimeters[reg::sizes] = {3278, 3177, 3186, 3311, 3204, 3060, 2410, 2504, 2529, 2047, 2243, 4866};
+    static const double perimeters[reg::sizes] = {3278, 3177, 3186, 3311, 3204, 3060,
+                                                  2410, 2504, 2529, 2047, 2243, 4866};
     return perimeters[size % reg::sizes];
 }
 
@@ -246,8 +261,8 @@ void buildCustomers(Planner &p, Rng &r)
         if (r.chance(0.7)) {
             const QString family = names::lastNames.at(r.range(0, names::lastNames.size() - 1));
             const QString word = names::companyWords.at(r.range(0, names::companyWords.size() - 1));
-            c.name = word + QLatin1Char(' ') + family + QLatin1Char(' ')
-                     + names::companySuffixes.at(r.range(0, names::companySuffixes.size() - 1));
+            c.name = word + QLatin1Char(' ') + family + QLatin1Char(' ') +
+                     names::companySuffixes.at(r.range(0, names::companySuffixes.size() - 1));
             c.trade = word.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + family;
         } else {
             c.name = personName(r) + QLatin1Char(' ') + names::lastNames.at(r.range(0, names::lastNames.size() - 1));
@@ -566,7 +581,9 @@ struct TireRun {
                 }
                 if ((code == 220 || code == 250 || code == 280) && verdict == 2) {
                     reworkNext = true;
-                    reworkFrom = done.size() >= 2 ? done.size() - 1 - size_t(r.range(1, std::min<int>(3, int(done.size()) - 1))) : 0;
+                    reworkFrom = done.size() >= 2
+                                     ? done.size() - 1 - size_t(r.range(1, std::min<int>(3, int(done.size()) - 1)))
+                                     : 0;
                     break;
                 }
                 if (code == 350) {
@@ -576,7 +593,9 @@ struct TireRun {
                     }
                     if (verdict == 4) {
                         reworkNext = true;
-                        reworkFrom = done.size() >= 2 ? done.size() - 1 - size_t(r.range(1, std::min<int>(4, int(done.size()) - 1))) : 0;
+                        reworkFrom = done.size() >= 2
+                                         ? done.size() - 1 - size_t(r.range(1, std::min<int>(4, int(done.size()) - 1)))
+                                         : 0;
                         break;
                     }
                     t.finished = when;
@@ -591,7 +610,8 @@ struct TireRun {
                 startIdx = 0;
             } else {
                 // Vulcanization is redone from the mounting on.
-                while (reworkFrom > 0 && (path[done[reworkFrom].first].code == 290 || path[done[reworkFrom].first].code == 320))
+                while (reworkFrom > 0 &&
+                       (path[done[reworkFrom].first].code == 290 || path[done[reworkFrom].first].code == 320))
                     --reworkFrom;
                 startIdx = done[reworkFrom].first;
                 for (size_t i = reworkFrom; i + 1 < done.size(); ++i) {
@@ -646,8 +666,9 @@ void buildEntriesAndTires(Planner &p, Rng &r)
     periods.push_back({s.baseStart, s.baseEnd, s.entriesPerDay, baseCut});
     if (curFrom.isValid())
         // "Now" is an hour before closing time, so the last cycles of the day are still open.
-        periods.push_back({curFrom, sim.today, s.currentEntriesPerDay,
-                           isWorkday(sim.today) ? dateMinute(sim.today) + dayEnd(sim.today) - 60 : dateMinute(sim.today, 17, 0)});
+        periods.push_back(
+            {curFrom, sim.today, s.currentEntriesPerDay,
+             isWorkday(sim.today) ? dateMinute(sim.today) + dayEnd(sim.today) - 60 : dateMinute(sim.today, 17, 0)});
     sim.finalCut = periods.back().cut;
 
     int collection = 5001;
@@ -713,8 +734,10 @@ void buildEntriesAndTires(Planner &p, Rng &r)
                         t.obs[1] = tr.range(1, reg::observations); // only the second one
                     }
                     t.flowEvents = tr.chance(0.03 * s.variety) || sim.tires.size() == 5;
-                    t.fireNumber = tr.chance(0.3) ? QStringLiteral("%1%2").arg(QChar(u'A' + tr.range(0, 25))).arg(tr.range(1000, 99999))
-                                                  : QString::number(tr.range(100000, 999999));
+                    t.fireNumber =
+                        tr.chance(0.3)
+                            ? QStringLiteral("%1%2").arg(QChar(u'A' + tr.range(0, 25))).arg(tr.range(1000, 99999))
+                            : QString::number(tr.range(100000, 999999));
                     sim.tires.push_back(t);
                     const int tireIdx = int(sim.tires.size()) - 1;
                     static const Fate firstFates[] = {Fate::Random, Fate::Refused, Fate::TwoPartialReworks,
@@ -815,10 +838,10 @@ void buildLog(Planner &p, Rng &r)
 
 const std::vector<PathStep> &retreadPath()
 {
-    static const std::vector<PathStep> path = {
-        {130, false}, {150, false}, {160, true}, {170, false}, {180, true}, {190, true},
-        {200, false}, {220, false}, {230, false}, {250, false}, {260, false}, {265, false},
-        {270, false}, {280, true}, {285, false}, {290, false}, {320, false}, {350, false}, {195, true}};
+    static const std::vector<PathStep> path = {{130, false}, {150, false}, {160, true},  {170, false}, {180, true},
+                                               {190, true},  {200, false}, {220, false}, {230, false}, {250, false},
+                                               {260, false}, {265, false}, {270, false}, {280, true},  {285, false},
+                                               {290, false}, {320, false}, {350, false}, {195, true}};
     return path;
 }
 

@@ -47,9 +47,9 @@ struct Operator {
 
 struct Accessory {
     int code;
-    int type; // 1 envelope, 2 inner envelope, 3 air bag, 4 protector, 5 bonding/cushion gum
+    int type;      // 1 envelope, 2 inner envelope, 3 air bag, 4 protector, 5 bonding/cushion gum
     int sizeGroup; // envelopes, inner envelopes and protectors fit a group of sizes
-    int life;  // useful life in passes
+    int life;      // useful life in passes
     int initialPasses;
     int passes = 0; // recorded passes (mountings that were vulcanized)
     Minute entered;
@@ -75,15 +75,15 @@ struct Tire {
     int entry;         // index into entries
     int size, design, maker, model, premold /* -1 none */, process, nucleus;
     bool repair;
-    int pass = 0;       // current rework pass
-    int lastOp = 100;   // last operation reached
+    int pass = 0;     // current rework pass
+    int lastOp = 100; // last operation reached
     bool refused = false;
-    bool left = false;      // EXP_SAI = 'S'
-    Minute finished = -1;   // time the tire left the path (final exam, refusal)
-    Minute billed = -1;     // outgoing invoice date (when left)
-    int outInvoice = 0;     // outgoing invoice number (when left)
-    int retreads;           // NUMRECAPE
-    int obs[3] = {0, 0, 0}; // initial-examination observations
+    bool left = false;       // EXP_SAI = 'S'
+    Minute finished = -1;    // time the tire left the path (final exam, refusal)
+    Minute billed = -1;      // outgoing invoice date (when left)
+    int outInvoice = 0;      // outgoing invoice number (when left)
+    int retreads;            // NUMRECAPE
+    int obs[3] = {0, 0, 0};  // initial-examination observations
     bool flowEvents = false; // its flow was blocked (and maybe released again)
     bool flowOpen = true;    // FLUXO_LIBERADO
     QString fireNumber;
@@ -175,9 +175,9 @@ struct Simulation {
 
 // Register sizes the writer and the simulation share.
 namespace reg {
-constexpr int sizes = 12, designs = 10, makers = 8, modelsPerMaker = 3, premolds = 14, processes = 3,
-              nuclei = 4, suppliers = 6, damages = 12, defects = 10, observations = 8, nonConformities = 6,
-              priceTables = 4, repairItems = 6, patchItems = 8, scrapReasons = 4, apps = 3;
+constexpr int sizes = 12, designs = 10, makers = 8, modelsPerMaker = 3, premolds = 14, processes = 3, nuclei = 4,
+              suppliers = 6, damages = 12, defects = 10, observations = 8, nonConformities = 6, priceTables = 4,
+              repairItems = 6, patchItems = 8, scrapReasons = 4, apps = 3;
 // Process 3 is the repair process (its flow is "0").
 constexpr int repairProcess = 3;
 } // namespace reg

@@ -16,22 +16,24 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kavim-plantgen"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Creates PRODUCAO.FDB and QELZANDUUC.FDB in the output folder and fills them with a sample tire-retreading plant."));
+    parser.setApplicationDescription(QStringLiteral("Creates PRODUCAO.FDB and QELZANDUUC.FDB in the output folder and "
+                                                    "fills them with a sample tire-retreading plant."));
     parser.addHelpOption();
-    const QCommandLineOption scaleOpt(QStringLiteral("scale"), QStringLiteral("tiny, demo or year."), QStringLiteral("scale"),
-                                      QStringLiteral("demo"));
+    const QCommandLineOption scaleOpt(QStringLiteral("scale"), QStringLiteral("tiny, demo or year."),
+                                      QStringLiteral("scale"), QStringLiteral("demo"));
     const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the plant (a whole number)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("Output folder."), QStringLiteral("DIR"));
-    const QCommandLineOption sourceOpt(QStringLiteral("source"), QStringLiteral("Repository with db/ (default: current folder)."),
+    const QCommandLineOption sourceOpt(QStringLiteral("source"),
+                                       QStringLiteral("Repository with db/ (default: current folder)."),
                                        QStringLiteral("REPO_DIR"));
     const QCommandLineOption todayOpt(QStringLiteral("today"),
                                       QStringLiteral("Reference day for the current-month entries (default: today)."),
                                       QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption quietOpt(QStringLiteral("quiet"), QStringLiteral("Print only errors and the summary."));
-    const QCommandLineOption replaceOpt(QStringLiteral("replace"),
-                                        QStringLiteral("Replace PRODUCAO.FDB and QELZANDUUC.FDB when they exist in the output folder."));
+    const QCommandLineOption replaceOpt(
+        QStringLiteral("replace"),
+        QStringLiteral("Replace PRODUCAO.FDB and QELZANDUUC.FDB when they exist in the output folder."));
     parser.addOptions({scaleOpt, seedOpt, outOpt, sourceOpt, todayOpt, quietOpt, replaceOpt});
     parser.process(app);
 

@@ -49,10 +49,10 @@ bool takeValue(const QStringList &args, int &i, const QString &name, QString *va
 const QStringList &exportFormats()
 {
     static const QStringList formats = {
-        QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("html"),
-        QStringLiteral("xlsx"), QStringLiteral("xml"), QStringLiteral("rtf"), QStringLiteral("ods"),
-        QStringLiteral("odt"), QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
-        QStringLiteral("tiff"), QStringLiteral("gif"), QStringLiteral("prn"), QStringLiteral("fp"),
+        QStringLiteral("pdf"),  QStringLiteral("txt"), QStringLiteral("csv"),  QStringLiteral("html"),
+        QStringLiteral("xlsx"), QStringLiteral("xml"), QStringLiteral("rtf"),  QStringLiteral("ods"),
+        QStringLiteral("odt"),  QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
+        QStringLiteral("tiff"), QStringLiteral("gif"), QStringLiteral("prn"),  QStringLiteral("fp"),
     };
     return formats;
 }
@@ -129,16 +129,43 @@ void configure(const Options &options)
     resetRunState();
 }
 
-const Options &options() { return state().options; }
-bool isBatch() { return state().options.exportRequest.has_value(); }
-std::optional<ExportRequest> exportRequest() { return state().options.exportRequest; }
-bool answerYes() { return state().options.answerYes; }
-void reportWritten() { state().reportWritten = true; }
-bool wasReportWritten() { return state().reportWritten; }
+const Options &options()
+{
+    return state().options;
+}
+bool isBatch()
+{
+    return state().options.exportRequest.has_value();
+}
+std::optional<ExportRequest> exportRequest()
+{
+    return state().options.exportRequest;
+}
+bool answerYes()
+{
+    return state().options.answerYes;
+}
+void reportWritten()
+{
+    state().reportWritten = true;
+}
+bool wasReportWritten()
+{
+    return state().reportWritten;
+}
 
-void noteMessage(const QString &, const QString &) { state().messageShown = true; }
-bool messageShown() { return state().messageShown; }
-void noteFailure() { state().failure = true; }
+void noteMessage(const QString &, const QString &)
+{
+    state().messageShown = true;
+}
+bool messageShown()
+{
+    return state().messageShown;
+}
+void noteFailure()
+{
+    state().failure = true;
+}
 
 int exitStatus()
 {
@@ -162,7 +189,10 @@ void resetRunState()
 
 namespace {
 
-void settle() { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); }
+void settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
 
 void sendKey(QWidget *target, int key, const QString &text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
@@ -201,7 +231,8 @@ void leaveControl(QWidget *control)
     sendKey(focused ? focused : control, Qt::Key_Tab);
     settle();
     // A control that is the only one able to take the focus keeps it: take it away.
-    if (QApplication::focusWidget() == control || (control->focusProxy() && QApplication::focusWidget() == control->focusProxy())) {
+    if (QApplication::focusWidget() == control ||
+        (control->focusProxy() && QApplication::focusWidget() == control->focusProxy())) {
         control->clearFocus();
         settle();
     }
@@ -215,7 +246,8 @@ QString plainCaption(QString s)
 
 SetResult invalid(const QString &name, const QString &value, const QString &why)
 {
-    return {SetOutcome::InvalidValue, QStringLiteral("o controle %1 não aceita o valor \"%2\": %3").arg(name, value, why)};
+    return {SetOutcome::InvalidValue,
+            QStringLiteral("o controle %1 não aceita o valor \"%2\": %3").arg(name, value, why)};
 }
 
 std::optional<int> indexValue(const QString &value)
@@ -225,8 +257,7 @@ std::optional<int> indexValue(const QString &value)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-SetResult chooseRadio(QWidget *window, const QString &name, const QList<QAbstractButton *> &items,
-                      const QString &value)
+SetResult chooseRadio(QWidget *window, const QString &name, const QList<QAbstractButton *> &items, const QString &value)
 {
     QAbstractButton *target = nullptr;
     if (const auto idx = indexValue(value)) {
@@ -235,10 +266,16 @@ SetResult chooseRadio(QWidget *window, const QString &name, const QList<QAbstrac
         target = items.at(*idx);
     } else {
         for (auto *b : items)
-            if (plainCaption(b->text()) == plainCaption(value)) { target = b; break; }
+            if (plainCaption(b->text()) == plainCaption(value)) {
+                target = b;
+                break;
+            }
         if (!target)
             for (auto *b : items)
-                if (plainCaption(b->text()).compare(plainCaption(value), Qt::CaseInsensitive) == 0) { target = b; break; }
+                if (plainCaption(b->text()).compare(plainCaption(value), Qt::CaseInsensitive) == 0) {
+                    target = b;
+                    break;
+                }
         if (!target)
             return invalid(name, value, QStringLiteral("nenhum item tem esse texto"));
     }
@@ -385,7 +422,8 @@ SetResult applySetting(QWidget *window, const QString &name, const QString &valu
             items.append(r);
         return chooseRadio(window, name, items, value);
     }
-    return invalid(name, value, QStringLiteral("%1 não recebe valores").arg(QLatin1String(control->metaObject()->className())));
+    return invalid(name, value,
+                   QStringLiteral("%1 não recebe valores").arg(QLatin1String(control->metaObject()->className())));
 }
 
 SetResult applySettings(QWidget *window, const QList<QPair<QString, QString>> &sets)

@@ -39,10 +39,10 @@ struct ExportRequest {
 
 // Everything the command line says.
 struct Options {
-    QStringList positional;                 // NUMBER, ARG2, ARG3, ARG4 (as given, possibly fewer)
-    QString home;                           // --home, empty when not given
-    QList<QPair<QString, QString>> sets;    // --set NAME=VALUE, in order
-    bool answerYes = true;                  // --answer
+    QStringList positional;              // NUMBER, ARG2, ARG3, ARG4 (as given, possibly fewer)
+    QString home;                        // --home, empty when not given
+    QList<QPair<QString, QString>> sets; // --set NAME=VALUE, in order
+    bool answerYes = true;               // --answer
     std::optional<ExportRequest> exportRequest;
 };
 

@@ -21,8 +21,7 @@ void Clock::setFixed(const QDateTime &moment)
     fixedMoment() = moment;
 }
 
-ScopedClock::ScopedClock(const QDateTime &moment)
-    : m_previous(fixedMoment())
+ScopedClock::ScopedClock(const QDateTime &moment) : m_previous(fixedMoment())
 {
     Clock::setFixed(moment);
 }

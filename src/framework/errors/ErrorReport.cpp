@@ -9,16 +9,9 @@
 
 namespace kavim::errors {
 
-DatabaseError::DatabaseError(const QSqlError &error)
-    : DatabaseError(driverErrorText(error))
-{
-}
+DatabaseError::DatabaseError(const QSqlError &error) : DatabaseError(driverErrorText(error)) {}
 
-DatabaseError::DatabaseError(const QString &text)
-    : std::runtime_error(text.toStdString())
-    , m_text(text)
-{
-}
+DatabaseError::DatabaseError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
 QString driverErrorText(const QSqlError &error)
 {
@@ -44,7 +37,10 @@ void reportError(const QString &text)
     kavim::messages::execDialog(box, caption, text);
 }
 
-void reportDriverError(const QSqlError &error) { reportError(driverErrorText(error)); }
+void reportDriverError(const QSqlError &error)
+{
+    reportError(driverErrorText(error));
+}
 
 void reportException(const std::exception &e)
 {
@@ -74,12 +70,12 @@ namespace {
 }
 } // namespace
 
-void installTerminateHandler() { std::set_terminate(&onTerminate); }
-
-KavimApplication::KavimApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+void installTerminateHandler()
 {
+    std::set_terminate(&onTerminate);
 }
+
+KavimApplication::KavimApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool KavimApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -37,13 +37,16 @@ const DefinicaoFiltro kFiltros[] = {
     {FiltroCodigo::OP_DESENHO, "OP_DESENHO", "COD_DESENHO", "TIPO DE BORRACHA", 0, 'N'},
     {FiltroCodigo::OP_TPBORRA, "OP_TPBORRA", "COD_BORRA", "DESC_BORRA", 0, 'N'},
     {FiltroCodigo::OP_PREMOLD, "OP_PREMOLD", "COD_PREMOLD", "PRE-MOLDADOS", 5, 'N'},
-    {FiltroCodigo::OP_FORNECEDMP, "OP_FORNECEDMP", "COD_FORNECEDMP", "Pesquisa na tabela de fornecedores de matéria prima", 0, 'N'},
+    {FiltroCodigo::OP_FORNECEDMP, "OP_FORNECEDMP", "COD_FORNECEDMP",
+     "Pesquisa na tabela de fornecedores de matéria prima", 0, 'N'},
     {FiltroCodigo::OP_FABRICANTE, "OP_FABRICANTE", "COD_FABRIC", "Pesquisa na tabela de FABRICANTES", 0, 'N'},
     {FiltroCodigo::OP_MODELO, "OP_MODELO", "COD_MODELO", "MODELO", 6, 'N'},
     {FiltroCodigo::OP_DANO, "OP_DANO", "COD_DANO", "Pesquisa na tabela de danos de recusa", 6, 'N'},
     {FiltroCodigo::OP_ACESSORIOS, "OP_ACESSORIOS", "COD_ACES", "Pesquisa na tabela de cadastro de Acessorios", 5, 'N'},
-    {FiltroCodigo::OP_DEFEXAMEINTER, "OP_DEFEXAMEINTER", "COD_DEFEITO", "Pesquisa na tabela de Defeitos de Exame Intermediarios", 0, 'N'},
-    {FiltroCodigo::OP_MAQRASPA, "OP_MAQRASPA", "COD_MAQ", "Pesquisa na tabela de cadastro de Máquinas de Raspa", 0, 'N'},
+    {FiltroCodigo::OP_DEFEXAMEINTER, "OP_DEFEXAMEINTER", "COD_DEFEITO",
+     "Pesquisa na tabela de Defeitos de Exame Intermediarios", 0, 'N'},
+    {FiltroCodigo::OP_MAQRASPA, "OP_MAQRASPA", "COD_MAQ", "Pesquisa na tabela de cadastro de Máquinas de Raspa", 0,
+     'N'},
     {FiltroCodigo::OP_TPACESSORIO, "OP_TPACESSORIO", "COD_TPACES", "Pesquisa na tabela de Tipos de Acessorios", 0, 'N'},
     {FiltroCodigo::NUCLEOS, "NUCLEOS", "COD_NUCLEO", "Pesquisa na tabela de núcleos", 9, 'N'},
     {FiltroCodigo::UCTABUSERS, "UCTABUSERS", "UCIDUSER", "Usuários", 5, 'N'},
@@ -124,10 +127,7 @@ QString mascaraCodigo(QChar tipo, int tamanho)
 
 // ---------------------------------------------------------------- TconfiguraPesquisas
 
-TconfiguraPesquisas::TconfiguraPesquisas(ButtonEdit *inicio)
-    : QObject(inicio)
-{
-}
+TconfiguraPesquisas::TconfiguraPesquisas(ButtonEdit *inicio) : QObject(inicio) {}
 
 void TconfiguraPesquisas::instala(ButtonEdit *edit)
 {
@@ -167,7 +167,13 @@ bool TconfiguraPesquisas::evtTecla(const QKeyEvent &event) const
     if (ctrl && (event.key() == Qt::Key_C || event.key() == Qt::Key_V || event.key() == Qt::Key_X))
         return true;
     switch (c.unicode()) {
-    case '\r': case '\n': case 27: case 8: case 3: case 0x16: case 0x18:
+    case '\r':
+    case '\n':
+    case 27:
+    case 8:
+    case 3:
+    case 0x16:
+    case 0x18:
         return true;
     default:
         return texto.size() == 1 && c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -212,8 +218,8 @@ void TconfiguraPesquisas::evtBotao(ButtonEdit *edit)
 
 QString TconfiguraPesquisas::sqlVerificacao() const
 {
-    return QStringLiteral(" SELECT * FROM ") + nomebela + QStringLiteral(" WHERE ") + ChavePrimaria
-        + QStringLiteral("=?");
+    return QStringLiteral(" SELECT * FROM ") + nomebela + QStringLiteral(" WHERE ") + ChavePrimaria +
+           QStringLiteral("=?");
 }
 
 QString TconfiguraPesquisas::mensagemInicialMaior(bool numeros) const
@@ -397,10 +403,10 @@ TconfiguraPesquisas *configuraPesquisa(FiltroCodigo filtro, ButtonEdit *inicio, 
     return p;
 }
 
-#define KAVIM_FILTRO(NOME)                                                                        \
-    TconfiguraPesquisas *configuraPesquisa##NOME(ButtonEdit *ini, ButtonEdit *fim, QSqlQuery *query) \
-    {                                                                                             \
-        return configuraPesquisa(FiltroCodigo::NOME, ini, fim, query);                            \
+#define KAVIM_FILTRO(NOME)                                                                                             \
+    TconfiguraPesquisas *configuraPesquisa##NOME(ButtonEdit *ini, ButtonEdit *fim, QSqlQuery *query)                   \
+    {                                                                                                                  \
+        return configuraPesquisa(FiltroCodigo::NOME, ini, fim, query);                                                 \
     }
 KAVIM_FILTRO(CLIENTES)
 KAVIM_FILTRO(SICADTP)
@@ -455,13 +461,16 @@ TconfiguraPesquisas *configuraPesquisaProduto(ButtonEdit *ini, ButtonEdit *fim, 
 const QStringList &tabelasEvtBtnPesquisa()
 {
     static const QStringList tabelas = {
-        "CLIENTES", "ITEM", "SIESTPRO", "SIFICPRO", "SIFICMED", "SIFICMOD", "SIESTTRA", "FORNECED",
-        "OP_CADPNEU", "TIPOMOV", "VENDEDOR", "SIESTCPG", "SIFICHAP", "SIGRUEMP", "SIGRUPO", "OP_MEDIDA",
-        "OP_PREMOLD", "OP_PROCESSO", "OP_FORNECEDMP", "OP_DESENHO", "NUCLEOS", "SIESTEST", "SIESTUNI",
-        "OP_MOT_SUCAT", "OP_TAB_CUS", "SINFSERV", "SINFES", "SINF", "SIFICDES", "OP_ACESSORIOS",
-        "OP_FABRICANTE", "SIRBMOV", "SIMOTOR", "OP_AUTOCLAVE", "OP_CADOPERACAO", "OP_FLUXO", "OP_NCONF",
-        "OP_DANO", "SIRBDOC", "SITPDOC", "OP_ENTPNEU", "OP_TPACESSORIO", "OP_MAQRASPA", "OP_DEFEXAMEINTER",
-        "SIPVENDA", "OP_TPBORRA", "SICADTP", "OP_TPPNEU", "UCTABUSERS", "OP_MODELO",
+        "CLIENTES",      "ITEM",           "SIESTPRO",    "SIFICPRO",         "SIFICMED",
+        "SIFICMOD",      "SIESTTRA",       "FORNECED",    "OP_CADPNEU",       "TIPOMOV",
+        "VENDEDOR",      "SIESTCPG",       "SIFICHAP",    "SIGRUEMP",         "SIGRUPO",
+        "OP_MEDIDA",     "OP_PREMOLD",     "OP_PROCESSO", "OP_FORNECEDMP",    "OP_DESENHO",
+        "NUCLEOS",       "SIESTEST",       "SIESTUNI",    "OP_MOT_SUCAT",     "OP_TAB_CUS",
+        "SINFSERV",      "SINFES",         "SINF",        "SIFICDES",         "OP_ACESSORIOS",
+        "OP_FABRICANTE", "SIRBMOV",        "SIMOTOR",     "OP_AUTOCLAVE",     "OP_CADOPERACAO",
+        "OP_FLUXO",      "OP_NCONF",       "OP_DANO",     "SIRBDOC",          "SITPDOC",
+        "OP_ENTPNEU",    "OP_TPACESSORIO", "OP_MAQRASPA", "OP_DEFEXAMEINTER", "SIPVENDA",
+        "OP_TPBORRA",    "SICADTP",        "OP_TPPNEU",   "UCTABUSERS",       "OP_MODELO",
     };
     return tabelas;
 }
@@ -469,10 +478,10 @@ const QStringList &tabelasEvtBtnPesquisa()
 QString evtBtnPesquisa(const QString &tabela, const QString &filtro, QSqlQuery *query)
 {
     if (!tabelasEvtBtnPesquisa().contains(tabela, Qt::CaseSensitive)) {
-        mensagem(QStringLiteral("Metodo evtBtnPesquisa da Unit QELUTIL não suporta pesquisa para esta tabela,")
-                 + QStringLiteral("\r\n") + QStringLiteral("entre em contato com o desenvolvedor!")
-                 + QStringLiteral("\r") + QStringLiteral("Tabela informada : ") + QLatin1Char('"') + tabela
-                 + QLatin1Char('"'));
+        mensagem(QStringLiteral("Metodo evtBtnPesquisa da Unit QELUTIL não suporta pesquisa para esta tabela,") +
+                 QStringLiteral("\r\n") + QStringLiteral("entre em contato com o desenvolvedor!") +
+                 QStringLiteral("\r") + QStringLiteral("Tabela informada : ") + QLatin1Char('"') + tabela +
+                 QLatin1Char('"'));
         return {};
     }
     return abrePesquisaGeral(tabela, query, filtro);
@@ -480,10 +489,7 @@ QString evtBtnPesquisa(const QString &tabela, const QString &filtro, QSqlQuery *
 
 // ---------------------------------------------------------------- TconfiguraEditData
 
-TconfiguraEditData::TconfiguraEditData(DateEdit *inicio)
-    : QObject(inicio)
-{
-}
+TconfiguraEditData::TconfiguraEditData(DateEdit *inicio) : QObject(inicio) {}
 
 bool TconfiguraEditData::validaKeyPress(const QKeyEvent &event)
 {
@@ -581,8 +587,8 @@ void configuraFormulario(QWidget *form, int alturaCliente, int larguraCliente, b
 {
     if (!form)
         return;
-    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     form->setFixedSize(larguraCliente, alturaCliente);
     if (QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen())
         form->move(screen->availableGeometry().center() - QPoint(larguraCliente / 2, alturaCliente / 2));

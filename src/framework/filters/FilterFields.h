@@ -27,20 +27,45 @@ using kavim::widgets::DateEdit;
 
 // The code filters that windows configure: one row each of the fixed table.
 enum class FiltroCodigo {
-    CLIENTES, SICADTP, OP_ENTPNEU, OP_TPPNEU, ITEM, ITEM_ALFA, OP_MEDIDA, OP_AUTOCLAVE,
-    OP_CADOPERACAO, OP_CADOPERACAO3, OP_NCONF, OP_FLUXO, OP_DESENHO, OP_TPBORRA, OP_PREMOLD,
-    OP_FORNECEDMP, OP_FABRICANTE, OP_MODELO, OP_DANO, OP_ACESSORIOS, OP_DEFEXAMEINTER,
-    OP_MAQRASPA, OP_TPACESSORIO, NUCLEOS, UCTABUSERS, VENDEDOR, OP_PROCESSO, SIGRUPO,
-    OP_CADPNEU, SIESTPRO,
+    CLIENTES,
+    SICADTP,
+    OP_ENTPNEU,
+    OP_TPPNEU,
+    ITEM,
+    ITEM_ALFA,
+    OP_MEDIDA,
+    OP_AUTOCLAVE,
+    OP_CADOPERACAO,
+    OP_CADOPERACAO3,
+    OP_NCONF,
+    OP_FLUXO,
+    OP_DESENHO,
+    OP_TPBORRA,
+    OP_PREMOLD,
+    OP_FORNECEDMP,
+    OP_FABRICANTE,
+    OP_MODELO,
+    OP_DANO,
+    OP_ACESSORIOS,
+    OP_DEFEXAMEINTER,
+    OP_MAQRASPA,
+    OP_TPACESSORIO,
+    NUCLEOS,
+    UCTABUSERS,
+    VENDEDOR,
+    OP_PROCESSO,
+    SIGRUPO,
+    OP_CADPNEU,
+    SIESTPRO,
 };
 
 struct DefinicaoFiltro {
     FiltroCodigo filtro;
-    const char *tabela;       // table key: table checked and lookup opened
-    const char *chave;        // key column
-    const char *descricao;    // description of the not-found message (UTF-8)
-    int tamanho;              // -1: given by the caller (product codes)
-    char tipo;                // 'N', 'Z', 'P', '@', 'G'
+    const char *tabela;    // table key: table checked and lookup opened
+    const char *chave;     // key column
+    const char *descricao; // description of the not-found message (UTF-8)
+    int tamanho;           // -1: given by the caller (product codes)
+    char tipo;             // 'N', 'Z', 'P', '@', 'G'
 };
 // The fixed table (30 rows).
 const DefinicaoFiltro &definicaoFiltro(FiltroCodigo filtro);
@@ -67,11 +92,11 @@ public:
     QChar tipo = QLatin1Char('N');
 
     // The handlers, public so that the batch mode and tests can drive them like the edits do.
-    void evtEntrada();                         // entering: mask on both edits
+    void evtEntrada();                           // entering: mask on both edits
     bool evtTecla(const QKeyEvent &event) const; // key filtering: false drops the key
     void evtValidacao(QString &texto, QString &erro, bool &isErro) const;
-    void evtBotao(ButtonEdit *edit);           // lookup button / F8
-    void evtSaida(ButtonEdit *edit);           // leaving an edit
+    void evtBotao(ButtonEdit *edit); // lookup button / F8
+    void evtSaida(ButtonEdit *edit); // leaving an edit
 
     // The text of the existence check last run, and its bound value.
     QString sqlVerificacao() const;
@@ -90,8 +115,8 @@ TconfiguraPesquisas *configuraPesquisa(ButtonEdit *inicio, ButtonEdit *fim, QSql
                                        const QString &filtro = {});
 
 // One row of the table; `tamanho` is used for the product rows only.
-TconfiguraPesquisas *configuraPesquisa(FiltroCodigo filtro, ButtonEdit *inicio, ButtonEdit *fim,
-                                       QSqlQuery *query, int tamanho = 0);
+TconfiguraPesquisas *configuraPesquisa(FiltroCodigo filtro, ButtonEdit *inicio, ButtonEdit *fim, QSqlQuery *query,
+                                       int tamanho = 0);
 
 // One operation per row.
 TconfiguraPesquisas *configuraPesquisaCLIENTES(ButtonEdit *ini, ButtonEdit *fim, QSqlQuery *query);
@@ -128,8 +153,8 @@ TconfiguraPesquisas *configuraPesquisaSIESTPRO(ButtonEdit *ini, ButtonEdit *fim,
 // The product filter by the system's product code type (sdm1.vgbTipoItem): "1" numeric
 // codes (kind 'P'), "4" alphanumeric codes (kind '@'); any other value configures nothing
 // (nullptr) and the edits accept any text unchecked.
-TconfiguraPesquisas *configuraPesquisaProduto(ButtonEdit *ini, ButtonEdit *fim, QSqlQuery *query,
-                                              int tamanho, QChar tipoItem);
+TconfiguraPesquisas *configuraPesquisaProduto(ButtonEdit *ini, ButtonEdit *fim, QSqlQuery *query, int tamanho,
+                                              QChar tipoItem);
 
 // Opens the lookup of a table key and returns the chosen code, or empty text (also after the
 // unsupported-table message for a key outside the list).

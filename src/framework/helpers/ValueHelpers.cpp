@@ -76,10 +76,10 @@ QString expressaoDesconto(const QString &cardAlias, const QString &invoiceAlias)
 {
     const QString a = cardAlias.isEmpty() ? QString() : cardAlias + QLatin1Char('.');
     const QString b = invoiceAlias.isEmpty() ? QString() : invoiceAlias + QLatin1Char('.');
-    QString s = QStringLiteral(" (") + b + QStringLiteral("VR_DESC / (") + b + QStringLiteral("VR_DESC+") + b
-        + QStringLiteral("VRTOTAL_NF) )* ");
-    s += QStringLiteral("(") + a + QStringLiteral("vrreca_fic+  ") + a + QStringLiteral("VRM1_FIC*") + a
-        + QStringLiteral("QTDM1_FIC ");
+    QString s = QStringLiteral(" (") + b + QStringLiteral("VR_DESC / (") + b + QStringLiteral("VR_DESC+") + b +
+                QStringLiteral("VRTOTAL_NF) )* ");
+    s += QStringLiteral("(") + a + QStringLiteral("vrreca_fic+  ") + a + QStringLiteral("VRM1_FIC*") + a +
+         QStringLiteral("QTDM1_FIC ");
     for (int i = 2; i <= 6; ++i)
         s += QStringLiteral("+ %1VRM%2_FIC*%1QTDM%2_FIC ").arg(a).arg(i);
     s += QStringLiteral(" ) ");

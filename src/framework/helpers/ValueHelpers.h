@@ -13,7 +13,10 @@ class QSqlQuery;
 namespace kavim {
 
 // True for every character with a code of 32 or below (space, tab, line breaks, controls).
-inline bool isBlank(QChar c) { return c.unicode() <= 32; }
+inline bool isBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
 
 // Removes blanks at the end, then at the start.
 QString trim(const QString &text);

@@ -20,7 +20,7 @@ QColor focusColor();
 QColor fromTColor(quint32 tcolor);
 
 struct Skin {
-    QString style;  // Qt style name ("Fusion")
+    QString style; // Qt style name ("Fusion")
     std::function<QPalette()> palette;
 };
 

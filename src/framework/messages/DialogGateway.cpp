@@ -86,8 +86,14 @@ int execDialog(QDialog &dialog, const QString &caption, const QString &text, Dia
     return dialog.exec();
 }
 
-void setShuttingDown(bool on) { g_shuttingDown = on; }
-bool shuttingDown() { return g_shuttingDown; }
+void setShuttingDown(bool on)
+{
+    g_shuttingDown = on;
+}
+bool shuttingDown()
+{
+    return g_shuttingDown;
+}
 
 void installBatchSafetyNet()
 {

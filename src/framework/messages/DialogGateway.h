@@ -23,8 +23,8 @@ struct DialogAnswers {
 
 // Shows `dialog` modally (exec) and returns its result, or answers it as described above.
 // `caption` and `text` are what batch mode writes; line breaks become spaces.
-int execDialog(QDialog &dialog, const QString &caption, const QString &text,
-               DialogKind kind = DialogKind::Information, const DialogAnswers &answers = {});
+int execDialog(QDialog &dialog, const QString &caption, const QString &text, DialogKind kind = DialogKind::Information,
+               const DialogAnswers &answers = {});
 
 // Writes "CAPTION: TEXT" to standard error (one line) and notes the message for the
 // batch exit status. Used by execDialog and by the error report.

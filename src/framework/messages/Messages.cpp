@@ -29,8 +29,7 @@ void centreOnDesktop(QWidget *w)
 }
 } // namespace
 
-TfrmMensagemQEL::TfrmMensagemQEL(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+TfrmMensagemQEL::TfrmMensagemQEL(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmMensagemQEL"));
     setWindowTitle(QStringLiteral("Kavim"));
@@ -91,8 +90,7 @@ bool TfrmMensagemQEL::Mensagem(const QString &texto, int tipo)
 {
     TfrmMensagemQEL dlg(QApplication::activeWindow());
     dlg.prepara(texto, tipo);
-    const int r = execDialog(dlg, dlg.windowTitle(), texto,
-                             tipo == 2 ? DialogKind::Question : DialogKind::Information,
+    const int r = execDialog(dlg, dlg.windowTitle(), texto, tipo == 2 ? DialogKind::Question : DialogKind::Information,
                              {QDialog::Accepted, QMessageBox::Yes, QMessageBox::No});
     return r == QDialog::Accepted || r == QMessageBox::Yes;
 }
@@ -126,12 +124,18 @@ void TfrmMensagemQEL::keyPressEvent(QKeyEvent *event)
 QString tituloMensagem(int tipo)
 {
     switch (tipo) {
-    case tmAviso: return QStringLiteral("Atenção");
-    case tmErro: return QStringLiteral("Erro");
-    case tmInformacao: return QStringLiteral("Informação");
-    case tmConfirmacao: return QStringLiteral("Confirmação");
-    case tmPersonalizada: return QStringLiteral("Personalisada");
-    default: return QStringLiteral("Atenção");
+    case tmAviso:
+        return QStringLiteral("Atenção");
+    case tmErro:
+        return QStringLiteral("Erro");
+    case tmInformacao:
+        return QStringLiteral("Informação");
+    case tmConfirmacao:
+        return QStringLiteral("Confirmação");
+    case tmPersonalizada:
+        return QStringLiteral("Personalisada");
+    default:
+        return QStringLiteral("Atenção");
     }
 }
 
@@ -139,11 +143,20 @@ QMessageBox *criaMensagem(const QString &texto, int tipo, QMessageBox::StandardB
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (tipo) {
-    case tmAviso: icon = QMessageBox::Warning; break;
-    case tmErro: icon = QMessageBox::Critical; break;
-    case tmInformacao: icon = QMessageBox::Information; break;
-    case tmConfirmacao: icon = QMessageBox::Question; break;
-    default: break;
+    case tmAviso:
+        icon = QMessageBox::Warning;
+        break;
+    case tmErro:
+        icon = QMessageBox::Critical;
+        break;
+    case tmInformacao:
+        icon = QMessageBox::Information;
+        break;
+    case tmConfirmacao:
+        icon = QMessageBox::Question;
+        break;
+    default:
+        break;
     }
     if (botoes == QMessageBox::NoButton)
         botoes = QMessageBox::Ok;
@@ -154,10 +167,14 @@ QMessageBox *criaMensagem(const QString &texto, int tipo, QMessageBox::StandardB
         const char *caption;
         bool wide;
     } kCaptions[] = {
-        {QMessageBox::Ok, "&Ok", false},           {QMessageBox::Cancel, "&Cancelar", false},
-        {QMessageBox::Abort, "&Abortar", false},   {QMessageBox::Retry, "&Repetir", false},
-        {QMessageBox::Ignore, "&Ignorar", false},  {QMessageBox::Yes, "&Sim", false},
-        {QMessageBox::No, "&Não", false},          {QMessageBox::YesToAll, "Sim para todos", true},
+        {QMessageBox::Ok, "&Ok", false},
+        {QMessageBox::Cancel, "&Cancelar", false},
+        {QMessageBox::Abort, "&Abortar", false},
+        {QMessageBox::Retry, "&Repetir", false},
+        {QMessageBox::Ignore, "&Ignorar", false},
+        {QMessageBox::Yes, "&Sim", false},
+        {QMessageBox::No, "&Não", false},
+        {QMessageBox::YesToAll, "Sim para todos", true},
         {QMessageBox::NoToAll, "Não para todos", true},
     };
     for (const auto &c : kCaptions) {
@@ -189,8 +206,7 @@ int exibeMensagem(const QString &texto, int tipo, QMessageBox::StandardButtons b
     else if (!buttons.testFlag(QMessageBox::Ok) && !box->buttons().isEmpty())
         ok = box->standardButton(box->buttons().first());
     box->raise();
-    const int r = execDialog(*box, box->windowTitle(), texto,
-                             question ? DialogKind::Question : DialogKind::Information,
+    const int r = execDialog(*box, box->windowTitle(), texto, question ? DialogKind::Question : DialogKind::Information,
                              {ok, QMessageBox::Yes, QMessageBox::No});
     return r;
 }

@@ -54,16 +54,14 @@ const KindInfo kKinds[] = {
 };
 } // namespace
 
-TeBitBtn2::TeBitBtn2(QWidget *parent)
-    : QPushButton(parent)
+TeBitBtn2::TeBitBtn2(QWidget *parent) : QPushButton(parent)
 {
     initGlyphResources();
     resize(90, 44);
     setAutoDefault(false);
 }
 
-TeBitBtn2::TeBitBtn2(TKindPersonalizado kind, QWidget *parent)
-    : TeBitBtn2(parent)
+TeBitBtn2::TeBitBtn2(TKindPersonalizado kind, QWidget *parent) : TeBitBtn2(parent)
 {
     setKindPersonalizado(kind);
 }
@@ -149,8 +147,8 @@ QSize TeBitBtn2::sizeHint() const
     // Qt's hint leaves 4 pixels between icon and text; this button leaves `Spacing`.
     QSize hint = QPushButton::sizeHint();
     if (!icon().isNull() && !text().isEmpty() && m_spacing != -1)
-        hint.rwidth() = qMax(hint.width() + drawnSpacing(m_spacing, transparentRight(icon(), iconSize())) - 4,
-                             iconSize().width());
+        hint.rwidth() =
+            qMax(hint.width() + drawnSpacing(m_spacing, transparentRight(icon(), iconSize())) - 4, iconSize().width());
     return hint;
 }
 
@@ -166,11 +164,13 @@ void TeBitBtn2::paintEvent(QPaintEvent *)
         area.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
                        style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
     const QSize glyph = icon().isNull() ? QSize() : iconSize();
-    const int textWidth = text().isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
+    const int textWidth =
+        text().isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(QString(text()).remove(QLatin1Char('&')));
     const int spacing = glyph.isEmpty() ? m_spacing : drawnSpacing(m_spacing, transparentRight(icon(), glyph));
     const Layout at = layout(area.width(), glyph.width(), textWidth, spacing);
     if (!glyph.isEmpty()) {
-        const QRect glyphRect(area.left() + at.glyphLeft, area.center().y() - glyph.height() / 2 + 1, glyph.width(), glyph.height());
+        const QRect glyphRect(area.left() + at.glyphLeft, area.center().y() - glyph.height() / 2 + 1, glyph.width(),
+                              glyph.height());
         icon().paint(&p, glyphRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
     if (textWidth > 0) {

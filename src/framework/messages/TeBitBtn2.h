@@ -15,10 +15,31 @@ class TeBitBtn2 : public QPushButton {
     Q_PROPERTY(QString toolTip READ toolTip WRITE setToolTip)
 public:
     enum TKindPersonalizado {
-        eCustom, eIncluir, eAlterar, eCancelar, eGravar, eExcluir, ePrimeiro, eAnterior,
-        eProximo, eUltimo, ePesquisar, eAtualizar, eFechar, eVoltar, eConfirmar, eSair,
-        eImprimir, eVisualiza, ePreview, eGrafico, ePrintSetup, eCalculadora, eCalcFita,
-        eCD, eNovo
+        eCustom,
+        eIncluir,
+        eAlterar,
+        eCancelar,
+        eGravar,
+        eExcluir,
+        ePrimeiro,
+        eAnterior,
+        eProximo,
+        eUltimo,
+        ePesquisar,
+        eAtualizar,
+        eFechar,
+        eVoltar,
+        eConfirmar,
+        eSair,
+        eImprimir,
+        eVisualiza,
+        ePreview,
+        eGrafico,
+        ePrintSetup,
+        eCalculadora,
+        eCalcFita,
+        eCD,
+        eNovo
     };
     Q_ENUM(TKindPersonalizado)
 
@@ -32,7 +53,7 @@ public:
     void setCaption(const QString &caption); // turns the kind eCustom
     void setText(const QString &caption) { setCaption(caption); }
     QString Hint() const { return toolTip(); }
-    void setHint(const QString &hint);       // turns the kind eCustom
+    void setHint(const QString &hint); // turns the kind eCustom
     void setToolTip(const QString &hint) { setHint(hint); }
     int Spacing() const { return m_spacing; }
     void setSpacing(int spacing);
@@ -47,7 +68,9 @@ public:
     // Where the glyph and the caption start in a button `width` wide: the pair is centred with
     // `spacing` pixels between them (negative draws them closer); spacing -1 spreads the free
     // room in three equal parts, before, between and after.
-    struct Layout { int glyphLeft, textLeft; };
+    struct Layout {
+        int glyphLeft, textLeft;
+    };
     static Layout layout(int width, int glyphWidth, int textWidth, int spacing);
     // The spacing drawn: a negative spacing pulls the caption into the glyph's transparent
     // right edge (`transparentRight` pixels) but leaves 3 pixels before its picture.

@@ -44,8 +44,7 @@ QString versaoArquivo(const QString &arquivo)
         .arg(v.segmentCount() > 3 ? v.segmentAt(3) : 0);
 }
 
-TfrmAguarde::TfrmAguarde(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TfrmAguarde::TfrmAguarde(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmAguarde"));
     setWindowTitle(QStringLiteral("Aguarde"));
@@ -99,7 +98,10 @@ TfrmAguarde::~TfrmAguarde()
         g_aguarde = nullptr;
 }
 
-TfrmAguarde *TfrmAguarde::atual() { return g_aguarde; }
+TfrmAguarde *TfrmAguarde::atual()
+{
+    return g_aguarde;
+}
 
 void TfrmAguarde::tmr1Timer()
 {

@@ -38,7 +38,10 @@ private:
 // the cancel button hidden and the timer on or off as asked; an empty text closes and
 // destroys it (nothing happens when there is none).
 void exibeAguarde(const QString &texto, bool timerLigado);
-inline void exibeAguarde(const QString &texto) { exibeAguarde(texto, true); }
+inline void exibeAguarde(const QString &texto)
+{
+    exibeAguarde(texto, true);
+}
 
 // The version of a program file as "major.minor.release.build"; empty when it has none.
 // The running program carries its version in the application version.

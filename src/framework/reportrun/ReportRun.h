@@ -17,9 +17,9 @@ class QWidget;
 namespace kavim::reportrun {
 
 enum class Output {
-    Preview,        // the modal preview (all report windows)
-    Print,          // prepare then print, with the print dialog as the template says
-    PrintNoDialog,  // prepare then print without the dialog (hidden label runs)
+    Preview,       // the modal preview (all report windows)
+    Print,         // prepare then print, with the print dialog as the template says
+    PrintNoDialog, // prepare then print without the dialog (hidden label runs)
 };
 
 struct ReportRun {
@@ -46,12 +46,12 @@ struct ReportRun {
 };
 
 enum class RunResult {
-    Shown,      // the preview was shown and closed
+    Shown, // the preview was shown and closed
     Printed,
-    Exported,   // batch mode: the export file was written
-    Stopped,    // validation or loading stopped the run
+    Exported, // batch mode: the export file was written
+    Stopped,  // validation or loading stopped the run
     NoRecords,
-    Failed,     // a preparation, print or export error (reported)
+    Failed, // a preparation, print or export error (reported)
 };
 
 // Runs the report; every message goes through the program's message dialogs.

@@ -12,16 +12,22 @@ namespace {
 
 constexpr int kNode = 512;
 
-std::uint32_t le32(const unsigned char* p) {
+std::uint32_t le32(const unsigned char *p)
+{
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
-std::uint32_t be32(const unsigned char* p) {
+std::uint32_t be32(const unsigned char *p)
+{
     return std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 24;
 }
-std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint16_t le16(const unsigned char *p)
+{
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
 // Compares a key with a bound over the bound's length (a shorter bound is a prefix).
-int comparePrefix(const char* key, int keyLen, const QByteArray& bound) {
+int comparePrefix(const char *key, int keyLen, const QByteArray &bound)
+{
     const int n = std::min<int>(keyLen, int(bound.size()));
     int c = std::memcmp(key, bound.constData(), std::size_t(n));
     if (c != 0)
@@ -31,9 +37,10 @@ int comparePrefix(const char* key, int keyLen, const QByteArray& bound) {
 
 } // namespace
 
-QByteArray cdxDoubleKey(double v) {
+QByteArray cdxDoubleKey(double v)
+{
     if (v == 0)
-        v = 0;  // -0.0 sorts as 0
+        v = 0; // -0.0 sorts as 0
     std::uint64_t u;
     std::memcpy(&u, &v, 8);
     if (u & 0x8000000000000000ULL)
@@ -50,18 +57,21 @@ QByteArray cdxDoubleKey(double v) {
 
 CdxIndex::~CdxIndex() = default;
 
-void CdxIndex::damaged(const QString& why) const {
+void CdxIndex::damaged(const QString &why) const
+{
     throw DbfError(QStringLiteral("index %1 is damaged: %2").arg(QFileInfo(path_).fileName(), why));
 }
 
-void CdxIndex::readNode(std::uint32_t offset, unsigned char* node) const {
+void CdxIndex::readNode(std::uint32_t offset, unsigned char *node) const
+{
     if (std::uint64_t(offset) + kNode > file_->size())
         damaged(QStringLiteral("node offset %1 lies outside the file").arg(offset));
     if (!file_->read(offset, kNode, node))
         throw DbfError(QStringLiteral("index %1 was truncated while being read").arg(QFileInfo(path_).fileName()));
 }
 
-void CdxIndex::readTagHeader(std::uint32_t offset, CdxTag& tag, bool directory) const {
+void CdxIndex::readTagHeader(std::uint32_t offset, CdxTag &tag, bool directory) const
+{
     if (std::uint64_t(offset) + kNode > file_->size())
         damaged(QStringLiteral("tag header offset %1 lies outside the file").arg(offset));
     unsigned char h[1024] = {};
@@ -79,17 +89,18 @@ void CdxIndex::readTagHeader(std::uint32_t offset, CdxTag& tag, bool directory) 
     if (!directory && !(options & 0x20))
         damaged(QStringLiteral("tag %1 is not in the compact format").arg(tag.name));
     if (!directory && n == 1024) {
-        const char* pool = reinterpret_cast<const char*>(h + 512);
+        const char *pool = reinterpret_cast<const char *>(h + 512);
         const std::size_t exprLen = qstrnlen(pool, 512);
         tag.expression = QString::fromLatin1(pool, qsizetype(exprLen)).trimmed();
         if ((options & 0x08) && exprLen + 1 < 512) {
-            const char* f = pool + exprLen + 1;
+            const char *f = pool + exprLen + 1;
             tag.forExpression = QString::fromLatin1(f, qsizetype(qstrnlen(f, 512 - exprLen - 1))).trimmed();
         }
     }
 }
 
-std::unique_ptr<CdxIndex> CdxIndex::open(const QString& path) {
+std::unique_ptr<CdxIndex> CdxIndex::open(const QString &path)
+{
     std::unique_ptr<CdxIndex> x(new CdxIndex);
     x->path_ = path;
     QString error;
@@ -101,7 +112,7 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const QString& path) {
     CdxTag directory;
     directory.name = QStringLiteral("(tag directory)");
     x->readTagHeader(0, directory, true);
-    x->walk(directory, ' ', nullptr, true, nullptr, true, [&](const QByteArray& key, std::uint32_t recno) {
+    x->walk(directory, ' ', nullptr, true, nullptr, true, [&](const QByteArray &key, std::uint32_t recno) {
         CdxTag t;
         t.name = QString::fromLatin1(key).trimmed();
         // recno + 1 is the stored value: the offset of the tag's header
@@ -112,29 +123,31 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const QString& path) {
     return x;
 }
 
-int CdxIndex::tagIndex(QStringView name) const {
+int CdxIndex::tagIndex(QStringView name) const
+{
     for (std::size_t i = 0; i < tags_.size(); ++i)
         if (tags_[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
 
-void CdxIndex::decodeLeaf(const unsigned char* node, int keyLength, char fill, std::vector<LeafEntry>& out,
-                          std::uint32_t offset) const {
+void CdxIndex::decodeLeaf(const unsigned char *node, int keyLength, char fill, std::vector<LeafEntry> &out,
+                          std::uint32_t offset) const
+{
     out.clear();
     const int count = le16(node + 2);
     const std::uint32_t recMask = le32(node + 14);
     const int recBits = node[20], dupBits = node[21], trailBits = node[22], infoBytes = node[23];
     const unsigned dupMask = node[18], trailMask = node[19];
-    if (infoBytes < 1 || infoBytes > 8 || recBits + dupBits + trailBits > infoBytes * 8 || recBits > 32
-        || 24 + count * infoBytes > kNode)
+    if (infoBytes < 1 || infoBytes > 8 || recBits + dupBits + trailBits > infoBytes * 8 || recBits > 32 ||
+        24 + count * infoBytes > kNode)
         damaged(QStringLiteral("leaf node at %1 has an invalid layout").arg(offset));
     int pos = kNode;
     QByteArray prev(keyLength, fill);
     out.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i) {
         std::uint64_t v = 0;
-        const unsigned char* e = node + 24 + i * infoBytes;
+        const unsigned char *e = node + 24 + i * infoBytes;
         for (int b = infoBytes - 1; b >= 0; --b)
             v = (v << 8) | e[b];
         const std::uint32_t recno = std::uint32_t(v) & recMask;
@@ -152,8 +165,9 @@ void CdxIndex::decodeLeaf(const unsigned char* node, int keyLength, char fill, s
     }
 }
 
-void CdxIndex::walk(const CdxTag& tag, char fill, const QByteArray* lo, bool loInclusive, const QByteArray* hi,
-                    bool hiInclusive, const Visitor& fn) const {
+void CdxIndex::walk(const CdxTag &tag, char fill, const QByteArray *lo, bool loInclusive, const QByteArray *hi,
+                    bool hiInclusive, const Visitor &fn) const
+{
     unsigned char node[kNode];
     std::uint32_t offset = tag.root;
     const int keyLength = tag.keyLength;
@@ -172,12 +186,12 @@ void CdxIndex::walk(const CdxTag& tag, char fill, const QByteArray* lo, bool loI
         if (lo) {
             chosen = -1;
             for (int i = 0; i < count; ++i)
-                if (comparePrefix(reinterpret_cast<const char*>(node + 12 + i * entrySize), keyLength, *lo) >= 0) {
+                if (comparePrefix(reinterpret_cast<const char *>(node + 12 + i * entrySize), keyLength, *lo) >= 0) {
                     chosen = i;
                     break;
                 }
             if (chosen < 0)
-                return;  // every key is below the lower bound
+                return; // every key is below the lower bound
         }
         const std::uint32_t child = be32(node + 12 + chosen * entrySize + keyLength + 4);
         if (child == offset)
@@ -188,7 +202,7 @@ void CdxIndex::walk(const CdxTag& tag, char fill, const QByteArray* lo, bool loI
     std::vector<LeafEntry> entries;
     for (;;) {
         decodeLeaf(node, keyLength, fill, entries, offset);
-        for (const auto& e : entries) {
+        for (const auto &e : entries) {
             if (lo) {
                 const int c = comparePrefix(e.key.constData(), keyLength, *lo);
                 if (c < 0 || (c == 0 && !loInclusive))
@@ -214,15 +228,17 @@ void CdxIndex::walk(const CdxTag& tag, char fill, const QByteArray* lo, bool loI
     }
 }
 
-void CdxIndex::scan(int tag, const QByteArray* lo, bool loInclusive, const QByteArray* hi, bool hiInclusive,
-                    const Visitor& fn) const {
-    const CdxTag& t = tags_.at(std::size_t(tag));
+void CdxIndex::scan(int tag, const QByteArray *lo, bool loInclusive, const QByteArray *hi, bool hiInclusive,
+                    const Visitor &fn) const
+{
+    const CdxTag &t = tags_.at(std::size_t(tag));
     walk(t, t.fill, lo, loInclusive, hi, hiInclusive, fn);
 }
 
-std::vector<std::uint32_t> CdxIndex::find(int tag, const QByteArray& key) const {
+std::vector<std::uint32_t> CdxIndex::find(int tag, const QByteArray &key) const
+{
     std::vector<std::uint32_t> out;
-    scan(tag, &key, true, &key, true, [&](const QByteArray&, std::uint32_t recno) {
+    scan(tag, &key, true, &key, true, [&](const QByteArray &, std::uint32_t recno) {
         out.push_back(recno);
         return true;
     });
@@ -231,8 +247,8 @@ std::vector<std::uint32_t> CdxIndex::find(int tag, const QByteArray& key) const 
 
 // ---------------------------------------------------------------------------------------------
 
-CdxKeyBuilder::CdxKeyBuilder(const CdxTag& tag, const DbfTable& table)
-    : table_(table), keyLength_(tag.keyLength) {
+CdxKeyBuilder::CdxKeyBuilder(const CdxTag &tag, const DbfTable &table) : table_(table), keyLength_(tag.keyLength)
+{
     if (!tag.forExpression.isEmpty()) {
         problem_ = QStringLiteral("the tag has a filter (%1)").arg(tag.forExpression);
     }
@@ -240,7 +256,8 @@ CdxKeyBuilder::CdxKeyBuilder(const CdxTag& tag, const DbfTable& table)
         usable_ = true;
 }
 
-bool CdxKeyBuilder::parse(const QString& exprIn) {
+bool CdxKeyBuilder::parse(const QString &exprIn)
+{
     const QString expr = exprIn.trimmed();
     if (expr.isEmpty()) {
         problem_ = QStringLiteral("empty key expression");
@@ -255,7 +272,7 @@ bool CdxKeyBuilder::parse(const QString& exprIn) {
         return table_.fieldIndex(name);
     };
     int total = 0;
-    for (const QString& rawTerm : terms) {
+    for (const QString &rawTerm : terms) {
         const QString term = rawTerm.trimmed();
         Part part;
         const int open = term.indexOf(u'(');
@@ -286,7 +303,7 @@ bool CdxKeyBuilder::parse(const QString& exprIn) {
             problem_ = QStringLiteral("%1 names a field the table lacks").arg(expr);
             return false;
         }
-        const DbfField& f = table_.fields()[std::size_t(part.field)];
+        const DbfField &f = table_.fields()[std::size_t(part.field)];
         if (part.op == Part::Dtos && f.type != 'D' && f.type != 'T') {
             problem_ = QStringLiteral("DTOS() of a field that is not a date in %1").arg(expr);
             return false;
@@ -294,10 +311,27 @@ bool CdxKeyBuilder::parse(const QString& exprIn) {
         if (part.op == Part::Field && terms.size() == 1) {
             singleField_ = part.field;
             switch (f.type) {
-            case 'C': kind_ = Kind::Character; total = f.length; break;
-            case 'N': case 'F': case 'B': case 'Y': case 'O': kind_ = Kind::Numeric; total = 8; break;
-            case 'D': case 'T': kind_ = Kind::Date; total = 8; break;
-            case 'I': kind_ = Kind::Integer; total = keyLength_; break;
+            case 'C':
+                kind_ = Kind::Character;
+                total = f.length;
+                break;
+            case 'N':
+            case 'F':
+            case 'B':
+            case 'Y':
+            case 'O':
+                kind_ = Kind::Numeric;
+                total = 8;
+                break;
+            case 'D':
+            case 'T':
+                kind_ = Kind::Date;
+                total = 8;
+                break;
+            case 'I':
+                kind_ = Kind::Integer;
+                total = keyLength_;
+                break;
             default:
                 problem_ = QStringLiteral("keys of field type '%1' are not supported").arg(QChar::fromLatin1(f.type));
                 return false;
@@ -316,13 +350,17 @@ bool CdxKeyBuilder::parse(const QString& exprIn) {
         return false;
     }
     if (total != keyLength_) {
-        problem_ = QStringLiteral("the expression %1 gives %2 bytes but the keys have %3").arg(expr).arg(total).arg(keyLength_);
+        problem_ = QStringLiteral("the expression %1 gives %2 bytes but the keys have %3")
+                       .arg(expr)
+                       .arg(total)
+                       .arg(keyLength_);
         return false;
     }
     return true;
 }
 
-QByteArray CdxKeyBuilder::keyForRecord(const char* rec) const {
+QByteArray CdxKeyBuilder::keyForRecord(const char *rec) const
+{
     if (parts_.size() == 1 && parts_[0].op == Part::Field && kind_ != Kind::Character) {
         DbfCell c;
         table_.cell(rec, parts_[0].field, c);
@@ -330,8 +368,9 @@ QByteArray CdxKeyBuilder::keyForRecord(const char* rec) const {
         case Kind::Numeric:
             return keyForNumber(c.kind == DbfCell::Integer ? double(c.i) : c.kind == DbfCell::Real ? c.d : 0.0);
         case Kind::Date:
-            return c.kind == DbfCell::Text ? keyForDate(QDate::fromString(QString::fromLatin1(c.s.data(), 10), Qt::ISODate))
-                                           : cdxDoubleKey(0);
+            return c.kind == DbfCell::Text
+                       ? keyForDate(QDate::fromString(QString::fromLatin1(c.s.data(), 10), Qt::ISODate))
+                       : cdxDoubleKey(0);
         case Kind::Integer:
             return keyForNumber(c.kind == DbfCell::Integer ? double(c.i) : 0.0);
         default:
@@ -339,16 +378,16 @@ QByteArray CdxKeyBuilder::keyForRecord(const char* rec) const {
         }
     }
     QByteArray key;
-    for (const Part& p : parts_) {
-        const DbfField& f = table_.fields()[std::size_t(p.field)];
-        const char* raw = rec + f.offset;
+    for (const Part &p : parts_) {
+        const DbfField &f = table_.fields()[std::size_t(p.field)];
+        const char *raw = rec + f.offset;
         switch (p.op) {
         case Part::Field:
             key.append(raw, f.length);
             break;
         case Part::Upper: {
             QByteArray b(raw, f.length);
-            for (char& c : b)
+            for (char &c : b)
                 if (c >= 'a' && c <= 'z')
                     c = char(c - 32);
             key.append(b);
@@ -380,7 +419,8 @@ QByteArray CdxKeyBuilder::keyForRecord(const char* rec) const {
     return key;
 }
 
-QByteArray CdxKeyBuilder::keyForText(QStringView text) const {
+QByteArray CdxKeyBuilder::keyForText(QStringView text) const
+{
     if (kind_ != Kind::Character)
         return {};
     bool lossy = false;
@@ -396,7 +436,8 @@ QByteArray CdxKeyBuilder::keyForText(QStringView text) const {
     return b.leftJustified(keyLength_, ' ');
 }
 
-QByteArray CdxKeyBuilder::keyForNumber(double v) const {
+QByteArray CdxKeyBuilder::keyForNumber(double v) const
+{
     if (kind_ == Kind::Integer) {
         if (v != std::floor(v) || v < -2147483648.0 || v > 2147483647.0)
             return {};
@@ -404,7 +445,10 @@ QByteArray CdxKeyBuilder::keyForNumber(double v) const {
             return cdxDoubleKey(v);
         const std::uint32_t u = std::uint32_t(std::int32_t(v)) ^ 0x80000000u;
         QByteArray out(4, '\0');
-        out[0] = char(u >> 24); out[1] = char(u >> 16); out[2] = char(u >> 8); out[3] = char(u);
+        out[0] = char(u >> 24);
+        out[1] = char(u >> 16);
+        out[2] = char(u >> 8);
+        out[3] = char(u);
         return out;
     }
     if (kind_ != Kind::Numeric)
@@ -412,7 +456,8 @@ QByteArray CdxKeyBuilder::keyForNumber(double v) const {
     return cdxDoubleKey(v);
 }
 
-QByteArray CdxKeyBuilder::keyForDate(QDate d) const {
+QByteArray CdxKeyBuilder::keyForDate(QDate d) const
+{
     if (kind_ != Kind::Date || !d.isValid())
         return {};
     return cdxDoubleKey(double(d.toJulianDay()));

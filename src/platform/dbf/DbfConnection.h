@@ -26,17 +26,17 @@ class DbfConnection {
 public:
     DbfConnection();
     ~DbfConnection();
-    DbfConnection(const DbfConnection&) = delete;
-    DbfConnection& operator=(const DbfConnection&) = delete;
+    DbfConnection(const DbfConnection &) = delete;
+    DbfConnection &operator=(const DbfConnection &) = delete;
 
     // Opens a connection over the folder. False with lastError() when the folder does not exist
     // or SQLite cannot be set up. A table file that cannot be read still gets its table; using it
     // fails with the reader's message. Opening an open connection closes it first.
-    bool open(const QString& folder);
+    bool open(const QString &folder);
     void close();
     bool isOpen() const;
-    const QString& folder() const { return folder_; }
-    const QString& lastError() const { return lastError_; }
+    const QString &folder() const { return folder_; }
+    const QString &lastError() const { return lastError_; }
 
     // The Qt SQL handle (driver QSQLITE) of the open connection; invalid when closed.
     QSqlDatabase database() const;
@@ -52,6 +52,6 @@ private:
 
 // The same without Qt SQL, on a raw SQLite handle: registers the "dbf" module and declares a
 // table for every dBase file of the folder. Returns false and fills *error on failure.
-bool attachDbfFolder(sqlite3* db, const QString& folder, QStringList* tables, QString* error);
+bool attachDbfFolder(sqlite3 *db, const QString &folder, QStringList *tables, QString *error);
 
 } // namespace kavim::dbf

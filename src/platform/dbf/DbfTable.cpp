@@ -11,15 +11,21 @@ namespace kavim::dbf {
 
 namespace {
 
-std::uint32_t le32(const unsigned char* p) {
+std::uint32_t le32(const unsigned char *p)
+{
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
-std::uint32_t be32(const unsigned char* p) {
+std::uint32_t be32(const unsigned char *p)
+{
     return std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 24;
 }
-std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint16_t le16(const unsigned char *p)
+{
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
-void appendIsoDateFromJulian(std::int64_t jd, std::string& out) {
+void appendIsoDateFromJulian(std::int64_t jd, std::string &out)
+{
     QDate date = QDate::fromJulianDay(jd);
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year(), date.month(), date.day());
@@ -27,13 +33,14 @@ void appendIsoDateFromJulian(std::int64_t jd, std::string& out) {
 }
 
 // Language-driver names of dBase 7 ("DB866RU0", "DBWINUS0") to a code page.
-const CodePage* codePageFromDriverName(const QByteArray& name) {
+const CodePage *codePageFromDriverName(const QByteArray &name)
+{
     QByteArray digits;
     for (char c : name)
         if (c >= '0' && c <= '9')
             digits.append(c);
     if (digits.size() >= 3) {
-        if (auto* p = CodePage::byName(QString::fromLatin1("cp" + digits.left(3))))
+        if (auto *p = CodePage::byName(QString::fromLatin1("cp" + digits.left(3))))
             return p;
     }
     if (name.contains("WIN") || name.contains("ANSI"))
@@ -41,7 +48,8 @@ const CodePage* codePageFromDriverName(const QByteArray& name) {
     return nullptr;
 }
 
-bool parseDigits(const char* p, int n, int& out) {
+bool parseDigits(const char *p, int n, int &out)
+{
     int v = 0;
     for (int i = 0; i < n; ++i) {
         if (p[i] < '0' || p[i] > '9')
@@ -52,12 +60,13 @@ bool parseDigits(const char* p, int n, int& out) {
     return true;
 }
 
-constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A dBase numeric text: blanks, optional sign, digits, optional point and decimals.
 // Blank, "*" (overflow) or anything else unreadable is null.
-void parseNumber(const char* p, int len, bool integral, DbfCell& out) {
+void parseNumber(const char *p, int len, bool integral, DbfCell &out)
+{
     int i = 0;
     while (i < len && (p[i] == ' ' || p[i] == '\0'))
         ++i;
@@ -92,7 +101,7 @@ void parseNumber(const char* p, int len, bool integral, DbfCell& out) {
         } else if ((c == '.' || c == ',') && !point) {
             point = true;
         } else if (c == ' ' && !any) {
-            continue;  // "-  12"
+            continue; // "-  12"
         } else {
             // exponent form, as some writers store F fields ("1.5E+10")
             if ((c == 'e' || c == 'E') && any) {
@@ -132,31 +141,40 @@ void parseNumber(const char* p, int len, bool integral, DbfCell& out) {
 }
 
 // Big-endian 8-byte double with the sign bit flipped (dBase 7 'O' and index keys).
-double sortableDouble(const unsigned char* p) {
+double sortableDouble(const unsigned char *p)
+{
     unsigned char b[8];
     if (p[0] & 0x80) {
-        for (int i = 0; i < 8; ++i) b[i] = p[i];
+        for (int i = 0; i < 8; ++i)
+            b[i] = p[i];
         b[0] ^= 0x80;
     } else {
-        for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(~p[i]);
+        for (int i = 0; i < 8; ++i)
+            b[i] = static_cast<unsigned char>(~p[i]);
     }
     std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i) u = (u << 8) | b[i];
+    for (int i = 0; i < 8; ++i)
+        u = (u << 8) | b[i];
     double d;
     std::memcpy(&d, &u, 8);
     return d;
 }
 
-void appendDateTime(std::int64_t julian, std::int64_t ms, std::string& out) {
+void appendDateTime(std::int64_t julian, std::int64_t ms, std::string &out)
+{
     if (ms < 0 || ms >= 86400000LL) {
         std::int64_t days = ms / 86400000LL;
         ms -= days * 86400000LL;
-        if (ms < 0) { ms += 86400000LL; --days; }
+        if (ms < 0) {
+            ms += 86400000LL;
+            --days;
+        }
         julian += days;
     }
     appendIsoDateFromJulian(julian, out);
     std::int64_t secs = (ms + 500) / 1000;
-    if (secs >= 86400) secs = 86399;
+    if (secs >= 86400)
+        secs = 86399;
     char buf[16];
     std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", int(secs / 3600), int(secs / 60 % 60), int(secs % 60));
     out.append(buf);
@@ -164,37 +182,49 @@ void appendDateTime(std::int64_t julian, std::int64_t ms, std::string& out) {
 
 } // namespace
 
-bool DbfField::isMemo() const {
+bool DbfField::isMemo() const
+{
     switch (type) {
-    case 'M': case 'G': case 'P': case 'W':
+    case 'M':
+    case 'G':
+    case 'P':
+    case 'W':
         return true;
     case 'B':
-        return length == 10;  // dBase binary memo; in Visual FoxPro 'B' is an 8-byte double
+        return length == 10; // dBase binary memo; in Visual FoxPro 'B' is an 8-byte double
     default:
         return false;
     }
 }
 
-bool DbfField::isBinary() const {
+bool DbfField::isBinary() const
+{
     if (type == 'G' || type == 'P' || type == 'W' || type == 'Q' || (type == 'B' && length == 10))
         return true;
     return (type == 'C' || type == 'M' || type == 'V') && (flags & 0x04);
 }
 
-QVariant DbfCell::toVariant() const {
+QVariant DbfCell::toVariant() const
+{
     switch (kind) {
-    case Null: return QVariant();
-    case Integer: return QVariant(qlonglong(i));
-    case Real: return QVariant(d);
-    case Text: return QVariant(QString::fromUtf8(s.data(), qsizetype(s.size())));
-    case Blob: return QVariant(QByteArray(s.data(), qsizetype(s.size())));
+    case Null:
+        return QVariant();
+    case Integer:
+        return QVariant(qlonglong(i));
+    case Real:
+        return QVariant(d);
+    case Text:
+        return QVariant(QString::fromUtf8(s.data(), qsizetype(s.size())));
+    case Blob:
+        return QVariant(QByteArray(s.data(), qsizetype(s.size())));
     }
     return QVariant();
 }
 
 DbfTable::~DbfTable() = default;
 
-std::unique_ptr<DbfTable> DbfTable::open(const QString& path, const DbfOpenOptions& options) {
+std::unique_ptr<DbfTable> DbfTable::open(const QString &path, const DbfOpenOptions &options)
+{
     std::unique_ptr<DbfTable> t(new DbfTable);
     t->path_ = path;
     QString error;
@@ -206,13 +236,17 @@ std::unique_ptr<DbfTable> DbfTable::open(const QString& path, const DbfOpenOptio
     return t;
 }
 
-QString DbfTable::tableName() const {
+QString DbfTable::tableName() const
+{
     return QFileInfo(path_).completeBaseName();
 }
 
-void DbfTable::parseHeader(const DbfOpenOptions& options) {
+void DbfTable::parseHeader(const DbfOpenOptions &options)
+{
     const QString name = QFileInfo(path_).fileName();
-    auto fail = [&](const QString& why) { throw DbfError(QStringLiteral("%1 is not a readable dBase table: %2").arg(name, why)); };
+    auto fail = [&](const QString &why) {
+        throw DbfError(QStringLiteral("%1 is not a readable dBase table: %2").arg(name, why));
+    };
     if (file_->size() < 32 + 1)
         fail(QStringLiteral("the file is only %1 bytes long").arg(file_->size()));
     unsigned char h[32];
@@ -238,9 +272,9 @@ void DbfTable::parseHeader(const DbfOpenOptions& options) {
     if (!file_->read(0, header.size(), header.data()))
         fail(QStringLiteral("the header cannot be read"));
 
-    const CodePage* cp = CodePage::forLanguageDriver(h[29]);
+    const CodePage *cp = CodePage::forLanguageDriver(h[29]);
     if (dbase7_ && !cp) {
-        QByteArray ldName(reinterpret_cast<const char*>(header.data() + 32), 32);
+        QByteArray ldName(reinterpret_cast<const char *>(header.data() + 32), 32);
         ldName.truncate(qsizetype(qstrnlen(ldName.constData(), 32)));
         cp = codePageFromDriverName(ldName);
     }
@@ -257,10 +291,10 @@ void DbfTable::parseHeader(const DbfOpenOptions& options) {
         }
         if (pos + descSize > headerLength_)
             break;
-        const unsigned char* d = header.data() + pos;
+        const unsigned char *d = header.data() + pos;
         DbfField f;
         const int nameLen = dbase7_ ? 32 : 11;
-        QByteArray raw(reinterpret_cast<const char*>(d), nameLen);
+        QByteArray raw(reinterpret_cast<const char *>(d), nameLen);
         raw.truncate(qsizetype(qstrnlen(raw.constData(), std::size_t(nameLen))));
         f.name = codePage_->decode(raw.constData(), std::size_t(raw.size())).trimmed();
         if (dbase7_) {
@@ -272,7 +306,7 @@ void DbfTable::parseHeader(const DbfOpenOptions& options) {
             f.length = d[16];
             f.decimals = d[17];
             if (version_ == 0x30 || version_ == 0x31 || version_ == 0x32)
-                f.flags = d[18];  // Visual FoxPro only; FoxPro 2 leaves other bytes there
+                f.flags = d[18]; // Visual FoxPro only; FoxPro 2 leaves other bytes there
             if (f.type == 'C' && !foxpro_ && f.decimals > 0 && version_ == 0x03) {
                 // Clipper and Harbour store character lengths over 255 in the decimals byte.
                 f.length += 256 * f.decimals;
@@ -286,11 +320,16 @@ void DbfTable::parseHeader(const DbfOpenOptions& options) {
         static const char kKnown[] = "CNFDLMIBTYVQWGPO+@0";
         if (f.type == 0 || !std::strchr(kKnown, f.type))
             fail(QStringLiteral("field %1 has the unknown type '%2'").arg(f.name, QChar::fromLatin1(f.type)));
-        const struct { char t; int len; } kFixed[] = {{'D', 8}, {'I', 4}, {'T', 8}, {'Y', 8}, {'O', 8}, {'+', 4}, {'@', 8}};
-        for (const auto& k : kFixed)
+        const struct {
+            char t;
+            int len;
+        } kFixed[] = {{'D', 8}, {'I', 4}, {'T', 8}, {'Y', 8}, {'O', 8}, {'+', 4}, {'@', 8}};
+        for (const auto &k : kFixed)
             if (f.type == k.t && f.length != k.len)
                 fail(QStringLiteral("field %1 of type '%2' has length %3 instead of %4")
-                         .arg(f.name, QChar::fromLatin1(f.type)).arg(f.length).arg(k.len));
+                         .arg(f.name, QChar::fromLatin1(f.type))
+                         .arg(f.length)
+                         .arg(k.len));
         if (f.type == 'L' && f.length != 1)
             fail(QStringLiteral("logical field %1 has length %2").arg(f.name).arg(f.length));
         if (f.type == 'B' && f.length != 8 && f.length != 10)
@@ -307,16 +346,18 @@ void DbfTable::parseHeader(const DbfOpenOptions& options) {
     if (offset > recordLength_)
         fail(QStringLiteral("the fields take %1 bytes but a record has only %2").arg(offset).arg(recordLength_));
 
-    const std::uint64_t needed = std::uint64_t(headerLength_) + std::uint64_t(recordCount_) * std::uint64_t(recordLength_);
+    const std::uint64_t needed =
+        std::uint64_t(headerLength_) + std::uint64_t(recordCount_) * std::uint64_t(recordLength_);
     if (needed > file_->size()) {
         const std::uint64_t fit = (file_->size() - std::uint64_t(headerLength_)) / std::uint64_t(recordLength_);
         fail(QStringLiteral("the header announces %1 records but the file holds only %2 (it is truncated)")
-                 .arg(recordCount_).arg(fit));
+                 .arg(recordCount_)
+                 .arg(fit));
     }
 
     // Visual FoxPro null flags: one bit per varchar/varbinary (length stored) and per nullable field.
     int bit = 0;
-    for (auto& f : all) {
+    for (auto &f : all) {
         if (f.type == '0') {
             nullFlagsOffset_ = f.offset;
             nullFlagsLength_ = f.length;
@@ -329,19 +370,20 @@ void DbfTable::parseHeader(const DbfOpenOptions& options) {
         if (f.flags & 0x02)
             f.nullBit = bit++;
     }
-    for (auto& f : all) {
+    for (auto &f : all) {
         f.binary = f.isBinary();
         if (f.type != '0' && !((f.flags & 0x01) && f.name.startsWith(u'_')))
             fields_.push_back(f);
     }
     if (nullFlagsOffset_ < 0)
-        for (auto& f : fields_)
+        for (auto &f : fields_)
             f.nullBit = f.varLengthBit = -1;
 }
 
-void DbfTable::openMemo() {
+void DbfTable::openMemo()
+{
     bool needsMemo = false;
-    for (const auto& f : fields_)
+    for (const auto &f : fields_)
         needsMemo = needsMemo || f.isMemo();
     if (!needsMemo)
         return;
@@ -351,8 +393,8 @@ void DbfTable::openMemo() {
     const QStringList order = foxpro_ ? QStringList{QStringLiteral("fpt"), QStringLiteral("dbt")}
                                       : QStringList{QStringLiteral("dbt"), QStringLiteral("fpt")};
     const QStringList entries = dir.entryList(QDir::Files);
-    for (const QString& ext : order) {
-        for (const QString& e : entries) {
+    for (const QString &ext : order) {
+        for (const QString &e : entries) {
             if (e.compare(base + u'.' + ext, Qt::CaseInsensitive) != 0)
                 continue;
             QString error;
@@ -368,7 +410,7 @@ void DbfTable::openMemo() {
             } else {
                 memoBlockSize_ = le16(h + 20);
                 if (version_ == 0x83 || memoBlockSize_ == 0)
-                    memoBlockSize_ = 512;  // dBase III memo files always use 512-byte blocks
+                    memoBlockSize_ = 512; // dBase III memo files always use 512-byte blocks
             }
             if (memoBlockSize_ == 0)
                 throw DbfError(QStringLiteral("memo file %1 has a block size of 0").arg(e));
@@ -378,59 +420,73 @@ void DbfTable::openMemo() {
     // A table whose memo file is missing still reads; its memo fields then fail on access.
 }
 
-bool DbfTable::isDeleted(const char* rec, std::uint32_t recno) const {
+bool DbfTable::isDeleted(const char *rec, std::uint32_t recno) const
+{
     if (rec[0] == ' ')
         return false;
     if (rec[0] == '*')
         return true;
     throw DbfError(QStringLiteral("%1 is damaged: record %2 has the invalid deleted flag 0x%3")
-                       .arg(QFileInfo(path_).fileName()).arg(recno + 1)
+                       .arg(QFileInfo(path_).fileName())
+                       .arg(recno + 1)
                        .arg(static_cast<unsigned char>(rec[0]), 2, 16, QLatin1Char('0')));
 }
 
-bool DbfTable::readRecord(std::uint32_t recno, char* buf) const {
+bool DbfTable::readRecord(std::uint32_t recno, char *buf) const
+{
     if (recno >= recordCount_)
-        throw DbfError(QStringLiteral("record %1 is beyond the end of %2").arg(recno + 1).arg(QFileInfo(path_).fileName()));
+        throw DbfError(
+            QStringLiteral("record %1 is beyond the end of %2").arg(recno + 1).arg(QFileInfo(path_).fileName()));
     const std::uint64_t off = std::uint64_t(headerLength_) + std::uint64_t(recno) * std::uint64_t(recordLength_);
     if (!file_->read(off, std::size_t(recordLength_), buf))
-        throw DbfError(QStringLiteral("%1 was truncated while being read (record %2)").arg(QFileInfo(path_).fileName()).arg(recno + 1));
+        throw DbfError(QStringLiteral("%1 was truncated while being read (record %2)")
+                           .arg(QFileInfo(path_).fileName())
+                           .arg(recno + 1));
     return !isDeleted(buf, recno);
 }
 
-std::uint32_t DbfTable::readRecords(std::uint32_t first, std::uint32_t count, char* buf) const {
+std::uint32_t DbfTable::readRecords(std::uint32_t first, std::uint32_t count, char *buf) const
+{
     if (first >= recordCount_)
         return 0;
     count = std::min(count, recordCount_ - first);
     const std::uint64_t off = std::uint64_t(headerLength_) + std::uint64_t(first) * std::uint64_t(recordLength_);
     if (!file_->read(off, std::size_t(count) * std::size_t(recordLength_), buf))
-        throw DbfError(QStringLiteral("%1 was truncated while being read (records from %2)").arg(QFileInfo(path_).fileName()).arg(first + 1));
+        throw DbfError(QStringLiteral("%1 was truncated while being read (records from %2)")
+                           .arg(QFileInfo(path_).fileName())
+                           .arg(first + 1));
     return count;
 }
 
-int DbfTable::fieldIndex(QStringView name) const {
+int DbfTable::fieldIndex(QStringView name) const
+{
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
 
-bool DbfTable::isNull(const char* rec, int bit) const {
+bool DbfTable::isNull(const char *rec, int bit) const
+{
     if (bit < 0 || nullFlagsOffset_ < 0 || bit / 8 >= nullFlagsLength_)
         return false;
     return (static_cast<unsigned char>(rec[nullFlagsOffset_ + bit / 8]) >> (bit % 8)) & 1;
 }
 
-void DbfTable::cell(const char* rec, int index, DbfCell& out) const {
-    const DbfField& f = fields_[std::size_t(index)];
-    const char* p = rec + f.offset;
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
+void DbfTable::cell(const char *rec, int index, DbfCell &out) const
+{
+    const DbfField &f = fields_[std::size_t(index)];
+    const char *p = rec + f.offset;
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
     out.s.clear();
     if (f.nullBit >= 0 && isNull(rec, f.nullBit)) {
         out.kind = DbfCell::Null;
         return;
     }
     switch (f.type) {
-    case 'C': case 'V': case 'Q': {
+    case 'C':
+    case 'V':
+    case 'Q': {
         int len = f.length;
         if ((f.type == 'V' || f.type == 'Q') && f.varLengthBit >= 0 && isNull(rec, f.varLengthBit))
             len = std::min<int>(u[f.length - 1], f.length - 1);
@@ -445,30 +501,54 @@ void DbfTable::cell(const char* rec, int index, DbfCell& out) const {
         codePage_->appendUtf8(p, std::size_t(len), out.s);
         return;
     }
-    case 'N': case 'F':
+    case 'N':
+    case 'F':
         parseNumber(p, f.length, f.type == 'N' && f.decimals == 0, out);
         return;
     case 'D': {
         int y, m, d;
-        if (!parseDigits(p, 4, y) || !parseDigits(p + 4, 2, m) || !parseDigits(p + 6, 2, d) || m < 1 || m > 12 || d < 1
-            || d > 31 || (d > 28 && !QDate::isValid(y, m, d))) {
-            out.kind = DbfCell::Null;  // blank or zero date
+        if (!parseDigits(p, 4, y) || !parseDigits(p + 4, 2, m) || !parseDigits(p + 6, 2, d) || m < 1 || m > 12 ||
+            d < 1 || d > 31 || (d > 28 && !QDate::isValid(y, m, d))) {
+            out.kind = DbfCell::Null; // blank or zero date
             return;
         }
         out.kind = DbfCell::Text;
         out.s.resize(10);
-        char* o = out.s.data();
-        o[0] = p[0]; o[1] = p[1]; o[2] = p[2]; o[3] = p[3]; o[4] = '-';
-        o[5] = p[4]; o[6] = p[5]; o[7] = '-'; o[8] = p[6]; o[9] = p[7];
+        char *o = out.s.data();
+        o[0] = p[0];
+        o[1] = p[1];
+        o[2] = p[2];
+        o[3] = p[3];
+        o[4] = '-';
+        o[5] = p[4];
+        o[6] = p[5];
+        o[7] = '-';
+        o[8] = p[6];
+        o[9] = p[7];
         return;
     }
     case 'L':
         switch (p[0]) {
-        case 'T': case 't': case 'Y': case 'y': out.kind = DbfCell::Integer; out.i = 1; return;
-        case 'F': case 'f': case 'N': case 'n': out.kind = DbfCell::Integer; out.i = 0; return;
-        default: out.kind = DbfCell::Null; return;
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            out.kind = DbfCell::Integer;
+            out.i = 1;
+            return;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            out.kind = DbfCell::Integer;
+            out.i = 0;
+            return;
+        default:
+            out.kind = DbfCell::Null;
+            return;
         }
-    case 'I': case '+': {
+    case 'I':
+    case '+': {
         std::int32_t v;
         if (dbase7_) {
             v = std::int32_t(be32(u) ^ 0x80000000u);
@@ -487,7 +567,7 @@ void DbfTable::cell(const char* rec, int index, DbfCell& out) const {
             out.d = d;
             return;
         }
-        break;  // dBase binary memo
+        break; // dBase binary memo
     case 'O':
         out.kind = DbfCell::Real;
         out.d = sortableDouble(u);
@@ -557,7 +637,8 @@ void DbfTable::cell(const char* rec, int index, DbfCell& out) const {
     out.kind = DbfCell::Null;
 }
 
-void DbfTable::readMemo(std::uint64_t block, DbfCell& out, bool binary) const {
+void DbfTable::readMemo(std::uint64_t block, DbfCell &out, bool binary) const
+{
     const QString name = QFileInfo(path_).fileName();
     if (!memo_)
         throw DbfError(QStringLiteral("the memo file of %1 is missing").arg(name));
@@ -597,7 +678,7 @@ void DbfTable::readMemo(std::uint64_t block, DbfCell& out, bool binary) const {
             bool done = false;
             while (!done) {
                 if (pos >= memo_->size())
-                    break;  // the last memo of a dBase III file may end with the file
+                    break; // the last memo of a dBase III file may end with the file
                 const std::size_t n = std::size_t(std::min<std::uint64_t>(sizeof chunk, memo_->size() - pos));
                 if (!memo_->read(pos, n, chunk))
                     throw damaged();
@@ -625,20 +706,22 @@ void DbfTable::readMemo(std::uint64_t block, DbfCell& out, bool binary) const {
     codePage_->appendUtf8(bytes.data(), bytes.size(), out.s);
 }
 
-QVariant DbfTable::value(const char* rec, int index) const {
+QVariant DbfTable::value(const char *rec, int index) const
+{
     DbfCell c;
     cell(rec, index, c);
     return c.toVariant();
 }
 
-DbfScanner::DbfScanner(const DbfTable& table, std::uint32_t first)
-    : table_(table), nextRec_(first) {
+DbfScanner::DbfScanner(const DbfTable &table, std::uint32_t first) : table_(table), nextRec_(first)
+{
     const std::size_t perBlock = std::max<std::size_t>(1, (256 * 1024) / std::size_t(table.recordLength()));
     buf_.resize(perBlock * std::size_t(table.recordLength()));
     bufFirst_ = first;
 }
 
-bool DbfScanner::next() {
+bool DbfScanner::next()
+{
     const std::uint32_t perBlock = std::uint32_t(buf_.size() / std::size_t(table_.recordLength()));
     for (;;) {
         if (nextRec_ >= table_.recordCount())
@@ -649,7 +732,7 @@ bool DbfScanner::next() {
             if (bufCount_ == 0)
                 return false;
         }
-        const char* rec = buf_.data() + std::size_t(nextRec_ - bufFirst_) * std::size_t(table_.recordLength());
+        const char *rec = buf_.data() + std::size_t(nextRec_ - bufFirst_) * std::size_t(table_.recordLength());
         recno_ = nextRec_++;
         if (!table_.isDeleted(rec, recno_)) {
             current_ = rec;

@@ -21,26 +21,26 @@ class MappedFile;
 
 class DbfError : public std::runtime_error {
 public:
-    explicit DbfError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
+    explicit DbfError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString &message() const { return message_; }
+
 private:
     QString message_;
 };
 
 // One field of the table as the header describes it.
 struct DbfField {
-    QString name;             // as stored (upper case in most files)
-    char type = 'C';          // C N F D L M I B T Y V Q W G P O + @ 0
+    QString name;    // as stored (upper case in most files)
+    char type = 'C'; // C N F D L M I B T Y V Q W G P O + @ 0
     int length = 0;
     int decimals = 0;
-    int offset = 0;           // byte offset inside the record (the deleted flag is byte 0)
-    std::uint8_t flags = 0;   // Visual FoxPro: 0x01 system, 0x02 nullable, 0x04 binary
-    int nullBit = -1;         // bit in _NullFlags telling the value is null
-    int varLengthBit = -1;    // bit in _NullFlags telling a V/Q field holds its length in the last byte
+    int offset = 0;         // byte offset inside the record (the deleted flag is byte 0)
+    std::uint8_t flags = 0; // Visual FoxPro: 0x01 system, 0x02 nullable, 0x04 binary
+    int nullBit = -1;       // bit in _NullFlags telling the value is null
+    int varLengthBit = -1;  // bit in _NullFlags telling a V/Q field holds its length in the last byte
     bool isMemo() const;
-    bool isBinary() const;    // read as bytes, not text
-    bool binary = false;      // isBinary(), kept for the record loop
+    bool isBinary() const; // read as bytes, not text
+    bool binary = false;   // isBinary(), kept for the record loop
 };
 
 // A decoded value, typed as SQLite stores it: dates are ISO texts ("2024-03-01"),
@@ -49,57 +49,57 @@ struct DbfCell {
     enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
     std::int64_t i = 0;
     double d = 0;
-    std::string s;            // UTF-8 text or raw bytes
+    std::string s; // UTF-8 text or raw bytes
     QVariant toVariant() const;
 };
 
 struct DbfOpenOptions {
     // Code page of a table whose language-driver byte is 0x00 or unknown. nullptr = cp850,
     // the code page of the DOS-era ERP files.
-    const CodePage* fallbackCodePage = nullptr;
+    const CodePage *fallbackCodePage = nullptr;
 };
 
 class DbfTable {
 public:
     // Opens the table; throws DbfError with a clear message for a missing, damaged or
     // unsupported file. The memo file (.dbt/.fpt, any case) is found beside it.
-    static std::unique_ptr<DbfTable> open(const QString& path, const DbfOpenOptions& options = {});
+    static std::unique_ptr<DbfTable> open(const QString &path, const DbfOpenOptions &options = {});
     ~DbfTable();
 
-    const QString& path() const { return path_; }
-    QString tableName() const;                     // file name without the extension
+    const QString &path() const { return path_; }
+    QString tableName() const; // file name without the extension
     std::uint8_t version() const { return version_; }
     QDate lastUpdate() const { return lastUpdate_; }
-    std::uint32_t recordCount() const { return recordCount_; }   // including deleted records
+    std::uint32_t recordCount() const { return recordCount_; } // including deleted records
     int recordLength() const { return recordLength_; }
     int headerLength() const { return headerLength_; }
-    const CodePage* codePage() const { return codePage_; }
+    const CodePage *codePage() const { return codePage_; }
     bool hasMemoFile() const { return memo_ != nullptr; }
 
     // The fields a user sees (the system field _NullFlags is left out).
-    const std::vector<DbfField>& fields() const { return fields_; }
+    const std::vector<DbfField> &fields() const { return fields_; }
     // Index in fields() of the first field with this name (case-insensitive), -1 if none.
     int fieldIndex(QStringView name) const;
 
     // Copies the raw bytes of record recno (0-based) into buf (recordLength() bytes) and
     // returns whether the record is active (false: deleted). Throws DbfError when the file was
     // truncated or the record's deleted flag is not a valid one (a damaged file).
-    bool readRecord(std::uint32_t recno, char* buf) const;
+    bool readRecord(std::uint32_t recno, char *buf) const;
     // Copies up to count records starting at first into buf; returns how many were copied.
-    std::uint32_t readRecords(std::uint32_t first, std::uint32_t count, char* buf) const;
+    std::uint32_t readRecords(std::uint32_t first, std::uint32_t count, char *buf) const;
     // Whether the deleted flag at the start of a raw record marks it deleted (throws if invalid).
-    bool isDeleted(const char* rec, std::uint32_t recno) const;
+    bool isDeleted(const char *rec, std::uint32_t recno) const;
 
     // Decodes field index of a raw record. Throws DbfError for a memo that cannot be read.
-    void cell(const char* rec, int index, DbfCell& out) const;
-    QVariant value(const char* rec, int index) const;
+    void cell(const char *rec, int index, DbfCell &out) const;
+    QVariant value(const char *rec, int index) const;
 
 private:
     DbfTable() = default;
-    void parseHeader(const DbfOpenOptions& options);
+    void parseHeader(const DbfOpenOptions &options);
     void openMemo();
-    void readMemo(std::uint64_t block, DbfCell& out, bool binary) const;
-    bool isNull(const char* rec, int bit) const;
+    void readMemo(std::uint64_t block, DbfCell &out, bool binary) const;
+    bool isNull(const char *rec, int bit) const;
 
     QString path_;
     std::unique_ptr<MappedFile> file_;
@@ -113,7 +113,7 @@ private:
     std::uint32_t recordCount_ = 0;
     int recordLength_ = 0;
     int headerLength_ = 0;
-    const CodePage* codePage_ = nullptr;
+    const CodePage *codePage_ = nullptr;
     std::vector<DbfField> fields_;
     int nullFlagsOffset_ = -1;
     int nullFlagsLength_ = 0;
@@ -122,17 +122,17 @@ private:
 // Walks the active records of a table in order, reading them in blocks.
 class DbfScanner {
 public:
-    explicit DbfScanner(const DbfTable& table, std::uint32_t first = 0);
+    explicit DbfScanner(const DbfTable &table, std::uint32_t first = 0);
     // Moves to the next active record; false at the end. Throws DbfError on a damaged file.
     bool next();
-    const char* record() const { return current_; }
+    const char *record() const { return current_; }
     std::uint32_t recno() const { return recno_; }
 
 private:
-    const DbfTable& table_;
+    const DbfTable &table_;
     std::vector<char> buf_;
     std::uint32_t bufFirst_ = 0, bufCount_ = 0, nextRec_ = 0, recno_ = 0;
-    const char* current_ = nullptr;
+    const char *current_ = nullptr;
 };
 
 } // namespace kavim::dbf

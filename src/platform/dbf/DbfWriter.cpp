@@ -9,28 +9,36 @@ namespace kavim::dbf {
 
 namespace {
 
-void putLe32(char* p, std::uint32_t v) {
-    p[0] = char(v); p[1] = char(v >> 8); p[2] = char(v >> 16); p[3] = char(v >> 24);
+void putLe32(char *p, std::uint32_t v)
+{
+    p[0] = char(v);
+    p[1] = char(v >> 8);
+    p[2] = char(v >> 16);
+    p[3] = char(v >> 24);
 }
-void putLe16(char* p, std::uint16_t v) {
-    p[0] = char(v); p[1] = char(v >> 8);
+void putLe16(char *p, std::uint16_t v)
+{
+    p[0] = char(v);
+    p[1] = char(v >> 8);
 }
 
 } // namespace
 
-DbfWriter::~DbfWriter() {
+DbfWriter::~DbfWriter()
+{
     if (file_.isOpen()) {
         try {
             close();
-        } catch (const DbfError&) {
+        } catch (const DbfError &) {
         }
     }
 }
 
-std::unique_ptr<DbfWriter> DbfWriter::create(const QString& path, const std::vector<DbfFieldSpec>& fieldsIn,
-                                             const DbfWriterOptions& options) {
+std::unique_ptr<DbfWriter> DbfWriter::create(const QString &path, const std::vector<DbfFieldSpec> &fieldsIn,
+                                             const DbfWriterOptions &options)
+{
     const QString fileName = QFileInfo(path).fileName();
-    auto fail = [&](const QString& why) { throw DbfError(QStringLiteral("cannot create %1: %2").arg(fileName, why)); };
+    auto fail = [&](const QString &why) { throw DbfError(QStringLiteral("cannot create %1: %2").arg(fileName, why)); };
     if (fieldsIn.empty())
         fail(QStringLiteral("no fields"));
     if (fieldsIn.size() > 255)
@@ -56,13 +64,26 @@ std::unique_ptr<DbfWriter> DbfWriter::create(const QString& path, const std::vec
                 fail(QStringLiteral("character field %1 must have a length of 1 to 254").arg(f.name));
             f.decimals = 0;
             break;
-        case 'N': case 'F':
+        case 'N':
+        case 'F':
             if (f.length < 1 || f.length > 20 || f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2))
-                fail(QStringLiteral("numeric field %1 has an invalid width %2.%3").arg(f.name).arg(f.length).arg(f.decimals));
+                fail(QStringLiteral("numeric field %1 has an invalid width %2.%3")
+                         .arg(f.name)
+                         .arg(f.length)
+                         .arg(f.decimals));
             break;
-        case 'D': f.length = 8; f.decimals = 0; break;
-        case 'L': f.length = 1; f.decimals = 0; break;
-        case 'I': f.length = 4; f.decimals = 0; break;
+        case 'D':
+            f.length = 8;
+            f.decimals = 0;
+            break;
+        case 'L':
+            f.length = 1;
+            f.decimals = 0;
+            break;
+        case 'I':
+            f.length = 4;
+            f.decimals = 0;
+            break;
         default:
             fail(QStringLiteral("field %1 has the unsupported type '%2'").arg(f.name, QChar::fromLatin1(f.type)));
         }
@@ -81,8 +102,9 @@ std::unique_ptr<DbfWriter> DbfWriter::create(const QString& path, const std::vec
         fail(w->file_.errorString());
 
     QByteArray header(w->headerLength_, '\0');
-    const bool hasInteger = std::any_of(w->fields_.begin(), w->fields_.end(), [](const DbfFieldSpec& f) { return f.type == 'I'; });
-    header[0] = char(hasInteger ? 0x30 : 0x03);  // integer fields need the Visual FoxPro header
+    const bool hasInteger =
+        std::any_of(w->fields_.begin(), w->fields_.end(), [](const DbfFieldSpec &f) { return f.type == 'I'; });
+    header[0] = char(hasInteger ? 0x30 : 0x03); // integer fields need the Visual FoxPro header
     const QDate today = QDate::currentDate();
     header[1] = char(today.year() - 1900);
     header[2] = char(today.month());
@@ -93,8 +115,8 @@ std::unique_ptr<DbfWriter> DbfWriter::create(const QString& path, const std::vec
     header[29] = char(w->codePage_->languageDriver());
     int offset = 1;
     for (std::size_t i = 0; i < w->fields_.size(); ++i) {
-        const auto& f = w->fields_[i];
-        char* d = header.data() + 32 + 32 * int(i);
+        const auto &f = w->fields_[i];
+        char *d = header.data() + 32 + 32 * int(i);
         const QByteArray n = f.name.toLatin1();
         std::memcpy(d, n.constData(), std::size_t(n.size()));
         d[11] = f.type;
@@ -118,7 +140,8 @@ std::unique_ptr<DbfWriter> DbfWriter::create(const QString& path, const std::vec
     return w;
 }
 
-void DbfWriter::append(const QVariantList& values) {
+void DbfWriter::append(const QVariantList &values)
+{
     if (!file_.isOpen())
         throw DbfError(QStringLiteral("the table is closed"));
     if (values.size() > qsizetype(fields_.size()))
@@ -126,9 +149,9 @@ void DbfWriter::append(const QVariantList& values) {
     QByteArray rec(recordLength_, ' ');
     int offset = 1;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const DbfFieldSpec& f = fields_[i];
+        const DbfFieldSpec &f = fields_[i];
         const QVariant v = qsizetype(i) < values.size() ? values[qsizetype(i)] : QVariant();
-        char* p = rec.data() + offset;
+        char *p = rec.data() + offset;
         offset += f.length;
         if (v.isNull() || !v.isValid()) {
             if (f.type == 'L')
@@ -145,14 +168,17 @@ void DbfWriter::append(const QVariantList& values) {
             std::memcpy(p, b.constData(), std::size_t(b.size()));
             break;
         }
-        case 'N': case 'F': {
+        case 'N':
+        case 'F': {
             bool ok = false;
             const double d = v.toDouble(&ok);
             if (!ok || !std::isfinite(d))
                 throw DbfError(QStringLiteral("field %1: \"%2\" is not a number").arg(f.name, v.toString()));
             const QByteArray text = QByteArray::number(d, 'f', f.decimals);
             if (text.size() > f.length)
-                throw DbfError(QStringLiteral("field %1: %2 does not fit in %3 digits").arg(f.name, QString::fromLatin1(text)).arg(f.length));
+                throw DbfError(QStringLiteral("field %1: %2 does not fit in %3 digits")
+                                   .arg(f.name, QString::fromLatin1(text))
+                                   .arg(f.length));
             std::memcpy(p + f.length - text.size(), text.constData(), std::size_t(text.size()));
             break;
         }
@@ -187,7 +213,8 @@ void DbfWriter::append(const QVariantList& values) {
         flush();
 }
 
-void DbfWriter::writeHeaderCount() {
+void DbfWriter::writeHeaderCount()
+{
     char c[4];
     putLe32(c, count_);
     const QDate today = QDate::currentDate();
@@ -196,7 +223,8 @@ void DbfWriter::writeHeaderCount() {
         throw DbfError(QStringLiteral("cannot write %1: %2").arg(QFileInfo(file_).fileName(), file_.errorString()));
 }
 
-void DbfWriter::flush() {
+void DbfWriter::flush()
+{
     if (!dirty_)
         return;
     writeHeaderCount();
@@ -205,7 +233,8 @@ void DbfWriter::flush() {
     dirty_ = false;
 }
 
-void DbfWriter::close() {
+void DbfWriter::close()
+{
     if (!file_.isOpen())
         return;
     flush();

@@ -21,11 +21,12 @@ namespace kavim::dbf {
 namespace {
 
 // volatile: the compiler must not drop the store around memcpy, which it knows does not read it
-thread_local sigjmp_buf* volatile t_guard = nullptr;
+thread_local sigjmp_buf *volatile t_guard = nullptr;
 struct sigaction g_previousBus;
 struct sigaction g_previousSegv;
 
-void chain(int sig, siginfo_t* info, void* ctx, const struct sigaction& prev) {
+void chain(int sig, siginfo_t *info, void *ctx, const struct sigaction &prev)
+{
     if (prev.sa_flags & SA_SIGINFO) {
         if (prev.sa_sigaction) {
             prev.sa_sigaction(sig, info, ctx);
@@ -39,16 +40,18 @@ void chain(int sig, siginfo_t* info, void* ctx, const struct sigaction& prev) {
     raise(sig);
 }
 
-void onFault(int sig, siginfo_t* info, void* ctx) {
+void onFault(int sig, siginfo_t *info, void *ctx)
+{
     if (t_guard) {
-        sigjmp_buf* g = t_guard;
+        sigjmp_buf *g = t_guard;
         t_guard = nullptr;
         siglongjmp(*g, 1);
     }
     chain(sig, info, ctx, sig == SIGBUS ? g_previousBus : g_previousSegv);
 }
 
-void installHandler() {
+void installHandler()
+{
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction sa;
@@ -62,7 +65,8 @@ void installHandler() {
 
 } // namespace
 
-std::unique_ptr<MappedFile> MappedFile::open(const QString& path, QString* error) {
+std::unique_ptr<MappedFile> MappedFile::open(const QString &path, QString *error)
+{
     installHandler();
     std::unique_ptr<MappedFile> f(new MappedFile);
     f->path_ = path;
@@ -81,32 +85,35 @@ std::unique_ptr<MappedFile> MappedFile::open(const QString& path, QString* error
     }
     f->size_ = static_cast<std::uint64_t>(st.st_size);
     if (f->size_ > 0) {
-        void* p = mmap(nullptr, f->size_, PROT_READ, MAP_SHARED, f->fd_, 0);
+        void *p = mmap(nullptr, f->size_, PROT_READ, MAP_SHARED, f->fd_, 0);
         if (p == MAP_FAILED) {
             if (error)
                 *error = QStringLiteral("cannot map %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
             return nullptr;
         }
-        f->data_ = static_cast<const unsigned char*>(p);
+        f->data_ = static_cast<const unsigned char *>(p);
     }
     return f;
 }
 
-MappedFile::~MappedFile() {
+MappedFile::~MappedFile()
+{
     if (data_)
-        munmap(const_cast<unsigned char*>(data_), size_);
+        munmap(const_cast<unsigned char *>(data_), size_);
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-std::uint64_t MappedFile::currentSize() const {
+std::uint64_t MappedFile::currentSize() const
+{
     struct stat st;
     if (fstat(fd_, &st) != 0)
         return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool MappedFile::read(std::uint64_t offset, std::size_t len, void* dest) const {
+bool MappedFile::read(std::uint64_t offset, std::size_t len, void *dest) const
+{
     if (offset > size_ || len > size_ - offset)
         return false;
     if (len == 0)
@@ -114,7 +121,7 @@ bool MappedFile::read(std::uint64_t offset, std::size_t len, void* dest) const {
     sigjmp_buf jb;
     if (sigsetjmp(jb, 0) != 0) {
         t_guard = nullptr;
-        return false;  // the pages vanished: the file was truncated after mapping
+        return false; // the pages vanished: the file was truncated after mapping
     }
     t_guard = &jb;
     std::atomic_signal_fence(std::memory_order_seq_cst);

@@ -7,9 +7,13 @@ namespace kavim::dbf {
 namespace {
 
 // Splits the text into code and non-code (string literals, quoted identifiers, comments).
-struct Piece { QString text; bool code; };
+struct Piece {
+    QString text;
+    bool code;
+};
 
-QList<Piece> split(const QString& sql) {
+QList<Piece> split(const QString &sql)
+{
     QList<Piece> out;
     QString code;
     int i = 0;
@@ -39,7 +43,8 @@ QList<Piece> split(const QString& sql) {
             i = j + 1;
         } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
             int j = int(sql.indexOf(u'\n', i));
-            if (j < 0) j = n;
+            if (j < 0)
+                j = n;
             flush();
             out.push_back({sql.mid(i, j - i), false});
             i = j;
@@ -60,18 +65,21 @@ QList<Piece> split(const QString& sql) {
 
 } // namespace
 
-QString translateErpSql(const QString& sqlIn) {
+QString translateErpSql(const QString &sqlIn)
+{
     QList<Piece> pieces = split(sqlIn);
 
     static const QRegularExpression kCast(
-        QStringLiteral("\\bas\\s+sql_(varchar|char|longvarchar|wvarchar|wchar|integer|numeric|double|float|date|timestamp)\\b"),
+        QStringLiteral(
+            "\\bas\\s+sql_(varchar|char|longvarchar|wvarchar|wchar|integer|numeric|double|float|date|timestamp)\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression kInto(QStringLiteral("\\binto\\s+(#\\w+)\\s*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kInto(QStringLiteral("\\binto\\s+(#\\w+)\\s*"),
+                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression kHash(QStringLiteral("(?<![\\w\"])(#\\w+)"));
     static const QRegularExpression kDate(QStringLiteral("^'(\\d{2})/(\\d{2})/(\\d{4})'$"));
 
     QString into;
-    for (Piece& p : pieces) {
+    for (Piece &p : pieces) {
         if (!p.code) {
             auto m = kDate.match(p.text);
             if (m.hasMatch())
@@ -81,10 +89,13 @@ QString translateErpSql(const QString& sqlIn) {
         p.text.replace(kCast, QStringLiteral("as \\1"));
         // sql_ types to SQLite type names
         p.text.replace(QRegularExpression(QStringLiteral("\\bas\\s+(varchar|char|longvarchar|wvarchar|wchar)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption), QStringLiteral("as text"));
-        p.text.replace(QRegularExpression(QStringLiteral("\\bas\\s+(double|float)\\b"), QRegularExpression::CaseInsensitiveOption),
-                       QStringLiteral("as real"));
-        p.text.replace(QRegularExpression(QStringLiteral("\\bas\\s+(date|timestamp)\\b"), QRegularExpression::CaseInsensitiveOption),
+                                          QRegularExpression::CaseInsensitiveOption),
+                       QStringLiteral("as text"));
+        p.text.replace(
+            QRegularExpression(QStringLiteral("\\bas\\s+(double|float)\\b"), QRegularExpression::CaseInsensitiveOption),
+            QStringLiteral("as real"));
+        p.text.replace(QRegularExpression(QStringLiteral("\\bas\\s+(date|timestamp)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption),
                        QStringLiteral("as text"));
         if (into.isEmpty()) {
             auto m = kInto.match(p.text);
@@ -96,11 +107,12 @@ QString translateErpSql(const QString& sqlIn) {
         p.text.replace(kHash, QStringLiteral("\"\\1\""));
     }
     QString out;
-    for (const Piece& p : pieces)
+    for (const Piece &p : pieces)
         out += p.text;
     if (!into.isEmpty()) {
         // the statement starts with its select: put the create in front of it
-        static const QRegularExpression kSelect(QStringLiteral("^(\\s*)select\\b"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression kSelect(QStringLiteral("^(\\s*)select\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
         auto m = kSelect.match(out);
         const QString create = QStringLiteral("create temp table \"%1\" as ").arg(into);
         if (m.hasMatch())

@@ -14,6 +14,6 @@ namespace kavim::dbf {
 //  - a quoted date 'dd/mm/yyyy'               ->  'yyyy-mm-dd' (dates are ISO texts on our side)
 //  - a trailing ";" is dropped
 // Everything else (iif, trim, upper, coalesce, between, union all, joins) is already SQLite.
-QString translateErpSql(const QString& sql);
+QString translateErpSql(const QString &sql);
 
 } // namespace kavim::dbf

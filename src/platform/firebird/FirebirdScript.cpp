@@ -77,16 +77,17 @@ QString createDatabase(const QString &databasePath, const QStringList &scripts)
     if (QFileInfo::exists(abs) && !QFile::remove(abs))
         return QStringLiteral("cannot replace ") + abs;
     QDir().mkpath(QFileInfo(abs).absolutePath());
-    const QString script = QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE %1 PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n")
-                               .arg(sqlLiteral(abs))
-                           + inputLines(scripts);
+    const QString script =
+        QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE %1 PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n")
+            .arg(sqlLiteral(abs)) +
+        inputLines(scripts);
     return runIsql(script);
 }
 
 QString runScripts(const QString &databasePath, const QStringList &scripts)
 {
-    const QString script = QStringLiteral("CONNECT %1;\n").arg(sqlLiteral(QFileInfo(databasePath).absoluteFilePath()))
-                           + inputLines(scripts);
+    const QString script = QStringLiteral("CONNECT %1;\n").arg(sqlLiteral(QFileInfo(databasePath).absoluteFilePath())) +
+                           inputLines(scripts);
     return runIsql(script);
 }
 

@@ -53,7 +53,8 @@ BarcodeSymbol encodeCode128(const QString &input)
     return s;
 }
 
-void paintBarcode(QPainter &p, const QRectF &box, const BarcodeSymbol &s, int rotation, const QFont *textFont, double moduleWidth)
+void paintBarcode(QPainter &p, const QRectF &box, const BarcodeSymbol &s, int rotation, const QFont *textFont,
+                  double moduleWidth)
 {
     if (!s.ok())
         return;
@@ -84,7 +85,8 @@ void paintBarcode(QPainter &p, const QRectF &box, const BarcodeSymbol &s, int ro
         p.drawRect(QRectF(b.x() * module, b.y() * barsHeight, b.width() * module, b.height() * barsHeight));
     if (textFont) {
         p.setPen(Qt::black);
-        p.drawText(QRectF(0, barsHeight, symbolWidth, textHeight), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, s.text);
+        p.drawText(QRectF(0, barsHeight, symbolWidth, textHeight), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
+                   s.text);
     }
     p.restore();
 }

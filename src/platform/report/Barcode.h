@@ -11,10 +11,10 @@
 namespace kavim::report {
 
 struct BarcodeSymbol {
-    std::vector<QRectF> bars;  // in module units, height 1
-    double width = 0;          // modules
-    QString text;              // the encoded data (human-readable text)
-    QString error;             // zint's message when encoding failed
+    std::vector<QRectF> bars; // in module units, height 1
+    double width = 0;         // modules
+    QString text;             // the encoded data (human-readable text)
+    QString error;            // zint's message when encoding failed
     bool ok() const { return error.isEmpty() && !bars.empty(); }
 };
 

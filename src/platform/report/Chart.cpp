@@ -52,9 +52,10 @@ ExprPtr expression(const QString &source, const QString &what)
 ChartSeriesDef series(const QJsonObject &o, int number)
 {
     const QString where = QStringLiteral("série %1").arg(number);
-    static const QStringList keys = {QStringLiteral("name"), QStringLiteral("kind"), QStringLiteral("active"),
-                                     QStringLiteral("dataBand"), QStringLiteral("dataset"), QStringLiteral("x"),
-                                     QStringLiteral("y"), QStringLiteral("xFormat"), QStringLiteral("valueFormat")};
+    static const QStringList keys = {
+        QStringLiteral("name"),     QStringLiteral("kind"),    QStringLiteral("active"),
+        QStringLiteral("dataBand"), QStringLiteral("dataset"), QStringLiteral("x"),
+        QStringLiteral("y"),        QStringLiteral("xFormat"), QStringLiteral("valueFormat")};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!keys.contains(it.key()))
             fail(QStringLiteral("%1: propriedade desconhecida \"%2\"").arg(where, it.key()));
@@ -71,7 +72,8 @@ ChartSeriesDef series(const QJsonObject &o, int number)
     s.dataBand = text(o, "dataBand");
     s.dataset = text(o, "dataset");
     if (s.dataBand.isEmpty() == s.dataset.isEmpty())
-        fail(QStringLiteral("%1: informe \"dataBand\" (as linhas de uma banda de dados) ou \"dataset\" (todas as linhas de um conjunto de dados)")
+        fail(QStringLiteral("%1: informe \"dataBand\" (as linhas de uma banda de dados) ou \"dataset\" (todas as "
+                            "linhas de um conjunto de dados)")
                  .arg(where));
     s.xText = text(o, "x");
     s.yText = text(o, "y");
@@ -118,14 +120,19 @@ double niceStep(double range, int ticks)
 // Builds one drawing: shapes and texts, with text styles shared through the report.
 class Painter {
 public:
-    Painter(PreparedReport &out, const FontSpec &font, const QString &family) : m_out(out), m_font(font), m_family(family) {}
+    Painter(PreparedReport &out, const FontSpec &font, const QString &family)
+        : m_out(out), m_font(font), m_family(family)
+    {}
 
     struct Font {
         quint32 style = 0;
         std::shared_ptr<QFontMetricsF> metrics;
         double height() const { return metrics->height(); }
         double width(const QString &t) const { return metrics->horizontalAdvance(t); }
-        QString elided(const QString &t, double w) const { return metrics->elidedText(t, Qt::ElideRight, std::max(0.0, w)); }
+        QString elided(const QString &t, double w) const
+        {
+            return metrics->elidedText(t, Qt::ElideRight, std::max(0.0, w));
+        }
     };
 
     Font font(double size, bool bold, QColor color)
@@ -138,7 +145,8 @@ public:
         s.wordWrap = 0;
         Font f;
         f.style = m_out.addStyle(s);
-        f.metrics = std::make_shared<QFontMetricsF>(fonts::makeFont(m_family, size, bold, m_font.italic, false, 96), referenceDevice());
+        f.metrics = std::make_shared<QFontMetricsF>(fonts::makeFont(m_family, size, bold, m_font.italic, false, 96),
+                                                    referenceDevice());
         return f;
     }
 
@@ -186,8 +194,8 @@ QString valueText(double v, const QString &format)
     return format.isEmpty() ? formatGeneral(v) : formatValue(QVariant(v), format);
 }
 
-void drawPie(Painter &pt, const Painter::Font &label, const QRectF &area, const ChartSeriesDef &s, const ChartPoints &data,
-             const QHash<QString, int> &colors, bool showValues)
+void drawPie(Painter &pt, const Painter::Font &label, const QRectF &area, const ChartSeriesDef &s,
+             const ChartPoints &data, const QHash<QString, int> &colors, bool showValues)
 {
     double total = 0;
     for (const ChartPoint &p : data.points)
@@ -195,7 +203,13 @@ void drawPie(Painter &pt, const Painter::Font &label, const QRectF &area, const 
             total += p.y;
     if (total <= 0)
         return;
-    struct Label { QString text; double angle; QPointF edge; double y; bool right; };
+    struct Label {
+        QString text;
+        double angle;
+        QPointF edge;
+        double y;
+        bool right;
+    };
     std::vector<Label> labels;
     double widest = 0;
     for (const ChartPoint &p : data.points)
@@ -256,13 +270,14 @@ void drawPie(Painter &pt, const Painter::Font &label, const QRectF &area, const 
             if (l->right)
                 pt.text(label, QRectF(x + 2, l->y - lineH / 2, avail, lineH), t, Qt::AlignLeft | Qt::AlignVCenter);
             else
-                pt.text(label, QRectF(x - 2 - avail, l->y - lineH / 2, avail, lineH), t, Qt::AlignRight | Qt::AlignVCenter);
+                pt.text(label, QRectF(x - 2 - avail, l->y - lineH / 2, avail, lineH), t,
+                        Qt::AlignRight | Qt::AlignVCenter);
         }
     }
 }
 
-void drawBars(Painter &pt, const Painter::Font &label, const Painter::Font &axis, const QRectF &area, const ChartSeriesDef &s,
-              const ChartPoints &data, const QHash<QString, int> &colors, bool showValues)
+void drawBars(Painter &pt, const Painter::Font &label, const Painter::Font &axis, const QRectF &area,
+              const ChartSeriesDef &s, const ChartPoints &data, const QHash<QString, int> &colors, bool showValues)
 {
     const auto &points = data.points;
     if (points.empty())
@@ -303,8 +318,8 @@ void drawBars(Painter &pt, const Painter::Font &label, const Painter::Font &axis
         const double y = yOf(v);
         if (std::abs(v) > step / 1e6)
             pt.line(QPointF(plot.left(), y), QPointF(plot.right(), y), QColor(0xd9, 0xd9, 0xd9), 0.5);
-        pt.text(axis, QRectF(area.left(), y - lineH / 2, tickW + 2, lineH), valueText(std::abs(v) < step / 1e6 ? 0 : v, s.valueFormat),
-                Qt::AlignRight | Qt::AlignVCenter);
+        pt.text(axis, QRectF(area.left(), y - lineH / 2, tickW + 2, lineH),
+                valueText(std::abs(v) < step / 1e6 ? 0 : v, s.valueFormat), Qt::AlignRight | Qt::AlignVCenter);
     }
     const double barW = std::min(slot * 0.7, 90.0);
     for (int i = 0; i < n; ++i) {
@@ -324,7 +339,8 @@ void drawBars(Painter &pt, const Painter::Font &label, const Painter::Font &axis
         }
         if (upright) {
             const double h = labelRoom - 4;
-            pt.text(label, QRectF(cx - lineH / 2, plot.bottom() + 3, lineH, h), label.elided(p.x, h), Qt::AlignRight | Qt::AlignVCenter, 90);
+            pt.text(label, QRectF(cx - lineH / 2, plot.bottom() + 3, lineH, h), label.elided(p.x, h),
+                    Qt::AlignRight | Qt::AlignVCenter, 90);
         } else {
             pt.text(label, QRectF(cx - slot / 2, plot.bottom() + 2, slot, lineH), p.x, Qt::AlignHCenter | Qt::AlignTop);
         }
@@ -365,10 +381,14 @@ void checkChart(const ChartDef &chart, const PageDef &page, const QStringList &d
                 return b.type == BandType::MasterData && b.name.compare(s.dataBand, Qt::CaseInsensitive) == 0;
             });
             if (!found)
-                fail(QStringLiteral("série %1: banda de dados \"%2\" inexistente nesta página").arg(number).arg(s.dataBand));
+                fail(QStringLiteral("série %1: banda de dados \"%2\" inexistente nesta página")
+                         .arg(number)
+                         .arg(s.dataBand));
         }
         if (!s.dataset.isEmpty() && !datasets.contains(s.dataset, Qt::CaseInsensitive))
-            fail(QStringLiteral("série %1: conjunto de dados \"%2\" não declarado em \"datasets\"").arg(number).arg(s.dataset));
+            fail(QStringLiteral("série %1: conjunto de dados \"%2\" não declarado em \"datasets\"")
+                     .arg(number)
+                     .arg(s.dataset));
     }
 }
 
@@ -406,8 +426,8 @@ PDrawing drawChart(const ChartDef &chart, const FontSpec &font, const QString &f
     QRectF area(4, 4, size.width() - 8, size.height() - 8);
     if (!chart.title.isEmpty()) {
         const Painter::Font title = pt.font(font.size + 2, true, font.color);
-        pt.text(title, QRectF(area.left(), area.top(), area.width(), title.height()), title.elided(chart.title, area.width()),
-                Qt::AlignHCenter | Qt::AlignTop);
+        pt.text(title, QRectF(area.left(), area.top(), area.width(), title.height()),
+                title.elided(chart.title, area.width()), Qt::AlignHCenter | Qt::AlignTop);
         area.setTop(area.top() + title.height() + 4);
     }
     // One colour per X text, the same in every series and in the legend.
@@ -437,16 +457,18 @@ PDrawing drawChart(const ChartDef &chart, const FontSpec &font, const QString &f
         const int fit = std::max(1, int(area.height() / lineH));
         const int shown = int(categories.size()) <= fit ? int(categories.size()) : fit - 1;
         const double left = area.right() - width;
-        double y = area.top() + std::max(0.0, (area.height() - lineH * (shown + (shown < categories.size() ? 1 : 0))) / 2);
+        double y =
+            area.top() + std::max(0.0, (area.height() - lineH * (shown + (shown < categories.size() ? 1 : 0))) / 2);
         for (int i = 0; i < shown; ++i, y += lineH) {
             QPainterPath swatch;
             swatch.addRect(QRectF(left + 2, y + (lineH - 9) / 2, 9, 9));
             pt.shape(swatch, categoryColor(i), categoryColor(i).darker(130), 0.5);
-            pt.text(label, QRectF(left + 15, y, width - 15, lineH), label.elided(categories[i], width - 15), Qt::AlignLeft | Qt::AlignVCenter);
+            pt.text(label, QRectF(left + 15, y, width - 15, lineH), label.elided(categories[i], width - 15),
+                    Qt::AlignLeft | Qt::AlignVCenter);
         }
         if (shown < categories.size())
-            pt.text(label, QRectF(left + 15, y, width - 15, lineH), QStringLiteral("(+%1)").arg(categories.size() - shown),
-                    Qt::AlignLeft | Qt::AlignVCenter);
+            pt.text(label, QRectF(left + 15, y, width - 15, lineH),
+                    QStringLiteral("(+%1)").arg(categories.size() - shown), Qt::AlignLeft | Qt::AlignVCenter);
         area.setRight(left - 8);
     }
     // Active series side by side.
@@ -455,8 +477,8 @@ PDrawing drawChart(const ChartDef &chart, const FontSpec &font, const QString &f
         const ChartSeriesDef &s = chart.series[size_t(active[k])];
         QRectF slot(area.left() + slotW * double(k), area.top(), slotW, area.height());
         if (active.size() > 1 && !s.name.isEmpty()) {
-            pt.text(label, QRectF(slot.left(), slot.top(), slot.width(), label.height()), label.elided(s.name, slot.width()),
-                    Qt::AlignHCenter | Qt::AlignTop);
+            pt.text(label, QRectF(slot.left(), slot.top(), slot.width(), label.height()),
+                    label.elided(s.name, slot.width()), Qt::AlignHCenter | Qt::AlignTop);
             slot.setTop(slot.top() + label.height() + 2);
         }
         if (k + 1 < active.size())

@@ -59,7 +59,7 @@ bool ClientDataset::loadFrom(QSqlQuery &query, QString *error)
     if (!query.isActive()) {
         if (error)
             *error = query.lastError().text().isEmpty() ? QStringLiteral("A consulta não está aberta.")
-                                                         : query.lastError().text();
+                                                        : query.lastError().text();
         return false;
     }
     std::vector<Column> calculated;
@@ -158,10 +158,11 @@ bool ClientDataset::locate(const QStringList &fields, const QVariantList &values
             if (a.isNull() || b.isNull())
                 match = a.isNull() && b.isNull();
             else if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
-                match = a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+                match =
+                    a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
             else
-                match = QVariant::compare(a, b) == QPartialOrdering::Equivalent
-                        || (a.canConvert<double>() && b.canConvert<double>() && a.toDouble() == b.toDouble());
+                match = QVariant::compare(a, b) == QPartialOrdering::Equivalent ||
+                        (a.canConvert<double>() && b.canConvert<double>() && a.toDouble() == b.toDouble());
         }
         if (match) {
             m_cursor = r;

@@ -38,8 +38,8 @@ public:
     // sets `error` when the query is not active.
     bool loadFrom(QSqlQuery &query, QString *error = nullptr);
 
-    void clear();                 // rows only
-    void appendRow(const QVariantList &values);   // in column order, calculated ones skipped
+    void clear();                               // rows only
+    void appendRow(const QVariantList &values); // in column order, calculated ones skipped
     void reserve(int rows);
 
     // DataSource
@@ -53,7 +53,11 @@ public:
     // Cursor.
     bool isEmpty() const { return m_rowCount == 0; }
     void first() { m_cursor = 0; }
-    void next() { if (m_cursor < m_rowCount) ++m_cursor; }
+    void next()
+    {
+        if (m_cursor < m_rowCount)
+            ++m_cursor;
+    }
     bool eof() const { return m_cursor >= m_rowCount; }
     int recNo() const { return m_cursor; }
     void setRecNo(int row) { m_cursor = qBound(0, row, m_rowCount); }

@@ -32,9 +32,17 @@ Key makeKey(const QVariant &v)
     if (!v.isValid() || v.isNull())
         return k;
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
         k.kind = Key::Number;
         k.number = v.toDouble() + 0.0; // -0 and 0 are one value
         break;
@@ -95,7 +103,7 @@ struct Axis {
         int parent = -1;
         int level = -1;
         Key key;
-        QVariant value;        // the first value seen, for printing
+        QVariant value; // the first value seen, for printing
         std::vector<int> children;
     };
     std::vector<Node> nodes{Node()};
@@ -122,9 +130,8 @@ struct Axis {
     void sort(const QCollator &collator)
     {
         for (Node &n : nodes)
-            std::sort(n.children.begin(), n.children.end(), [&](int a, int b) {
-                return compareKeys(nodes[a].key, nodes[b].key, collator) < 0;
-            });
+            std::sort(n.children.begin(), n.children.end(),
+                      [&](int a, int b) { return compareKeys(nodes[a].key, nodes[b].key, collator) < 0; });
     }
 };
 
@@ -135,7 +142,8 @@ struct Line {
     int total = -1;
 };
 
-void collectLines(const Axis &axis, int node, size_t depth, const std::vector<CrossTabLevel> &levels, std::vector<Line> &out)
+void collectLines(const Axis &axis, int node, size_t depth, const std::vector<CrossTabLevel> &levels,
+                  std::vector<Line> &out)
 {
     for (int c : axis.nodes[node].children) {
         if (depth + 1 < levels.size())
@@ -175,8 +183,14 @@ struct Acc {
 bool isIntegerType(int type)
 {
     switch (type) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
     case QMetaType::Bool:
         return true;
     default:
@@ -198,13 +212,19 @@ QPaintDevice *referenceDevice()
 
 constexpr float kTextPadding = 6; // the painter's inner margin on both sides, and a little air
 
-quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+quint64 cellKey(int row, int column)
+{
+    return (quint64(quint32(row)) << 32) | quint32(column);
+}
 
 quint8 alignCode(Qt::Alignment a)
 {
-    if (a & Qt::AlignRight) return 1;
-    if (a & Qt::AlignHCenter) return 2;
-    if (a & Qt::AlignJustify) return 3;
+    if (a & Qt::AlignRight)
+        return 1;
+    if (a & Qt::AlignHCenter)
+        return 2;
+    if (a & Qt::AlignJustify)
+        return 3;
     return 0;
 }
 
@@ -336,8 +356,8 @@ private:
         PStyle s;
         s.family = font.family;
         s.size = float(m_obj.font.size);
-        s.fontFlags = quint8((bold || m_obj.font.bold || font.forceBold ? 1 : 0) | (m_obj.font.italic ? 2 : 0)
-                             | (m_obj.font.underline ? 4 : 0));
+        s.fontFlags = quint8((bold || m_obj.font.bold || font.forceBold ? 1 : 0) | (m_obj.font.italic ? 2 : 0) |
+                             (m_obj.font.underline ? 4 : 0));
         s.frameSides = quint8(m_obj.frame.sides & ~withoutSides);
         s.frameStyle = quint8(m_obj.frame.style);
         s.frameWidth = float(m_obj.frame.width);
@@ -406,7 +426,8 @@ private:
                 const Line &line = m_colLines[i];
                 const float x = xc + m_colX[i] - m_colX[b];
                 if (line.total == j) {
-                    box(x, y1 + float(j) * h, m_colW[i], float(m - j) * h, m_def.columns[size_t(j)].totalCaption, m_colTotal);
+                    box(x, y1 + float(j) * h, m_colW[i], float(m - j) * h, m_def.columns[size_t(j)].totalCaption,
+                        m_colTotal);
                     ++i;
                     continue;
                 }
@@ -418,7 +439,8 @@ private:
                 size_t k = i + 1;
                 while (k < e && m_colAnc[k * size_t(m) + size_t(j)] == node)
                     ++k;
-                box(x, y1 + float(j) * h, m_colX[k] - m_colX[i], h, headerText(m_cols, node, m_def.columns), m_colHeader);
+                box(x, y1 + float(j) * h, m_colX[k] - m_colX[i], h, headerText(m_cols, node, m_def.columns),
+                    m_colHeader);
                 i = k;
             }
         }
@@ -457,9 +479,11 @@ private:
     {
         const fonts::Resolved font = fonts::resolve(m_obj.font.family);
         const QFontMetricsF plain(fonts::makeFont(font.family, m_obj.font.size, m_obj.font.bold || font.forceBold,
-                                                  m_obj.font.italic, m_obj.font.underline, 96), referenceDevice());
-        const QFontMetricsF bold(fonts::makeFont(font.family, m_obj.font.size, true, m_obj.font.italic, m_obj.font.underline, 96),
-                                 referenceDevice());
+                                                  m_obj.font.italic, m_obj.font.underline, 96),
+                                  referenceDevice());
+        const QFontMetricsF bold(
+            fonts::makeFont(font.family, m_obj.font.size, true, m_obj.font.italic, m_obj.font.underline, 96),
+            referenceDevice());
         QHash<QString, float> plainCache, boldCache;
         auto width = [&](const QString &text, bool isBold) {
             if (text.isEmpty())
@@ -518,7 +542,8 @@ private:
                 // The value stands on the group's first line, level with its cells; the box
                 // goes on, without a rule, down the rest of the group.
                 const bool spans = k - i > 1;
-                box(x0 + m_rowX[j], y, m_rowW[j], h, headerText(m_rows, node, m_def.rows), spans ? m_rowHeaderFirst : m_rowHeader);
+                box(x0 + m_rowX[j], y, m_rowW[j], h, headerText(m_rows, node, m_def.rows),
+                    spans ? m_rowHeaderFirst : m_rowHeader);
                 if (spans)
                     box(x0 + m_rowX[j], y + h, m_rowW[j], float(k - i - 1) * h, QString(), m_rowHeaderRest);
                 i = k;
@@ -549,7 +574,8 @@ QString printCrossTab(const ObjectDef &object, const DataSource &source, CrossTa
     Writer w(object, out);
     const QString missing = w.build(source);
     if (!missing.isEmpty())
-        return QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\"").arg(missing, object.crossTab->dataset);
+        return QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\"")
+            .arg(missing, object.crossTab->dataset);
     w.write();
     return QString();
 }

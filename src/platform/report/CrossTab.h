@@ -28,24 +28,24 @@ struct CrossTabLevel {
     // (so the first level's total is the grand total); its caption is printed in bold.
     bool hasTotal = false;
     QString totalCaption;
-    QString format;            // display format of the level's values
-    double width = 80;         // row level: width of its header column
+    QString format;    // display format of the level's values
+    double width = 80; // row level: width of its header column
 };
 
 enum class CrossTabFunction : quint8 { Sum, Count };
 
 struct CrossTabDef {
-    QString dataset;                       // user name of the template dataset
-    std::vector<CrossTabLevel> rows;       // outer to inner, at least one
-    std::vector<CrossTabLevel> columns;    // outer to inner, at least one
-    QString cellField;                     // summed; counted when not null (count: may be empty = rows)
+    QString dataset;                    // user name of the template dataset
+    std::vector<CrossTabLevel> rows;    // outer to inner, at least one
+    std::vector<CrossTabLevel> columns; // outer to inner, at least one
+    QString cellField;                  // summed; counted when not null (count: may be empty = rows)
     CrossTabFunction function = CrossTabFunction::Sum;
     QString cellFormat;
-    QString cellHeader;                    // top-left corner, above the row captions
+    QString cellHeader; // top-left corner, above the row captions
     Qt::Alignment cellAlign = Qt::AlignRight;
     double cellWidth = 60;
-    double rowHeight = 18;                 // every line, headers included
-    QColor headerFill, totalFill;          // invalid = none (cells use the object's fill)
+    double rowHeight = 18;        // every line, headers included
+    QColor headerFill, totalFill; // invalid = none (cells use the object's fill)
 };
 
 // Where a cross table is written: the page being filled and the room left on it. The page
@@ -55,14 +55,14 @@ public:
     virtual ~CrossTabOutput() = default;
     virtual PreparedReport &prepared() = 0;
     virtual PPage &page() = 0;
-    virtual float left() const = 0;        // left and right edges of the printable area
+    virtual float left() const = 0; // left and right edges of the printable area
     virtual float right() const = 0;
-    virtual float y() const = 0;           // the position the table continues at
+    virtual float y() const = 0; // the position the table continues at
     virtual void setY(float y) = 0;
-    virtual float bottom() const = 0;      // the lowest position the body may use on this page
-    virtual bool pageEmpty() const = 0;    // nothing printed in the page's body yet
-    virtual void newPage() = 0;            // ends the page (footers) and starts the next (headers)
-    virtual bool keepTexts() const = 0;    // false while only pages are being counted
+    virtual float bottom() const = 0;   // the lowest position the body may use on this page
+    virtual bool pageEmpty() const = 0; // nothing printed in the page's body yet
+    virtual void newPage() = 0;         // ends the page (footers) and starts the next (headers)
+    virtual bool keepTexts() const = 0; // false while only pages are being counted
 };
 
 // Builds the matrix of `object` (a cross table) over every row of `source` and writes it at

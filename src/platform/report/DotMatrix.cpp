@@ -22,10 +22,10 @@ namespace {
 constexpr char ESC = 0x1b;
 
 struct Run {
-    int line;          // printer line from the top of the form, from 0
-    int pos;           // from the left edge, in 1/120 inch
-    quint8 styles;     // CharStyle bits
-    QByteArray bytes;  // the text in the printer's code page
+    int line;         // printer line from the top of the form, from 0
+    int pos;          // from the left edge, in 1/120 inch
+    quint8 styles;    // CharStyle bits
+    QByteArray bytes; // the text in the printer's code page
 };
 
 const dbf::CodePage &printerCodePage()
@@ -53,17 +53,25 @@ void styleOn(QByteArray &out, quint8 styles)
     if (styles & CharStyle::Condensed)
         out += '\x0f';
     if (styles & CharStyle::Bold)
-        out += QByteArray("\x1b" "E", 2);
+        out += QByteArray("\x1b"
+                          "E",
+                          2);
     if (styles & CharStyle::Wide)
-        out += QByteArray("\x1b" "W\x01", 3);
+        out += QByteArray("\x1b"
+                          "W\x01",
+                          3);
 }
 
 void styleOff(QByteArray &out, quint8 styles)
 {
     if (styles & CharStyle::Wide)
-        out += QByteArray("\x1b" "W\x00", 3);
+        out += QByteArray("\x1b"
+                          "W\x00",
+                          3);
     if (styles & CharStyle::Bold)
-        out += QByteArray("\x1b" "F", 2);
+        out += QByteArray("\x1b"
+                          "F",
+                          2);
     if (styles & CharStyle::Condensed)
         out += '\x12';
 }
@@ -74,7 +82,8 @@ std::vector<Run> pageRuns(const PreparedReport &report, const PPage &page)
     for (const PItem &it : page.items) {
         if (it.kind != PKind::Text || it.length == 0 || (it.flags & PFlag::NotPrintable))
             continue;
-        const quint8 styles = report.styles[it.style].fontFlags & (CharStyle::Bold | CharStyle::Condensed | CharStyle::Wide);
+        const quint8 styles =
+            report.styles[it.style].fontFlags & (CharStyle::Bold | CharStyle::Condensed | CharStyle::Wide);
         const int line = qRound(it.y / kUnitsPerLine);
         const int pos = qRound(it.x / kUnitsPerColumn) * 12;
         int k = 0;
@@ -84,9 +93,8 @@ std::vector<Run> pageRuns(const PreparedReport &report, const PPage &page)
                 runs.push_back(std::move(r));
         }
     }
-    std::stable_sort(runs.begin(), runs.end(), [](const Run &a, const Run &b) {
-        return a.line != b.line ? a.line < b.line : a.pos < b.pos;
-    });
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const Run &a, const Run &b) { return a.line != b.line ? a.line < b.line : a.pos < b.pos; });
     return runs;
 }
 
@@ -223,7 +231,8 @@ bool printRaw(const QByteArray &bytes, const QString &printer, const QString &jo
     if (!dest) {
         const ipp_status_t status = cups.lastError();
         if (status != IPP_STATUS_OK && status != IPP_STATUS_ERROR_NOT_FOUND) // no scheduler, no access
-            return fail(QStringLiteral("Impressora \"%1\": %2").arg(printer.isEmpty() ? QStringLiteral("padrão") : printer, cupsMessage()));
+            return fail(QStringLiteral("Impressora \"%1\": %2")
+                            .arg(printer.isEmpty() ? QStringLiteral("padrão") : printer, cupsMessage()));
         if (printer.isEmpty())
             return fail(QStringLiteral("Nenhuma impressora padrão instalada"));
         return fail(QStringLiteral("Impressora \"%1\" não encontrada").arg(printer));
@@ -234,8 +243,9 @@ bool printRaw(const QByteArray &bytes, const QString &printer, const QString &jo
     const int job = cups.createJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
     if (job <= 0)
         return fail(QStringLiteral("Impressora \"%1\": %2").arg(shown, cupsMessage()));
-    if (cups.startDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE
-        || cups.writeRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
+    if (cups.startDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE ||
+        cups.writeRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
         const QString why = cupsMessage();
         cups.finishDocument(CUPS_HTTP_DEFAULT, name.constData());
         cups.cancelJob(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
@@ -250,7 +260,8 @@ namespace {
 constexpr auto kPrinterKey = "Matricial/Impressora";
 QSettings userSettings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KavimRel"), QStringLiteral("KavimRel"));
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("KavimRel"),
+                     QStringLiteral("KavimRel"));
 }
 } // namespace
 
@@ -276,7 +287,8 @@ PrintOutcome printDotMatrix(const PreparedReport &report, bool showDialog, QWidg
     const QString last = lastDotMatrixPrinter();
     if (!showDialog) {
         const QString queue = !report.printer.isEmpty() ? report.printer : last;
-        return printRaw(dotMatrixStream(report), queue, report.title, error) ? PrintOutcome::Printed : PrintOutcome::Failed;
+        return printRaw(dotMatrixStream(report), queue, report.title, error) ? PrintOutcome::Printed
+                                                                             : PrintOutcome::Failed;
     }
     QPrinter printer;
     const QString offered = !last.isEmpty() ? last : report.printer;

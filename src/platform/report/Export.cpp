@@ -46,7 +46,8 @@ bool exportPdf(const PreparedReport &report, const QString &path, QString *error
         writer.setTitle(report.title);
         auto pageLayout = [&](const PPage &pg) {
             writer.setPageOrientation(QPageLayout::Portrait);
-            writer.setPageSize(QPageSize(QSizeF(pg.widthMm, pg.heightMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+            writer.setPageSize(
+                QPageSize(QSizeF(pg.widthMm, pg.heightMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
             writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         };
         pageLayout(report.pages[0]);
@@ -93,7 +94,11 @@ TextGrid buildTextGrid(const PreparedReport &report)
 {
     // Column positions: the distinct left edges of the texts (2 units tolerance), each
     // text placed in the column of its left edge; right-aligned texts by their right edge.
-    struct Cell { float y, x, key; QString text; bool right; };
+    struct Cell {
+        float y, x, key;
+        QString text;
+        bool right;
+    };
     std::vector<std::vector<Cell>> pages;
     std::vector<float> keys;
     for (const PPage &pg : report.pages) {
@@ -126,9 +131,8 @@ TextGrid buildTextGrid(const PreparedReport &report)
     grid.rightAligned.assign(columns.size(), false);
     std::vector<bool> used(columns.size(), false);
     for (auto &cells : pages) {
-        std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) {
-            return a.y != b.y ? a.y < b.y : a.x < b.x;
-        });
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const Cell &a, const Cell &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
         size_t i = 0;
         while (i < cells.size()) {
             // One row: texts whose tops lie within 3 units of the first.
@@ -207,8 +211,9 @@ bool exportCsv(const PreparedReport &report, const QString &path, QString *error
 
 QStringList exportFormats()
 {
-    return QStringList{QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("fp"), QStringLiteral("prn")}
-           + exporters::formatIds();
+    return QStringList{QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("fp"),
+                       QStringLiteral("prn")} +
+           exporters::formatIds();
 }
 
 bool exportReport(const PreparedReport &report, const QString &format, const QString &path, QString *error)

@@ -10,12 +10,22 @@ namespace kavim::report {
 
 namespace {
 
-bool isNumber(const QVariant &v) { return isNumericValue(v); }
+bool isNumber(const QVariant &v)
+{
+    return isNumericValue(v);
+}
 bool isInteger(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong: case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
         return true;
     default:
         return false;
@@ -118,14 +128,19 @@ int compareValues(const QVariant &a, const QVariant &b)
             return x < y ? -1 : (x > y ? 1 : 0);
     }
     return QString::compare(defaultText(a), defaultText(b), Qt::CaseSensitive) < 0
-               ? -1 : (defaultText(a) == defaultText(b) ? 0 : 1);
+               ? -1
+               : (defaultText(a) == defaultText(b) ? 0 : 1);
 }
 
 class Binary : public Expr {
 public:
     Op op;
     ExprPtr l, r;
-    void bind(Binder &b) override { l->bind(b); r->bind(b); }
+    void bind(Binder &b) override
+    {
+        l->bind(b);
+        r->bind(b);
+    }
     ExprPtr clone() const override
     {
         auto c = std::make_shared<Binary>();
@@ -146,7 +161,8 @@ public:
         switch (op) {
         case Op::Add:
             if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString) {
-                if ((isNumber(a) || isNumber(b)) && !(a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)) {
+                if ((isNumber(a) || isNumber(b)) &&
+                    !(a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)) {
                     bool oka, okb;
                     const double x = num(a, &oka), y = num(b, &okb);
                     if (oka && okb && !defaultText(a).isEmpty() && !defaultText(b).isEmpty())
@@ -169,20 +185,28 @@ public:
                 throw ExpressionError(QStringLiteral("Divisão por zero"));
             return num(a) / d;
         }
-        case Op::Mod: case Op::IntDiv: {
+        case Op::Mod:
+        case Op::IntDiv: {
             const qlonglong x = std::llround(std::trunc(num(a)));
             const qlonglong y = std::llround(std::trunc(num(b)));
             if (y == 0)
                 throw ExpressionError(QStringLiteral("Divisão por zero"));
             return op == Op::Mod ? x % y : x / y;
         }
-        case Op::Eq: return compareValues(a, b) == 0;
-        case Op::Ne: return compareValues(a, b) != 0;
-        case Op::Lt: return compareValues(a, b) < 0;
-        case Op::Gt: return compareValues(a, b) > 0;
-        case Op::Le: return compareValues(a, b) <= 0;
-        case Op::Ge: return compareValues(a, b) >= 0;
-        default: return QVariant();
+        case Op::Eq:
+            return compareValues(a, b) == 0;
+        case Op::Ne:
+            return compareValues(a, b) != 0;
+        case Op::Lt:
+            return compareValues(a, b) < 0;
+        case Op::Gt:
+            return compareValues(a, b) > 0;
+        case Op::Le:
+            return compareValues(a, b) <= 0;
+        case Op::Ge:
+            return compareValues(a, b) >= 0;
+        default:
+            return QVariant();
         }
     }
     static QVariant arith(const QVariant &a, const QVariant &b, double result)
@@ -218,13 +242,31 @@ public:
     }
 };
 
-enum class Fn { Trim, IntToStr, FloatToStr, UpperCase, LowerCase, Length, Copy, IIF, Round, Abs, StrToInt, StrToFloat, DateToStr };
+enum class Fn {
+    Trim,
+    IntToStr,
+    FloatToStr,
+    UpperCase,
+    LowerCase,
+    Length,
+    Copy,
+    IIF,
+    Round,
+    Abs,
+    StrToInt,
+    StrToFloat,
+    DateToStr
+};
 
 class Call : public Expr {
 public:
     Fn fn;
     std::vector<ExprPtr> args;
-    void bind(Binder &b) override { for (auto &a : args) a->bind(b); }
+    void bind(Binder &b) override
+    {
+        for (auto &a : args)
+            a->bind(b);
+    }
     ExprPtr clone() const override
     {
         auto c = std::make_shared<Call>();
@@ -245,31 +287,39 @@ public:
         switch (fn) {
         case Fn::IIF:
             return isTrue(args[0]->eval(ctx)) ? args[1]->eval(ctx) : args[2]->eval(ctx);
-        case Fn::Trim: return defaultText(args[0]->eval(ctx)).trimmed();
-        case Fn::UpperCase: return defaultText(args[0]->eval(ctx)).toUpper();
-        case Fn::LowerCase: return defaultText(args[0]->eval(ctx)).toLower();
-        case Fn::Length: return static_cast<qlonglong>(defaultText(args[0]->eval(ctx)).size());
+        case Fn::Trim:
+            return defaultText(args[0]->eval(ctx)).trimmed();
+        case Fn::UpperCase:
+            return defaultText(args[0]->eval(ctx)).toUpper();
+        case Fn::LowerCase:
+            return defaultText(args[0]->eval(ctx)).toLower();
+        case Fn::Length:
+            return static_cast<qlonglong>(defaultText(args[0]->eval(ctx)).size());
         case Fn::IntToStr: {
             const QVariant v = args[0]->eval(ctx);
             return QString::number(static_cast<qlonglong>(std::llround(std::trunc(num(v)))));
         }
-        case Fn::FloatToStr: return formatGeneral(num(args[0]->eval(ctx)));
+        case Fn::FloatToStr:
+            return formatGeneral(num(args[0]->eval(ctx)));
         case Fn::DateToStr: {
             const QVariant v = args[0]->eval(ctx);
-            return v.typeId() == QMetaType::QDateTime ? v.toDate().toString(QStringLiteral("dd/MM/yyyy")) : defaultText(v);
+            return v.typeId() == QMetaType::QDateTime ? v.toDate().toString(QStringLiteral("dd/MM/yyyy"))
+                                                      : defaultText(v);
         }
         case Fn::StrToInt: {
             bool ok = false;
             const qlonglong v = defaultText(args[0]->eval(ctx)).trimmed().toLongLong(&ok);
             if (!ok)
-                throw ExpressionError(QStringLiteral("'%1' não é um número inteiro válido").arg(defaultText(args[0]->eval(ctx))));
+                throw ExpressionError(
+                    QStringLiteral("'%1' não é um número inteiro válido").arg(defaultText(args[0]->eval(ctx))));
             return v;
         }
         case Fn::StrToFloat: {
             bool ok = false;
             const double v = num(args[0]->eval(ctx), &ok);
             if (!ok)
-                throw ExpressionError(QStringLiteral("'%1' não é um número válido").arg(defaultText(args[0]->eval(ctx))));
+                throw ExpressionError(
+                    QStringLiteral("'%1' não é um número válido").arg(defaultText(args[0]->eval(ctx))));
             return v;
         }
         case Fn::Copy: {
@@ -278,7 +328,8 @@ public:
             const int count = static_cast<int>(num(args[2]->eval(ctx)));
             return from < 1 ? s.mid(0, qMax(0, count)) : s.mid(from - 1, qMax(0, count));
         }
-        case Fn::Round: return static_cast<qlonglong>(std::llround(num(args[0]->eval(ctx))));
+        case Fn::Round:
+            return static_cast<qlonglong>(std::llround(num(args[0]->eval(ctx))));
         case Fn::Abs: {
             const QVariant v = args[0]->eval(ctx);
             if (isInteger(v))
@@ -290,12 +341,25 @@ public:
     }
 };
 
-struct FnInfo { const char *name; Fn fn; int arity; };
+struct FnInfo {
+    const char *name;
+    Fn fn;
+    int arity;
+};
 const FnInfo kFunctions[] = {
-    {"trim", Fn::Trim, 1}, {"inttostr", Fn::IntToStr, 1}, {"floattostr", Fn::FloatToStr, 1},
-    {"uppercase", Fn::UpperCase, 1}, {"lowercase", Fn::LowerCase, 1}, {"length", Fn::Length, 1},
-    {"copy", Fn::Copy, 3}, {"iif", Fn::IIF, 3}, {"round", Fn::Round, 1}, {"abs", Fn::Abs, 1},
-    {"strtoint", Fn::StrToInt, 1}, {"strtofloat", Fn::StrToFloat, 1}, {"datetostr", Fn::DateToStr, 1},
+    {"trim", Fn::Trim, 1},
+    {"inttostr", Fn::IntToStr, 1},
+    {"floattostr", Fn::FloatToStr, 1},
+    {"uppercase", Fn::UpperCase, 1},
+    {"lowercase", Fn::LowerCase, 1},
+    {"length", Fn::Length, 1},
+    {"copy", Fn::Copy, 3},
+    {"iif", Fn::IIF, 3},
+    {"round", Fn::Round, 1},
+    {"abs", Fn::Abs, 1},
+    {"strtoint", Fn::StrToInt, 1},
+    {"strtofloat", Fn::StrToFloat, 1},
+    {"datetostr", Fn::DateToStr, 1},
 };
 
 class Parser {
@@ -397,13 +461,26 @@ private:
         Op op;
         const QChar c = s.at(p);
         const QChar n = p + 1 < s.size() ? s.at(p + 1) : QChar();
-        if (c == u'=') { op = Op::Eq; p += 1; }
-        else if (c == u'<' && n == u'>') { op = Op::Ne; p += 2; }
-        else if (c == u'<' && n == u'=') { op = Op::Le; p += 2; }
-        else if (c == u'>' && n == u'=') { op = Op::Ge; p += 2; }
-        else if (c == u'<') { op = Op::Lt; p += 1; }
-        else if (c == u'>') { op = Op::Gt; p += 1; }
-        else return e;
+        if (c == u'=') {
+            op = Op::Eq;
+            p += 1;
+        } else if (c == u'<' && n == u'>') {
+            op = Op::Ne;
+            p += 2;
+        } else if (c == u'<' && n == u'=') {
+            op = Op::Le;
+            p += 2;
+        } else if (c == u'>' && n == u'=') {
+            op = Op::Ge;
+            p += 2;
+        } else if (c == u'<') {
+            op = Op::Lt;
+            p += 1;
+        } else if (c == u'>') {
+            op = Op::Gt;
+            p += 1;
+        } else
+            return e;
         return binary(op, e, parseAdditive());
     }
     ExprPtr parseAdditive()
@@ -411,9 +488,14 @@ private:
         ExprPtr e = parseMultiplicative();
         for (;;) {
             skipWs();
-            if (p < s.size() && s.at(p) == u'+') { ++p; e = binary(Op::Add, e, parseMultiplicative()); }
-            else if (p < s.size() && s.at(p) == u'-') { ++p; e = binary(Op::Sub, e, parseMultiplicative()); }
-            else return e;
+            if (p < s.size() && s.at(p) == u'+') {
+                ++p;
+                e = binary(Op::Add, e, parseMultiplicative());
+            } else if (p < s.size() && s.at(p) == u'-') {
+                ++p;
+                e = binary(Op::Sub, e, parseMultiplicative());
+            } else
+                return e;
         }
     }
     ExprPtr parseMultiplicative()
@@ -421,11 +503,18 @@ private:
         ExprPtr e = parseUnary();
         for (;;) {
             skipWs();
-            if (p < s.size() && s.at(p) == u'*') { ++p; e = binary(Op::Mul, e, parseUnary()); }
-            else if (p < s.size() && s.at(p) == u'/') { ++p; e = binary(Op::Div, e, parseUnary()); }
-            else if (keyword("mod")) e = binary(Op::Mod, e, parseUnary());
-            else if (keyword("div")) e = binary(Op::IntDiv, e, parseUnary());
-            else return e;
+            if (p < s.size() && s.at(p) == u'*') {
+                ++p;
+                e = binary(Op::Mul, e, parseUnary());
+            } else if (p < s.size() && s.at(p) == u'/') {
+                ++p;
+                e = binary(Op::Div, e, parseUnary());
+            } else if (keyword("mod"))
+                e = binary(Op::Mod, e, parseUnary());
+            else if (keyword("div"))
+                e = binary(Op::IntDiv, e, parseUnary());
+            else
+                return e;
         }
     }
     ExprPtr parseUnary()
@@ -480,15 +569,24 @@ private:
             return f;
         }
         const QString lower = name.toLower();
-        if (lower == u"date") return std::make_shared<BuiltinRef>(Builtin::Date);
-        if (lower == u"time") return std::make_shared<BuiltinRef>(Builtin::Time);
-        if (lower == u"now") return std::make_shared<BuiltinRef>(Builtin::Now);
-        if (lower == u"page" || lower == u"page#") return std::make_shared<BuiltinRef>(Builtin::Page);
-        if (lower == u"totalpages" || lower == u"totalpages#") return std::make_shared<BuiltinRef>(Builtin::TotalPages);
-        if (lower == u"line" || lower == u"line#") return std::make_shared<BuiltinRef>(Builtin::Line);
-        if (lower == u"true") return std::make_shared<Literal>(true);
-        if (lower == u"false") return std::make_shared<Literal>(false);
-        if (lower == u"null") return std::make_shared<Literal>(QVariant());
+        if (lower == u"date")
+            return std::make_shared<BuiltinRef>(Builtin::Date);
+        if (lower == u"time")
+            return std::make_shared<BuiltinRef>(Builtin::Time);
+        if (lower == u"now")
+            return std::make_shared<BuiltinRef>(Builtin::Now);
+        if (lower == u"page" || lower == u"page#")
+            return std::make_shared<BuiltinRef>(Builtin::Page);
+        if (lower == u"totalpages" || lower == u"totalpages#")
+            return std::make_shared<BuiltinRef>(Builtin::TotalPages);
+        if (lower == u"line" || lower == u"line#")
+            return std::make_shared<BuiltinRef>(Builtin::Line);
+        if (lower == u"true")
+            return std::make_shared<Literal>(true);
+        if (lower == u"false")
+            return std::make_shared<Literal>(false);
+        if (lower == u"null")
+            return std::make_shared<Literal>(QVariant());
         auto v = std::make_shared<VariableRef>();
         v->name = name;
         v->lower = lower;
@@ -574,16 +672,19 @@ private:
             fail(QStringLiteral("')' esperado"));
         ++p;
         const QString lower = name.toLower();
-        static const QHash<QString, AggregateKind> aggregates = {
-            {QStringLiteral("count"), AggregateKind::Count}, {QStringLiteral("sum"), AggregateKind::Sum},
-            {QStringLiteral("avg"), AggregateKind::Avg}, {QStringLiteral("min"), AggregateKind::Min},
-            {QStringLiteral("max"), AggregateKind::Max}};
+        static const QHash<QString, AggregateKind> aggregates = {{QStringLiteral("count"), AggregateKind::Count},
+                                                                 {QStringLiteral("sum"), AggregateKind::Sum},
+                                                                 {QStringLiteral("avg"), AggregateKind::Avg},
+                                                                 {QStringLiteral("min"), AggregateKind::Min},
+                                                                 {QStringLiteral("max"), AggregateKind::Max}};
         if (aggregates.contains(lower)) {
             auto a = std::make_shared<AggregateExpr>();
             a->kind = aggregates.value(lower);
             size_t bandArg = a->kind == AggregateKind::Count ? 0 : 1;
             if (args.size() < bandArg + 1 || args.size() > bandArg + 2)
-                fail(QStringLiteral("%1 espera %2 argumentos").arg(name.toUpper()).arg(bandArg == 0 ? "(banda[,1])" : "(expressão,banda[,1])"));
+                fail(QStringLiteral("%1 espera %2 argumentos")
+                         .arg(name.toUpper())
+                         .arg(bandArg == 0 ? "(banda[,1])" : "(expressão,banda[,1])"));
             auto *band = dynamic_cast<VariableRef *>(args[bandArg].get());
             if (!band)
                 fail(QStringLiteral("%1: nome de banda esperado").arg(name.toUpper()));

@@ -80,9 +80,9 @@ bool isTrue(const QVariant &value);
 // A text of a text box: literal pieces and [expressions].
 struct TextTemplate {
     struct Segment {
-        QString literal;   // used when expr is null
+        QString literal; // used when expr is null
         ExprPtr expr;
-        QString source;    // the expression's text, for messages
+        QString source; // the expression's text, for messages
     };
     std::vector<Segment> segments;
     // The whole text is one expression (its display format applies to the value).

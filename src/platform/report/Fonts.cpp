@@ -28,7 +28,8 @@ QStringList fontFolders()
     // The distribution's packages (fonts-liberation2, fonts-liberation, fonts-dejavu-core),
     // found in the system's data folders.
     for (const char *sub : {"fonts/truetype/liberation2", "fonts/truetype/liberation", "fonts/truetype/dejavu"})
-        dirs << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QString::fromLatin1(sub), QStandardPaths::LocateDirectory);
+        dirs << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QString::fromLatin1(sub),
+                                          QStandardPaths::LocateDirectory);
     return dirs;
 }
 
@@ -45,8 +46,8 @@ QStringList ensureLoaded()
     if (g_loaded)
         return g_families;
     g_loaded = true;
-    const QStringList wanted = {QStringLiteral("LiberationSans"), QStringLiteral("LiberationMono"),
-                                QStringLiteral("LiberationSerif"), QStringLiteral("DejaVuSans.ttf"),
+    const QStringList wanted = {QStringLiteral("LiberationSans"),      QStringLiteral("LiberationMono"),
+                                QStringLiteral("LiberationSerif"),     QStringLiteral("DejaVuSans.ttf"),
                                 QStringLiteral("DejaVuSans-Bold.ttf"), QStringLiteral("DejaVuSansCondensed")};
     QSet<QString> loadedFiles;
     for (const QString &dir : fontFolders()) {
@@ -78,7 +79,12 @@ Resolved resolve(const QString &templateFamily)
     auto it = g_cache.constFind(key);
     if (it != g_cache.constEnd())
         return *it;
-    struct Map { const char *from; const char *to; bool bold; bool compatible; };
+    struct Map {
+        const char *from;
+        const char *to;
+        bool bold;
+        bool compatible;
+    };
     static const Map maps[] = {
         {"arial", "Liberation Sans", false, true},
         {"helvetica", "Liberation Sans", false, true},
@@ -109,13 +115,15 @@ Resolved resolve(const QString &templateFamily)
     if (!hasFamily(r.family)) {
         // The open font is not installed: fall back to what the system has, and say so.
         const QString wanted = r.family;
-        r.family = hasFamily(QStringLiteral("Liberation Sans")) ? QStringLiteral("Liberation Sans")
-                                                                : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        r.family = hasFamily(QStringLiteral("Liberation Sans"))
+                       ? QStringLiteral("Liberation Sans")
+                       : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
         r.substituted = true;
-        r.note = QStringLiteral("Fonte \"%1\" substituída por \"%2\" (%3 não instalada)").arg(templateFamily, r.family, wanted);
+        r.note = QStringLiteral("Fonte \"%1\" substituída por \"%2\" (%3 não instalada)")
+                     .arg(templateFamily, r.family, wanted);
     } else if (r.substituted) {
-        r.note = QStringLiteral("Fonte \"%1\" substituída por \"%2\"%3").arg(templateFamily, r.family,
-                                                                           r.forceBold ? QStringLiteral(" negrito") : QString());
+        r.note = QStringLiteral("Fonte \"%1\" substituída por \"%2\"%3")
+                     .arg(templateFamily, r.family, r.forceBold ? QStringLiteral(" negrito") : QString());
     }
     g_cache.insert(key, r);
     return r;

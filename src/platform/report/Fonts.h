@@ -12,10 +12,10 @@
 namespace kavim::report::fonts {
 
 struct Resolved {
-    QString family;       // the loaded family to use
+    QString family; // the loaded family to use
     bool forceBold = false;
     bool substituted = false;
-    QString note;         // "Tahoma -> DejaVu Sans" when substituted
+    QString note; // "Tahoma -> DejaVu Sans" when substituted
 };
 
 // Loads the font files once (from $KAVIM_FONT_DIR, the program's fonts/ folder and the

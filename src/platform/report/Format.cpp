@@ -8,24 +8,35 @@ namespace kavim::report {
 
 namespace {
 
-const char16_t *const kMonthNames[12] = {u"janeiro", u"fevereiro", u"março", u"abril", u"maio", u"junho",
-                                         u"julho", u"agosto", u"setembro", u"outubro", u"novembro", u"dezembro"};
+const char16_t *const kMonthNames[12] = {u"janeiro", u"fevereiro", u"março",    u"abril",   u"maio",     u"junho",
+                                         u"julho",   u"agosto",    u"setembro", u"outubro", u"novembro", u"dezembro"};
 const char16_t *const kMonthShort[12] = {u"jan", u"fev", u"mar", u"abr", u"mai", u"jun",
                                          u"jul", u"ago", u"set", u"out", u"nov", u"dez"};
 const char16_t *const kDayNames[7] = {u"segunda-feira", u"terça-feira", u"quarta-feira", u"quinta-feira",
-                                      u"sexta-feira", u"sábado", u"domingo"};
+                                      u"sexta-feira",   u"sábado",      u"domingo"};
 const char16_t *const kDayShort[7] = {u"seg", u"ter", u"qua", u"qui", u"sex", u"sáb", u"dom"};
 
-QString two(int v) { return QString::number(v).rightJustified(2, u'0'); }
+QString two(int v)
+{
+    return QString::number(v).rightJustified(2, u'0');
+}
 
 } // namespace
 
 bool isNumericValue(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
         return true;
     default:
         return false;
@@ -95,12 +106,19 @@ QString defaultText(const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::QString:
         return v.toString();
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         return QString::number(v.toLongLong());
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::Float:
         return formatGeneral(v.toDouble());
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -147,25 +165,34 @@ QString formatDateTime(const QDateTime &dt, const QString &pic)
             continue;
         }
         int len = (lc == u'd' || lc == u'm' || lc == u'y' || lc == u'h' || lc == u'n' || lc == u's' || lc == u'z')
-                      ? runLength(i, lc) : 0;
+                      ? runLength(i, lc)
+                      : 0;
         if (len == 0) {
             out += c;
             ++i;
             continue;
         }
         if (lc == u'd') {
-            if (len == 1) out += QString::number(d.day());
-            else if (len == 2) out += two(d.day());
-            else if (len == 3) out += QString::fromUtf16(kDayShort[d.dayOfWeek() - 1]);
-            else out += QString::fromUtf16(kDayNames[d.dayOfWeek() - 1]);
+            if (len == 1)
+                out += QString::number(d.day());
+            else if (len == 2)
+                out += two(d.day());
+            else if (len == 3)
+                out += QString::fromUtf16(kDayShort[d.dayOfWeek() - 1]);
+            else
+                out += QString::fromUtf16(kDayNames[d.dayOfWeek() - 1]);
             lastWasHour = false;
         } else if (lc == u'm') {
             if (lastWasHour && len <= 2) {
                 out += len == 1 ? QString::number(t.minute()) : two(t.minute());
-            } else if (len == 1) out += QString::number(d.month());
-            else if (len == 2) out += two(d.month());
-            else if (len == 3) out += QString::fromUtf16(kMonthShort[d.month() - 1]);
-            else out += QString::fromUtf16(kMonthNames[d.month() - 1]);
+            } else if (len == 1)
+                out += QString::number(d.month());
+            else if (len == 2)
+                out += two(d.month());
+            else if (len == 3)
+                out += QString::fromUtf16(kMonthShort[d.month() - 1]);
+            else
+                out += QString::fromUtf16(kMonthNames[d.month() - 1]);
             lastWasHour = false;
         } else if (lc == u'y') {
             out += len <= 2 ? two(d.year() % 100) : QString::number(d.year()).rightJustified(4, u'0');
@@ -227,8 +254,10 @@ QString formatValue(const QVariant &v, const QString &format, QChar decimalSepar
         if (!ok)
             return defaultText(v);
         switch (kind.unicode()) {
-        case u'f': return formatFixed(x, precision < 0 ? 2 : precision, false, dec);
-        case u'n': return formatFixed(x, precision < 0 ? 2 : precision, true, dec);
+        case u'f':
+            return formatFixed(x, precision < 0 ? 2 : precision, false, dec);
+        case u'n':
+            return formatFixed(x, precision < 0 ? 2 : precision, true, dec);
         case u'm': {
             QString s = formatFixed(std::fabs(x), precision < 0 ? 2 : precision, true, dec);
             const bool neg = x < 0 && s.count(u'0') + s.count(u'.') + s.count(dec) != s.size();
@@ -255,10 +284,17 @@ QString formatValue(const QVariant &v, const QString &format, QChar decimalSepar
     // Date/time picture.
     QDateTime dt;
     switch (v.typeId()) {
-    case QMetaType::QDate: dt = QDateTime(v.toDate(), QTime(0, 0)); break;
-    case QMetaType::QTime: dt = QDateTime(QDate(1899, 12, 30), v.toTime()); break;
-    case QMetaType::QDateTime: dt = v.toDateTime(); break;
-    default: return defaultText(v);
+    case QMetaType::QDate:
+        dt = QDateTime(v.toDate(), QTime(0, 0));
+        break;
+    case QMetaType::QTime:
+        dt = QDateTime(QDate(1899, 12, 30), v.toTime());
+        break;
+    case QMetaType::QDateTime:
+        dt = v.toDateTime();
+        break;
+    default:
+        return defaultText(v);
     }
     return formatDateTime(dt, format);
 }

@@ -13,11 +13,11 @@ namespace kavim::report {
 class LibraryOnDemand {
 public:
     // `what` names the library in messages, e.g. "impressão (libcups)".
-    LibraryOnDemand(const QString &name, int version, const QString &what)
-        : m_lib(name, version), m_what(what)
+    LibraryOnDemand(const QString &name, int version, const QString &what) : m_lib(name, version), m_what(what)
     {
         if (!m_lib.load())
-            m_error = QStringLiteral("Não foi possível carregar a biblioteca de %1: %2").arg(m_what, m_lib.errorString());
+            m_error =
+                QStringLiteral("Não foi possível carregar a biblioteca de %1: %2").arg(m_what, m_lib.errorString());
     }
 
     // Sets `fn` to the entry point `symbol` (nullptr when missing). The library stays loaded.

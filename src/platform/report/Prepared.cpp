@@ -21,8 +21,8 @@ size_t styleHash(const PStyle &s)
     size_t h = qHash(s.family);
     auto mix = [&](quint64 v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(quint64(s.size * 100));
-    mix(s.fontFlags | (s.frameSides << 8) | (s.frameStyle << 16) | (quint64(s.hAlign) << 24) | (quint64(s.vAlign) << 32)
-        | (quint64(s.wordWrap) << 40) | (quint64(s.brush) << 48));
+    mix(s.fontFlags | (s.frameSides << 8) | (s.frameStyle << 16) | (quint64(s.hAlign) << 24) |
+        (quint64(s.vAlign) << 32) | (quint64(s.wordWrap) << 40) | (quint64(s.brush) << 48));
     mix(s.rotation);
     mix(quint64(s.frameWidth * 100));
     mix(s.fontColor);
@@ -34,10 +34,10 @@ size_t styleHash(const PStyle &s)
 
 bool PStyle::operator==(const PStyle &o) const
 {
-    return family == o.family && size == o.size && fontFlags == o.fontFlags && frameSides == o.frameSides
-           && frameStyle == o.frameStyle && hAlign == o.hAlign && vAlign == o.vAlign && wordWrap == o.wordWrap
-           && brush == o.brush && rotation == o.rotation && frameWidth == o.frameWidth && fontColor == o.fontColor
-           && fill == o.fill && frameColor == o.frameColor;
+    return family == o.family && size == o.size && fontFlags == o.fontFlags && frameSides == o.frameSides &&
+           frameStyle == o.frameStyle && hAlign == o.hAlign && vAlign == o.vAlign && wordWrap == o.wordWrap &&
+           brush == o.brush && rotation == o.rotation && frameWidth == o.frameWidth && fontColor == o.fontColor &&
+           fill == o.fill && frameColor == o.frameColor;
 }
 
 quint32 PreparedReport::addStyle(const PStyle &style)
@@ -76,8 +76,8 @@ size_t PreparedReport::memoryBytes() const
         bytes += size_t(img.sizeInBytes());
     for (const PDrawing &d : drawings)
         for (const PDrawItem &i : d.items)
-            bytes += sizeof(PDrawItem) + size_t(i.path.elementCount()) * sizeof(QPainterPath::Element)
-                     + size_t(i.text.capacity()) * 2;
+            bytes += sizeof(PDrawItem) + size_t(i.path.elementCount()) * sizeof(QPainterPath::Element) +
+                     size_t(i.text.capacity()) * 2;
     return bytes;
 }
 
@@ -111,7 +111,8 @@ bool PreparedReport::save(const QString &path, QString *error) const
     for (const PPage &p : pages) {
         out << p.width << p.height << p.widthMm << p.heightMm << p.landscape << quint32(p.items.size());
         for (const PItem &i : p.items)
-            out << quint8(i.kind) << i.flags << i.reserved << i.x << i.y << i.w << i.h << i.style << i.offset << i.length;
+            out << quint8(i.kind) << i.flags << i.reserved << i.x << i.y << i.w << i.h << i.style << i.offset
+                << i.length;
     }
     out << quint32(outline.size());
     for (const POutline &o : outline)
@@ -167,8 +168,8 @@ bool PreparedReport::load(const QString &path, QString *error)
         return fail(QStringLiteral("arquivo corrompido"));
     for (quint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) {
         PStyle s;
-        in >> s.family >> s.size >> s.fontFlags >> s.frameSides >> s.frameStyle >> s.hAlign >> s.vAlign >> s.wordWrap
-            >> s.brush >> s.rotation >> s.frameWidth >> s.fontColor >> s.fill >> s.frameColor;
+        in >> s.family >> s.size >> s.fontFlags >> s.frameSides >> s.frameStyle >> s.hAlign >> s.vAlign >> s.wordWrap >>
+            s.brush >> s.rotation >> s.frameWidth >> s.fontColor >> s.fill >> s.frameColor;
         r.styles.push_back(s);
     }
     in >> r.pool >> n;
@@ -184,8 +185,8 @@ bool PreparedReport::load(const QString &path, QString *error)
             quint8 kind;
             in >> kind >> it.flags >> it.reserved >> it.x >> it.y >> it.w >> it.h >> it.style >> it.offset >> it.length;
             const bool hasText = kind == quint8(PKind::Text) || kind == quint8(PKind::Barcode);
-            if (kind > quint8(PKind::Chart) || it.style >= r.styles.size()
-                || (hasText && qint64(it.offset) + it.length > r.pool.size()))
+            if (kind > quint8(PKind::Chart) || it.style >= r.styles.size() ||
+                (hasText && qint64(it.offset) + it.length > r.pool.size()))
                 return fail(QStringLiteral("arquivo corrompido"));
             it.kind = PKind(kind);
             p.items.push_back(it);
@@ -258,8 +259,8 @@ bool PreparedReport::load(const QString &path, QString *error)
         return fail(QStringLiteral("arquivo truncado ou corrompido"));
     for (const PPage &p : r.pages)
         for (const PItem &it : p.items)
-            if ((it.kind == PKind::Picture && it.offset >= r.pictures.size())
-                || (it.kind == PKind::Chart && it.offset >= r.drawings.size()))
+            if ((it.kind == PKind::Picture && it.offset >= r.pictures.size()) ||
+                (it.kind == PKind::Chart && it.offset >= r.drawings.size()))
                 return fail(QStringLiteral("arquivo corrompido"));
     *this = std::move(r);
     return true;
@@ -269,8 +270,10 @@ bool PreparedReport::hasDetails(int group) const
 {
     for (const PDrillGroup &g : drillGroups)
         if (g.id == group && !g.collapsed)
-            return std::any_of(drillSpans.begin(), drillSpans.end(), [&](const PDrillSpan &d) { return d.group == group; })
-                   || std::any_of(drillGroups.begin(), drillGroups.end(), [&](const PDrillGroup &c) { return c.parent == group; });
+            return std::any_of(drillSpans.begin(), drillSpans.end(),
+                               [&](const PDrillSpan &d) { return d.group == group; }) ||
+                   std::any_of(drillGroups.begin(), drillGroups.end(),
+                               [&](const PDrillGroup &c) { return c.parent == group; });
     return false;
 }
 
@@ -357,7 +360,8 @@ PreparedReport PreparedReport::withCollapsedGroups(const QSet<int> &groups) cons
         r.drillSpans.push_back(d);
     }
     for (PDrillGroup g : drillGroups) {
-        if (g.page < 0 || g.page >= int(pages.size()) || newPage[g.page] < 0 || hidden(g.parent) || inGap(gaps[g.page], g.x + 1, g.y))
+        if (g.page < 0 || g.page >= int(pages.size()) || newPage[g.page] < 0 || hidden(g.parent) ||
+            inGap(gaps[g.page], g.x + 1, g.y))
             continue;
         g.y -= shift(gaps[g.page], g.x + 1, g.y);
         g.page = newPage[g.page];

@@ -16,19 +16,19 @@
 namespace kavim::report {
 
 struct PStyle {
-    QString family;          // the resolved (installed) font family
-    float size = 10;         // points
-    quint8 fontFlags = 0;    // 1 bold, 2 italic, 4 underline; dot-matrix 8 condensed, 16 wide
-    quint8 frameSides = 0;   // Side bits
-    quint8 frameStyle = 0;   // LineStyle
-    quint8 hAlign = 0;       // 0 left, 1 right, 2 center, 3 justify
-    quint8 vAlign = 0;       // 0 top, 1 center, 2 bottom
+    QString family;        // the resolved (installed) font family
+    float size = 10;       // points
+    quint8 fontFlags = 0;  // 1 bold, 2 italic, 4 underline; dot-matrix 8 condensed, 16 wide
+    quint8 frameSides = 0; // Side bits
+    quint8 frameStyle = 0; // LineStyle
+    quint8 hAlign = 0;     // 0 left, 1 right, 2 center, 3 justify
+    quint8 vAlign = 0;     // 0 top, 1 center, 2 bottom
     quint8 wordWrap = 1;
-    quint8 brush = 1;        // Qt::BrushStyle of the fill
+    quint8 brush = 1; // Qt::BrushStyle of the fill
     quint16 rotation = 0;
     float frameWidth = 1;
     QRgb fontColor = 0xff000000;
-    QRgb fill = 0;           // alpha 0 = no fill
+    QRgb fill = 0; // alpha 0 = no fill
     QRgb frameColor = 0xff000000;
     bool operator==(const PStyle &o) const;
 };
@@ -36,7 +36,9 @@ struct PStyle {
 enum class PKind : quint8 { Text, Rect, RoundRect, Ellipse, Line, Picture, Barcode, Chart };
 
 // PageBand: the item belongs to a page header, page footer or column footer (not to the flow).
-namespace PFlag { enum : quint8 { NotPrintable = 1, Arrow = 2, ShowText = 4, GroupHeader = 8, PageBand = 16 }; }
+namespace PFlag {
+enum : quint8 { NotPrintable = 1, Arrow = 2, ShowText = 4, GroupHeader = 8, PageBand = 16 };
+}
 
 // 32 bytes. Text: style, text (offset/length in the pool). Line: x,y = start, w,h = delta.
 // Picture: `offset` = picture index. Barcode: text = data, style = font and rotation.
@@ -54,15 +56,15 @@ struct PItem {
 // One element of a vector drawing, in units relative to the drawing item's top left corner:
 // a shape (a path, filled and/or outlined) or a text in a box (font and colour from a style).
 struct PDrawItem {
-    QPainterPath path;       // empty for a text
-    QRgb fill = 0;           // alpha 0 = no fill
-    QRgb pen = 0;            // alpha 0 = no outline
+    QPainterPath path; // empty for a text
+    QRgb fill = 0;     // alpha 0 = no fill
+    QRgb pen = 0;      // alpha 0 = no outline
     float penWidth = 1;
-    QRectF rect;             // a text's box
+    QRectF rect; // a text's box
     QString text;
-    quint32 style = 0;       // a text's style
-    quint16 align = 0;       // Qt::Alignment of a text in its box
-    quint16 rotation = 0;    // 0, or 90 (a text read upwards)
+    quint32 style = 0;    // a text's style
+    quint16 align = 0;    // Qt::Alignment of a text in its box
+    quint16 rotation = 0; // 0, or 90 (a text read upwards)
 };
 
 struct PDrawing {
@@ -70,7 +72,7 @@ struct PDrawing {
 };
 
 struct PPage {
-    float width = 0, height = 0;   // units of 96 per inch
+    float width = 0, height = 0; // units of 96 per inch
     float widthMm = 210, heightMm = 297;
     bool landscape = false;
     std::vector<PItem> items;
@@ -86,7 +88,7 @@ struct POutline {
 // A group whose details the preview can collapse and expand (one entry per printed header,
 // reprinted headers included).
 struct PDrillGroup {
-    int id = 0;          // the group's number in the run
+    int id = 0; // the group's number in the run
     int page = 0;
     float x = 0, y = 0, w = 0, h = 0; // the header's area, where a click toggles it
     bool collapsed = false;           // collapsed when prepared: its details were not laid out
@@ -105,14 +107,14 @@ struct PDrillSpan {
 class PreparedReport {
 public:
     std::vector<PStyle> styles;
-    QString pool;                         // every text, back to back
+    QString pool; // every text, back to back
     std::vector<PPage> pages;
     std::vector<POutline> outline;
     std::vector<PDrillGroup> drillGroups;
     std::vector<PDrillSpan> drillSpans;
     std::vector<QImage> pictures;
-    std::vector<PDrawing> drawings;       // vector drawings (charts)
-    QStringList warnings;                 // font substitutions and the like
+    std::vector<PDrawing> drawings; // vector drawings (charts)
+    QStringList warnings;           // font substitutions and the like
     QString title;
     bool showPrintDialog = true;
     QString printer;

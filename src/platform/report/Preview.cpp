@@ -65,7 +65,9 @@ protected:
         const PreparedReport &r = m_owner->prepared();
         if (m_owner->m_page >= r.pageCount()) {
             p.setPen(palette().color(QPalette::BrightText));
-            p.drawText(rect(), Qt::AlignCenter, m_owner->preparing() ? QStringLiteral("Preparando o relatório…") : QStringLiteral("Nenhuma página"));
+            p.drawText(rect(), Qt::AlignCenter,
+                       m_owner->preparing() ? QStringLiteral("Preparando o relatório…")
+                                            : QStringLiteral("Nenhuma página"));
             return;
         }
         const PPage &pg = r.pages[m_owner->m_page];
@@ -102,7 +104,11 @@ protected:
     }
 
 public:
-    void resetRenderer() { m_renderer.reset(); m_rendererFor = nullptr; }
+    void resetRenderer()
+    {
+        m_renderer.reset();
+        m_rendererFor = nullptr;
+    }
 
 private:
     static constexpr int kMargin = 12;
@@ -185,8 +191,10 @@ void PreviewDialog::build()
     QAction *print = bar->addAction(QStringLiteral("Imprimir"), this, &PreviewDialog::printReport);
     print->setObjectName(QStringLiteral("actImprimir"));
     print->setShortcut(QKeySequence::Print);
-    bar->addAction(QStringLiteral("Abrir"), this, &PreviewDialog::openReport)->setObjectName(QStringLiteral("actAbrir"));
-    bar->addAction(QStringLiteral("Salvar"), this, &PreviewDialog::saveReport)->setObjectName(QStringLiteral("actSalvar"));
+    bar->addAction(QStringLiteral("Abrir"), this, &PreviewDialog::openReport)
+        ->setObjectName(QStringLiteral("actAbrir"));
+    bar->addAction(QStringLiteral("Salvar"), this, &PreviewDialog::saveReport)
+        ->setObjectName(QStringLiteral("actSalvar"));
     auto *exportButton = new QToolButton(bar);
     exportButton->setText(QStringLiteral("Exportar"));
     exportButton->setObjectName(QStringLiteral("btnExportar"));
@@ -197,9 +205,11 @@ void PreviewDialog::build()
     menu->addAction(QStringLiteral("Arquivo CSV…"), this, [this] { exportMenu(QStringLiteral("csv")); });
     for (const exporters::ExportFormat &f : exporters::formats())
         menu->addAction(f.caption + QStringLiteral("…"), this, [this, id = f.id] { exportMenu(id); });
-    QAction *prn = menu->addAction(QStringLiteral("Impressora matricial (prn)…"), this, [this] { exportMenu(QStringLiteral("prn")); });
+    QAction *prn = menu->addAction(QStringLiteral("Impressora matricial (prn)…"), this,
+                                   [this] { exportMenu(QStringLiteral("prn")); });
     prn->setObjectName(QStringLiteral("actExportarPrn"));
-    connect(menu, &QMenu::aboutToShow, this, [this, prn] { prn->setVisible(prepared().dotMatrix); }); // dot-matrix reports only
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, prn] { prn->setVisible(prepared().dotMatrix); }); // dot-matrix reports only
     menu->addAction(QStringLiteral("E-mail…"), this, [this] {
         if (!preparing())
             exporters::showMailExport(prepared(), this);
@@ -244,10 +254,13 @@ void PreviewDialog::build()
     QAction *outline = bar->addAction(QStringLiteral("Estrutura"));
     outline->setObjectName(QStringLiteral("actEstrutura"));
     outline->setCheckable(true);
-    bar->addAction(QStringLiteral("Configurar página"), this, &PreviewDialog::pageSetup)->setObjectName(QStringLiteral("actConfigurar"));
+    bar->addAction(QStringLiteral("Configurar página"), this, &PreviewDialog::pageSetup)
+        ->setObjectName(QStringLiteral("actConfigurar"));
     bar->addSeparator();
-    bar->addAction(QStringLiteral("|<"), this, [this] { setCurrentPage(0); })->setToolTip(QStringLiteral("Primeira página"));
-    bar->addAction(QStringLiteral("<"), this, [this] { setCurrentPage(m_page - 1); })->setToolTip(QStringLiteral("Página anterior"));
+    bar->addAction(QStringLiteral("|<"), this, [this] { setCurrentPage(0); })
+        ->setToolTip(QStringLiteral("Primeira página"));
+    bar->addAction(QStringLiteral("<"), this, [this] { setCurrentPage(m_page - 1); })
+        ->setToolTip(QStringLiteral("Página anterior"));
     m_pageBox = new QSpinBox(bar);
     m_pageBox->setObjectName(QStringLiteral("edtPagina"));
     m_pageBox->setMinimum(1);
@@ -255,8 +268,10 @@ void PreviewDialog::build()
     bar->addWidget(m_pageBox);
     m_pageCount = new QLabel(bar);
     bar->addWidget(m_pageCount);
-    bar->addAction(QStringLiteral(">"), this, [this] { setCurrentPage(m_page + 1); })->setToolTip(QStringLiteral("Próxima página"));
-    bar->addAction(QStringLiteral(">|"), this, [this] { setCurrentPage(prepared().pageCount() - 1); })->setToolTip(QStringLiteral("Última página"));
+    bar->addAction(QStringLiteral(">"), this, [this] { setCurrentPage(m_page + 1); })
+        ->setToolTip(QStringLiteral("Próxima página"));
+    bar->addAction(QStringLiteral(">|"), this, [this] { setCurrentPage(prepared().pageCount() - 1); })
+        ->setToolTip(QStringLiteral("Última página"));
     bar->addSeparator();
     m_cancel = bar->addAction(QStringLiteral("Cancelar"), this, &PreviewDialog::cancelPreparation);
     m_cancel->setObjectName(QStringLiteral("actCancelar"));
@@ -340,11 +355,15 @@ void PreviewDialog::refreshPageInfo()
     m_pageBox->setMaximum(qMax(1, count));
     m_pageBox->setValue(m_page + 1);
     const bool counting = preparing() && m_preparation->countingPass();
-    m_pageCount->setText(counting ? QStringLiteral(" de … ") : QStringLiteral(" de %1%2 ").arg(count).arg(preparing() ? QStringLiteral("…") : QString()));
+    m_pageCount->setText(
+        counting ? QStringLiteral(" de … ")
+                 : QStringLiteral(" de %1%2 ").arg(count).arg(preparing() ? QStringLiteral("…") : QString()));
     m_cancel->setVisible(preparing());
     if (preparing())
-        m_status->setText(counting ? QStringLiteral("Contando as páginas…") : QStringLiteral("Preparando: %1 página(s)").arg(count));
-    else if (m_status->text().startsWith(QStringLiteral("Prepar")) || m_status->text().startsWith(QStringLiteral("Contando")) || m_status->text().isEmpty())
+        m_status->setText(counting ? QStringLiteral("Contando as páginas…")
+                                   : QStringLiteral("Preparando: %1 página(s)").arg(count));
+    else if (m_status->text().startsWith(QStringLiteral("Prepar")) ||
+             m_status->text().startsWith(QStringLiteral("Contando")) || m_status->text().isEmpty())
         m_status->setText(r.warnings.join(QStringLiteral("; ")));
     // While preparing, only finished pages are shown.
     if (m_page < count && m_view->paintedPages == 0)
@@ -482,7 +501,7 @@ bool PreviewDialog::exportTo(const QString &format, const QString &path, QString
 
 void PreviewDialog::exportMenu(const QString &format)
 {
-    QString filter = format == u"pdf" ? QStringLiteral("Arquivo PDF (*.pdf)")
+    QString filter = format == u"pdf"   ? QStringLiteral("Arquivo PDF (*.pdf)")
                      : format == u"txt" ? QStringLiteral("Arquivo texto (*.txt)")
                      : format == u"prn" ? QStringLiteral("Impressora matricial (*.prn)")
                                         : QStringLiteral("Arquivo CSV (*.csv)");
@@ -492,7 +511,8 @@ void PreviewDialog::exportMenu(const QString &format)
             filter = QStringLiteral("%1 (*.%2)").arg(f.caption, f.suffix);
             suffix = f.suffix;
         }
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar"), prepared().title + u'.' + suffix, filter);
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Exportar"), prepared().title + u'.' + suffix, filter);
     if (path.isEmpty())
         return;
     QString error;
@@ -509,7 +529,8 @@ void PreviewDialog::saveReport()
 {
     if (preparing())
         return;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar relatório preparado"), prepared().title + QStringLiteral(".fp"),
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar relatório preparado"),
+                                                      prepared().title + QStringLiteral(".fp"),
                                                       QStringLiteral("Relatório preparado (*.fp)"));
     if (path.isEmpty())
         return;

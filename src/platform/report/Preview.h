@@ -74,8 +74,8 @@ private:
 
     Report *m_report = nullptr;
     std::unique_ptr<Preparation> m_preparation;
-    PreparedReport m_prepared;   // the finished report (or the opened file)
-    bool m_own = false;          // m_prepared holds the report
+    PreparedReport m_prepared; // the finished report (or the opened file)
+    bool m_own = false;        // m_prepared holds the report
     // An opened file: m_file as saved, m_prepared the view with the collapsed groups.
     bool m_fromFile = false;
     PreparedReport m_file;

@@ -18,7 +18,8 @@ namespace {
 void layoutFor(QPrinter &printer, const PPage &page)
 {
     printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageSize(QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    printer.setPageSize(
+        QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setFullPage(true);
 }
@@ -65,7 +66,8 @@ bool paintOnPrinter(const PreparedReport &report, QPrinter &printer, int from, i
     return true;
 }
 
-PrintOutcome printReport(const PreparedReport &report, bool showDialog, QWidget *parent, QString *error, QPrinter *given)
+PrintOutcome printReport(const PreparedReport &report, bool showDialog, QWidget *parent, QString *error,
+                         QPrinter *given)
 {
     if (report.pageCount() == 0) {
         if (error)

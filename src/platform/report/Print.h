@@ -15,8 +15,8 @@ enum class PrintOutcome { Printed, Cancelled, Failed };
 
 // Prints every page (or the range chosen in the dialog). `printer` may carry a page setup
 // the user made; when null a printer for the template's printer name is used.
-PrintOutcome printReport(const PreparedReport &report, bool showDialog, QWidget *parent,
-                         QString *error = nullptr, QPrinter *printer = nullptr);
+PrintOutcome printReport(const PreparedReport &report, bool showDialog, QWidget *parent, QString *error = nullptr,
+                         QPrinter *printer = nullptr);
 
 // Paints pages [from, to] (0-based) on a printer that is already set up.
 bool paintOnPrinter(const PreparedReport &report, QPrinter &printer, int from, int to, QString *error = nullptr);

@@ -17,11 +17,16 @@ constexpr float kPadY = 1.0f;
 Qt::PenStyle penStyle(quint8 s)
 {
     switch (LineStyle(s)) {
-    case LineStyle::Dash: return Qt::DashLine;
-    case LineStyle::Dot: return Qt::DotLine;
-    case LineStyle::DashDot: return Qt::DashDotLine;
-    case LineStyle::DashDotDot: return Qt::DashDotDotLine;
-    default: return Qt::SolidLine;
+    case LineStyle::Dash:
+        return Qt::DashLine;
+    case LineStyle::Dot:
+        return Qt::DotLine;
+    case LineStyle::DashDot:
+        return Qt::DashDotLine;
+    case LineStyle::DashDotDot:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
     }
 }
 
@@ -46,25 +51,43 @@ void drawFrame(QPainter &p, const QRectF &r, const PStyle &s)
         if (dbl)
             p.drawLine(a + inward * gap, b + inward * gap);
     };
-    if (s.frameSides & Side::Left) line(r.topLeft(), r.bottomLeft(), {1, 0});
-    if (s.frameSides & Side::Top) line(r.topLeft(), r.topRight(), {0, 1});
-    if (s.frameSides & Side::Right) line(r.topRight(), r.bottomRight(), {-1, 0});
-    if (s.frameSides & Side::Bottom) line(r.bottomLeft(), r.bottomRight(), {0, -1});
+    if (s.frameSides & Side::Left)
+        line(r.topLeft(), r.bottomLeft(), {1, 0});
+    if (s.frameSides & Side::Top)
+        line(r.topLeft(), r.topRight(), {0, 1});
+    if (s.frameSides & Side::Right)
+        line(r.topRight(), r.bottomRight(), {-1, 0});
+    if (s.frameSides & Side::Bottom)
+        line(r.bottomLeft(), r.bottomRight(), {0, -1});
 }
 
 int textFlags(const PStyle &s)
 {
     int f = 0;
     switch (s.hAlign) {
-    case 1: f |= Qt::AlignRight; break;
-    case 2: f |= Qt::AlignHCenter; break;
-    case 3: f |= Qt::AlignJustify; break;
-    default: f |= Qt::AlignLeft; break;
+    case 1:
+        f |= Qt::AlignRight;
+        break;
+    case 2:
+        f |= Qt::AlignHCenter;
+        break;
+    case 3:
+        f |= Qt::AlignJustify;
+        break;
+    default:
+        f |= Qt::AlignLeft;
+        break;
     }
     switch (s.vAlign) {
-    case 1: f |= Qt::AlignVCenter; break;
-    case 2: f |= Qt::AlignBottom; break;
-    default: f |= Qt::AlignTop; break;
+    case 1:
+        f |= Qt::AlignVCenter;
+        break;
+    case 2:
+        f |= Qt::AlignBottom;
+        break;
+    default:
+        f |= Qt::AlignTop;
+        break;
     }
     if (s.wordWrap)
         f |= Qt::TextWordWrap;
@@ -113,7 +136,8 @@ void PageRenderer::paint(QPainter &p, int page, double dpi, const RenderOptions 
     int index = -1;
     for (const PItem &it : pg.items) {
         ++index;
-        if ((options.output && (it.flags & PFlag::NotPrintable)) || (options.onlyItem >= 0 && index != options.onlyItem))
+        if ((options.output && (it.flags & PFlag::NotPrintable)) ||
+            (options.onlyItem >= 0 && index != options.onlyItem))
             continue;
         const QRectF r(it.x, it.y, it.w, it.h);
         switch (it.kind) {
@@ -155,7 +179,8 @@ void PageRenderer::paint(QPainter &p, int page, double dpi, const RenderOptions 
                     p.save();
                     p.translate(r.center());
                     p.rotate(s.rotation == 90 ? -90 : 90);
-                    const QRectF rr(-r.height() / 2 + kPadX, -r.width() / 2 + kPadY, r.height() - 2 * kPadX, r.width() - 2 * kPadY);
+                    const QRectF rr(-r.height() / 2 + kPadX, -r.width() / 2 + kPadY, r.height() - 2 * kPadX,
+                                    r.width() - 2 * kPadY);
                     p.drawText(rr, textFlags(s), text);
                     p.restore();
                 } else {
@@ -252,7 +277,8 @@ void PageRenderer::paint(QPainter &p, int page, double dpi, const RenderOptions 
                 p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, sym.error);
             } else {
                 const QFont &f = font(it.style, dpi);
-                paintBarcode(p, r, sym, s.rotation, (it.flags & PFlag::ShowText) ? &f : nullptr, it.reserved ? it.reserved / 100.0 : 1.0);
+                paintBarcode(p, r, sym, s.rotation, (it.flags & PFlag::ShowText) ? &f : nullptr,
+                             it.reserved ? it.reserved / 100.0 : 1.0);
             }
             currentFont = ~0u;
             penSet = false;

@@ -15,9 +15,9 @@ class QPaintDevice;
 namespace kavim::report {
 
 struct RenderOptions {
-    bool output = false;          // printing/exporting: objects with "printable off" are left out
-    int highlightItem = -1;       // an item to mark (find text)
-    int onlyItem = -1;            // paint this item of the page alone (an export's picture of it)
+    bool output = false;    // printing/exporting: objects with "printable off" are left out
+    int highlightItem = -1; // an item to mark (find text)
+    int onlyItem = -1;      // paint this item of the page alone (an export's picture of it)
 };
 
 class PageRenderer {

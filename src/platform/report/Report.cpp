@@ -66,7 +66,8 @@ void Report::setVariable(const QString &name, const QString &expression)
             if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\'')) {
                 QString inner = t.mid(1, t.size() - 2);
                 inner.replace(QStringLiteral("''"), QStringLiteral("'"));
-                v.expr = parseExpression(QStringLiteral("'%1'").arg(QString(inner).replace(u'\'', QStringLiteral("''"))));
+                v.expr =
+                    parseExpression(QStringLiteral("'%1'").arg(QString(inner).replace(u'\'', QStringLiteral("''"))));
             } else {
                 throw ReportError(QStringLiteral("Variável \"%1\": %2").arg(name, e.message()));
             }
@@ -104,7 +105,8 @@ void Report::setChartSeriesActive(const QString &chart, int series, bool active)
             for (ObjectDef &o : b.objects)
                 if (o.type == ObjectType::Chart && o.name.compare(chart, Qt::CaseInsensitive) == 0) {
                     if (series < 0 || series >= int(o.chart.series.size()))
-                        throw ReportError(QStringLiteral("Gráfico \"%1\": série %2 inexistente").arg(chart).arg(series));
+                        throw ReportError(
+                            QStringLiteral("Gráfico \"%1\": série %2 inexistente").arg(chart).arg(series));
                     o.chart.series[size_t(series)].active = active;
                     return;
                 }
@@ -118,7 +120,8 @@ bool Report::chartSeriesActive(const QString &chart, int series) const
             for (const ObjectDef &o : b.objects)
                 if (o.type == ObjectType::Chart && o.name.compare(chart, Qt::CaseInsensitive) == 0) {
                     if (series < 0 || series >= int(o.chart.series.size()))
-                        throw ReportError(QStringLiteral("Gráfico \"%1\": série %2 inexistente").arg(chart).arg(series));
+                        throw ReportError(
+                            QStringLiteral("Gráfico \"%1\": série %2 inexistente").arg(chart).arg(series));
                     return o.chart.series[size_t(series)].active;
                 }
     throw ReportError(QStringLiteral("Gráfico \"%1\" inexistente no modelo %2").arg(chart, m_template.name));
@@ -130,8 +133,8 @@ QStringList Report::fontWarnings() const
     for (const PageDef &p : m_template.pages)
         for (const BandDef &b : p.bands)
             for (const ObjectDef &o : b.objects)
-                if (o.type == ObjectType::Text || o.type == ObjectType::Barcode || o.type == ObjectType::CrossTab
-                    || o.type == ObjectType::Chart) {
+                if (o.type == ObjectType::Text || o.type == ObjectType::Barcode || o.type == ObjectType::CrossTab ||
+                    o.type == ObjectType::Chart) {
                     const fonts::Resolved r = fonts::resolve(o.font.family);
                     if (r.substituted && !out.contains(r.note))
                         out << r.note;
@@ -172,15 +175,20 @@ QPaintDevice *referenceDevice()
 
 quint8 alignCode(Qt::Alignment a)
 {
-    if (a & Qt::AlignRight) return 1;
-    if (a & Qt::AlignHCenter) return 2;
-    if (a & Qt::AlignJustify) return 3;
+    if (a & Qt::AlignRight)
+        return 1;
+    if (a & Qt::AlignHCenter)
+        return 2;
+    if (a & Qt::AlignJustify)
+        return 3;
     return 0;
 }
 quint8 valignCode(Qt::Alignment a)
 {
-    if (a & Qt::AlignVCenter) return 1;
-    if (a & Qt::AlignBottom) return 2;
+    if (a & Qt::AlignVCenter)
+        return 1;
+    if (a & Qt::AlignBottom)
+        return 2;
     return 0;
 }
 
@@ -247,7 +255,7 @@ struct Preparation::Impl : public EvalContext, public Binder {
         bool hasLast = false;
         quint32 lastOffset = 0, lastLength = 0;
         bool hasLastEmit = false;
-        int picture = -2; // -2 not looked up, -1 none
+        int picture = -2;           // -2 not looked up, -1 none
         bool pageDependent = false; // its text prints the page number
         std::unique_ptr<QFontMetricsF> metrics;
         QString path;
@@ -271,12 +279,15 @@ struct Preparation::Impl : public EvalContext, public Binder {
         QString path;
     };
     struct Chain {
-        std::vector<int> headers;       // outer -> inner
+        std::vector<int> headers; // outer -> inner
         int data = -1;
         std::vector<int> footerOfLevel; // level -> GroupFooter band or -1
         std::vector<int> footers;       // Footer bands
     };
-    struct Unit { int band = -1; int chain = -1; };
+    struct Unit {
+        int band = -1;
+        int chain = -1;
+    };
     struct RPage {
         const PageDef *def = nullptr;
         int number = 0; // 1-based template page number
@@ -306,8 +317,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
     };
 
     Report &report;
-    ReportTemplate tpl;                  // own copy (see ownCopy)
-    QHash<QString, ExprPtr> variables;   // report variables, own copies, lower-case name
+    ReportTemplate tpl;                // own copy (see ownCopy)
+    QHash<QString, ExprPtr> variables; // report variables, own copies, lower-case name
     std::vector<RObject> objects;
     std::vector<RBand> bands;
     std::vector<Chain> chains;
@@ -399,7 +410,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                 if (bd.type == BandType::MasterData && !bd.dataset.isEmpty()) {
                     rb.dataset = datasetIndex.value(bd.dataset.toLower(), -1);
                     if (rb.dataset < 0 || !sources[rb.dataset])
-                        fail(rb.path, QStringLiteral("o conjunto de dados \"%1\" não foi ligado ao relatório").arg(bd.dataset));
+                        fail(rb.path,
+                             QStringLiteral("o conjunto de dados \"%1\" não foi ligado ao relatório").arg(bd.dataset));
                 }
                 bands.push_back(std::move(rb));
                 for (const ObjectDef &od : bd.objects) {
@@ -407,8 +419,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                     ro.def = &od;
                     ro.band = bi;
                     ro.path = bands[bi].path + u'/' + od.name;
-                    if (od.type == ObjectType::Text || od.type == ObjectType::Barcode || od.type == ObjectType::CrossTab
-                        || od.type == ObjectType::Chart) {
+                    if (od.type == ObjectType::Text || od.type == ObjectType::Barcode ||
+                        od.type == ObjectType::CrossTab || od.type == ObjectType::Chart) {
                         ro.font = fonts::resolve(od.font.family);
                         if (ro.font.substituted && !fontNotes.contains(ro.font.note))
                             fontNotes << ro.font.note;
@@ -422,11 +434,21 @@ struct Preparation::Impl : public EvalContext, public Binder {
                     objects.push_back(std::move(ro));
                 }
                 switch (bd.type) {
-                case BandType::ReportTitle: rp.titles.push_back(bi); break;
-                case BandType::PageHeader: rp.pageHeaders.push_back(bi); break;
-                case BandType::PageFooter: rp.pageFooters.push_back(bi); break;
-                case BandType::ColumnFooter: rp.columnFooters.push_back(bi); break;
-                case BandType::ReportSummary: rp.summaries.push_back(bi); break;
+                case BandType::ReportTitle:
+                    rp.titles.push_back(bi);
+                    break;
+                case BandType::PageHeader:
+                    rp.pageHeaders.push_back(bi);
+                    break;
+                case BandType::PageFooter:
+                    rp.pageFooters.push_back(bi);
+                    break;
+                case BandType::ColumnFooter:
+                    rp.columnFooters.push_back(bi);
+                    break;
+                case BandType::ReportSummary:
+                    rp.summaries.push_back(bi);
+                    break;
                 case BandType::GroupHeader:
                     headerStack.push_back(bi);
                     lastChain = -1;
@@ -517,13 +539,14 @@ struct Preparation::Impl : public EvalContext, public Binder {
             if (!s.dataset.isEmpty()) {
                 const int ds = datasetIndex.value(s.dataset.toLower(), -1);
                 if (ds < 0 || !sources[ds])
-                    fail(o.path, QStringLiteral("o conjunto de dados \"%1\" não foi ligado ao relatório").arg(s.dataset));
+                    fail(o.path,
+                         QStringLiteral("o conjunto de dados \"%1\" não foi ligado ao relatório").arg(s.dataset));
                 continue;
             }
             int band = -1;
             for (size_t bi = 0; bi < bands.size(); ++bi)
-                if (bands[bi].page == bands[o.band].page && bands[bi].def->type == BandType::MasterData
-                    && bands[bi].def->name.compare(s.dataBand, Qt::CaseInsensitive) == 0)
+                if (bands[bi].page == bands[o.band].page && bands[bi].def->type == BandType::MasterData &&
+                    bands[bi].def->name.compare(s.dataBand, Qt::CaseInsensitive) == 0)
                     band = int(bi);
             if (band < 0)
                 fail(o.path, QStringLiteral("banda de dados \"%1\" inexistente nesta página").arg(s.dataBand));
@@ -586,7 +609,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
             fail(bindingPath, QStringLiteral("o conjunto de dados \"%1\" não foi ligado ao relatório").arg(dataset));
         const int c = sources[i]->columnIndex(field);
         if (c < 0)
-            fail(bindingPath, QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\"").arg(field, dataset));
+            fail(bindingPath,
+                 QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\"").arg(field, dataset));
         ds = i;
         col = c;
     }
@@ -596,8 +620,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
             fail(bindingPath, QStringLiteral("agregado fora de uma banda"));
         const int page = bands[bindingBand].page;
         for (size_t bi = 0; bi < bands.size(); ++bi) {
-            if (bands[bi].page == page && bands[bi].def->type == BandType::MasterData
-                && bands[bi].def->name.compare(a.bandName, Qt::CaseInsensitive) == 0) {
+            if (bands[bi].page == page && bands[bi].def->type == BandType::MasterData &&
+                bands[bi].def->name.compare(a.bandName, Qt::CaseInsensitive) == 0) {
                 Agg g;
                 g.expr = const_cast<AggregateExpr *>(&a);
                 g.dataBand = int(bi);
@@ -645,12 +669,18 @@ struct Preparation::Impl : public EvalContext, public Binder {
     QVariant builtinValue(Builtin w) override
     {
         switch (w) {
-        case Builtin::Date: return QDate::currentDate();
-        case Builtin::Time: return QTime::currentTime();
-        case Builtin::Now: return QDateTime::currentDateTime();
-        case Builtin::Page: return pageNo;
-        case Builtin::TotalPages: return pass == 1 && twoPass ? totalPages : pageNo;
-        case Builtin::Line: return line;
+        case Builtin::Date:
+            return QDate::currentDate();
+        case Builtin::Time:
+            return QTime::currentTime();
+        case Builtin::Now:
+            return QDateTime::currentDateTime();
+        case Builtin::Page:
+            return pageNo;
+        case Builtin::TotalPages:
+            return pass == 1 && twoPass ? totalPages : pageNo;
+        case Builtin::Line:
+            return line;
         }
         return QVariant();
     }
@@ -660,11 +690,16 @@ struct Preparation::Impl : public EvalContext, public Binder {
             return QVariant();
         const Agg &a = aggs[slot];
         switch (a.expr->kind) {
-        case AggregateKind::Count: return a.count;
-        case AggregateKind::Sum: return a.sum;
-        case AggregateKind::Avg: return a.count ? a.sum / double(a.count) : 0.0;
-        case AggregateKind::Min: return a.min;
-        case AggregateKind::Max: return a.max;
+        case AggregateKind::Count:
+            return a.count;
+        case AggregateKind::Sum:
+            return a.sum;
+        case AggregateKind::Avg:
+            return a.count ? a.sum / double(a.count) : 0.0;
+        case AggregateKind::Min:
+            return a.min;
+        case AggregateKind::Max:
+            return a.max;
         }
         return QVariant();
     }
@@ -1005,7 +1040,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
             out.outline.push_back({evalText(hd.outlineText, nullptr), level, pageNo - 1, y});
         const int parent = drillOwner(level);
         if (hd.drillDown && pass == 1)
-            out.drillGroups.push_back({id, pageNo - 1, leftX, y, float(pageWidthUnits() - leftX), lay.height, collapsed, parent});
+            out.drillGroups.push_back(
+                {id, pageNo - 1, leftX, y, float(pageWidthUnits() - leftX), lay.height, collapsed, parent});
         emitBand(lay, leftX, curY, hb);
         curY += lay.height;
         bodyEmpty = false;
@@ -1193,8 +1229,9 @@ struct Preparation::Impl : public EvalContext, public Binder {
                 if (!lay.visible)
                     continue;
                 if (bands[hb].def->drillDown && pass == 1)
-                    out.drillGroups.push_back({groupIds[level], pageNo - 1, leftX, curY, float(pageWidthUnits() - leftX), lay.height,
-                                               groupCollapsed[level], drillOwner(level)});
+                    out.drillGroups.push_back({groupIds[level], pageNo - 1, leftX, curY,
+                                               float(pageWidthUnits() - leftX), lay.height, groupCollapsed[level],
+                                               drillOwner(level)});
                 emitBand(lay, leftX, curY, hb);
                 curY += lay.height;
                 finishBand(hb);
@@ -1361,8 +1398,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
         PStyle s;
         s.family = o.font.family;
         s.size = float(d.font.size);
-        s.fontFlags = quint8((d.font.bold || o.font.forceBold ? 1 : 0) | (d.font.italic ? 2 : 0) | (d.font.underline ? 4 : 0)
-                             | (d.charStyles & (CharStyle::Condensed | CharStyle::Wide)));
+        s.fontFlags = quint8((d.font.bold || o.font.forceBold ? 1 : 0) | (d.font.italic ? 2 : 0) |
+                             (d.font.underline ? 4 : 0) | (d.charStyles & (CharStyle::Condensed | CharStyle::Wide)));
         s.frameSides = d.frame.sides;
         s.frameStyle = quint8(d.frame.style);
         s.frameWidth = float(d.frame.width);
@@ -1391,9 +1428,10 @@ struct Preparation::Impl : public EvalContext, public Binder {
     {
         if (!o.metrics) {
             const ObjectDef &d = *o.def;
-            o.metrics = std::make_unique<QFontMetricsF>(
-                fonts::makeFont(o.font.family, d.font.size, d.font.bold || o.font.forceBold, d.font.italic, d.font.underline, 96),
-                referenceDevice());
+            o.metrics = std::make_unique<QFontMetricsF>(fonts::makeFont(o.font.family, d.font.size,
+                                                                        d.font.bold || o.font.forceBold, d.font.italic,
+                                                                        d.font.underline, 96),
+                                                        referenceDevice());
         }
         return *o.metrics;
     }
@@ -1457,7 +1495,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                 }
                 if (d.stretch != StretchMode::None && !p.text.isEmpty() && !vertical) {
                     const int flags = int(d.hAlign) | (d.wordWrap ? Qt::TextWordWrap : 0);
-                    const QRectF need = metrics(o).boundingRect(QRectF(0, 0, qMax<qreal>(1, p.rect.width() - 2 * kPadX), 1e6), flags, p.text);
+                    const QRectF need = metrics(o).boundingRect(
+                        QRectF(0, 0, qMax<qreal>(1, p.rect.width() - 2 * kPadX), 1e6), flags, p.text);
                     const qreal h = need.height() + 2 * kPadY;
                     if (h > p.rect.height())
                         p.rect.setHeight(h);
@@ -1471,8 +1510,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                     throw ReportError(QStringLiteral("%1: %2").arg(o.path, e.message()));
                 }
                 p.style = styleFor(o, false);
-            } else if (d.type == ObjectType::Line || d.type == ObjectType::Shape || d.type == ObjectType::Picture
-                       || d.type == ObjectType::Chart) {
+            } else if (d.type == ObjectType::Line || d.type == ObjectType::Shape || d.type == ObjectType::Picture ||
+                       d.type == ObjectType::Chart) {
                 p.style = styleFor(o, false);
             }
             if (band.def->stretch)
@@ -1544,7 +1583,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
     void emitBand(Layout &lay, float x0, float y0, int band)
     {
         const BandType type = bands[band].def->type;
-        const bool pageBand = type == BandType::PageHeader || type == BandType::PageFooter || type == BandType::ColumnFooter;
+        const bool pageBand =
+            type == BandType::PageHeader || type == BandType::PageFooter || type == BandType::ColumnFooter;
         const size_t first = cur->items.size();
         for (Placed &p : lay.placed) {
             RObject &o = objects[p.object];
@@ -1594,7 +1634,9 @@ struct Preparation::Impl : public EvalContext, public Binder {
                     it.flags |= PFlag::Arrow;
                 break;
             case ObjectType::Shape:
-                it.kind = d.shape == ShapeKind::Rectangle ? PKind::Rect : (d.shape == ShapeKind::RoundRect ? PKind::RoundRect : PKind::Ellipse);
+                it.kind = d.shape == ShapeKind::Rectangle
+                              ? PKind::Rect
+                              : (d.shape == ShapeKind::RoundRect ? PKind::RoundRect : PKind::Ellipse);
                 it.length = quint32(qMax(0.0, d.curve) * 100);
                 break;
             case ObjectType::CrossTab: // expanded by printCrossTabs where the band flows
@@ -1621,7 +1663,8 @@ struct Preparation::Impl : public EvalContext, public Binder {
                 if (pass == 0 && twoPass) // counting the pages: the drawing is not kept
                     continue;
                 it.offset = quint32(out.drawings.size());
-                out.drawings.push_back(drawChart(d.chart, d.font, o.font.family, QSizeF(it.w, it.h), chartPoints(o), out));
+                out.drawings.push_back(
+                    drawChart(d.chart, d.font, o.font.family, QSizeF(it.w, it.h), chartPoints(o), out));
                 break;
             }
             cur->items.push_back(it);
@@ -1674,7 +1717,6 @@ void Preparation::Impl::runScript(const ScriptHandler &h, const QString &name)
     bindingPath = saved;
 }
 
-
 // ---------------------------------------------------------------- Preparation API
 
 Preparation::Preparation(Report &report) : d(std::make_unique<Impl>(report, this))
@@ -1713,12 +1755,30 @@ bool Preparation::step(int budget)
     return false;
 }
 
-bool Preparation::finished() const { return d->finished; }
-void Preparation::cancel() { d->isCancelled = true; }
-bool Preparation::cancelled() const { return d->isCancelled; }
-const PreparedReport &Preparation::result() const { return d->out; }
-PreparedReport Preparation::takeResult() { return std::move(d->out); }
-bool Preparation::countingPass() const { return d->twoPass && d->pass == 0; }
+bool Preparation::finished() const
+{
+    return d->finished;
+}
+void Preparation::cancel()
+{
+    d->isCancelled = true;
+}
+bool Preparation::cancelled() const
+{
+    return d->isCancelled;
+}
+const PreparedReport &Preparation::result() const
+{
+    return d->out;
+}
+PreparedReport Preparation::takeResult()
+{
+    return std::move(d->out);
+}
+bool Preparation::countingPass() const
+{
+    return d->twoPass && d->pass == 0;
+}
 
 int Preparation::readyPages() const
 {
@@ -1761,8 +1821,14 @@ void ScriptContext::setVariable(const QString &name, const QVariant &value)
     m_p.d->scriptVars.insert(name.toLower(), value);
 }
 
-int ScriptContext::line() const { return m_p.d->line; }
-int ScriptContext::page() const { return m_p.d->pageNo; }
+int ScriptContext::line() const
+{
+    return m_p.d->line;
+}
+int ScriptContext::page() const
+{
+    return m_p.d->pageNo;
+}
 
 QVariant ScriptContext::reportVariable(const QString &name) const
 {

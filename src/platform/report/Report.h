@@ -29,15 +29,35 @@ public:
 class ObjectState {
 public:
     bool visible() const { return m_visible; }
-    void setVisible(bool v) { m_visible = v; ++m_version; }
-    QColor color() const { return m_fill; }               // fill colour ("Color")
-    void setColor(const QColor &c) { m_fill = c; ++m_version; }
+    void setVisible(bool v)
+    {
+        m_visible = v;
+        ++m_version;
+    }
+    QColor color() const { return m_fill; } // fill colour ("Color")
+    void setColor(const QColor &c)
+    {
+        m_fill = c;
+        ++m_version;
+    }
     QColor fontColor() const { return m_fontColor; }
-    void setFontColor(const QColor &c) { m_fontColor = c; ++m_version; }
+    void setFontColor(const QColor &c)
+    {
+        m_fontColor = c;
+        ++m_version;
+    }
     QColor frameColor() const { return m_frameColor; }
-    void setFrameColor(const QColor &c) { m_frameColor = c; ++m_version; }
+    void setFrameColor(const QColor &c)
+    {
+        m_frameColor = c;
+        ++m_version;
+    }
     Qt::BrushStyle brushStyle() const { return m_brush; }
-    void setBrushStyle(Qt::BrushStyle b) { m_brush = b; ++m_version; }
+    void setBrushStyle(Qt::BrushStyle b)
+    {
+        m_brush = b;
+        ++m_version;
+    }
     // Replaces the object's text (may hold [expressions]); throws ReportError when invalid.
     void setText(const QString &text);
     QString text() const { return m_text; }
@@ -155,10 +175,13 @@ public:
 private:
     friend class Preparation;
     friend class ScriptContext;
-    struct Variable { QString expression; ExprPtr expr; };
+    struct Variable {
+        QString expression;
+        ExprPtr expr;
+    };
     ReportTemplate m_template;
     QHash<QString, const DataSource *> m_datasets; // lower-case user name
-    QHash<QString, Variable> m_variables;           // lower-case name
+    QHash<QString, Variable> m_variables;          // lower-case name
     QHash<QString, QImage> m_pictures;
     ScriptRegistry m_scripts;
     QSet<int> m_toggled;

@@ -19,11 +19,12 @@ namespace {
 
 struct Ctx {
     QString source;
-    QString object; // path of the object at fault, e.g. "Page1/MasterData1/Memo3"
+    QString object;         // path of the object at fault, e.g. "Page1/MasterData1/Memo3"
     bool dotMatrix = false; // character cells instead of units and millimetres
     [[noreturn]] void fail(const QString &what) const
     {
-        throw TemplateError(QStringLiteral("%1: %2: %3").arg(source, object.isEmpty() ? QStringLiteral("(modelo)") : object, what));
+        throw TemplateError(
+            QStringLiteral("%1: %2: %3").arg(source, object.isEmpty() ? QStringLiteral("(modelo)") : object, what));
     }
 };
 
@@ -73,15 +74,21 @@ QString string(const Ctx &c, const QJsonObject &o, const char *key, const QStrin
 
 QColor color(const Ctx &c, const QString &text)
 {
-    static const QHash<QString, QColor> delphi = {
-        {QStringLiteral("clred"), QColor(255, 0, 0)}, {QStringLiteral("clblack"), QColor(0, 0, 0)},
-        {QStringLiteral("clblue"), QColor(0, 0, 255)}, {QStringLiteral("clyellow"), QColor(255, 255, 0)},
-        {QStringLiteral("clskyblue"), QColor(0xA6, 0xCA, 0xF0)}, {QStringLiteral("clwhite"), QColor(255, 255, 255)},
-        {QStringLiteral("clgreen"), QColor(0, 128, 0)}, {QStringLiteral("clsilver"), QColor(192, 192, 192)},
-        {QStringLiteral("clgray"), QColor(128, 128, 128)}, {QStringLiteral("clmoneygreen"), QColor(0xC0, 0xDC, 0xC0)},
-        {QStringLiteral("clcream"), QColor(0xFF, 0xFB, 0xF0)}, {QStringLiteral("clnavy"), QColor(0, 0, 128)},
-        {QStringLiteral("clmaroon"), QColor(128, 0, 0)}, {QStringLiteral("clinfobk"), QColor(0xFF, 0xFF, 0xE1)},
-        {QStringLiteral("clnone"), QColor()}};
+    static const QHash<QString, QColor> delphi = {{QStringLiteral("clred"), QColor(255, 0, 0)},
+                                                  {QStringLiteral("clblack"), QColor(0, 0, 0)},
+                                                  {QStringLiteral("clblue"), QColor(0, 0, 255)},
+                                                  {QStringLiteral("clyellow"), QColor(255, 255, 0)},
+                                                  {QStringLiteral("clskyblue"), QColor(0xA6, 0xCA, 0xF0)},
+                                                  {QStringLiteral("clwhite"), QColor(255, 255, 255)},
+                                                  {QStringLiteral("clgreen"), QColor(0, 128, 0)},
+                                                  {QStringLiteral("clsilver"), QColor(192, 192, 192)},
+                                                  {QStringLiteral("clgray"), QColor(128, 128, 128)},
+                                                  {QStringLiteral("clmoneygreen"), QColor(0xC0, 0xDC, 0xC0)},
+                                                  {QStringLiteral("clcream"), QColor(0xFF, 0xFB, 0xF0)},
+                                                  {QStringLiteral("clnavy"), QColor(0, 0, 128)},
+                                                  {QStringLiteral("clmaroon"), QColor(128, 0, 0)},
+                                                  {QStringLiteral("clinfobk"), QColor(0xFF, 0xFF, 0xE1)},
+                                                  {QStringLiteral("clnone"), QColor()}};
     const QString lower = text.trimmed().toLower();
     if (delphi.contains(lower))
         return delphi.value(lower);
@@ -103,12 +110,15 @@ QColor colorKey(const Ctx &c, const QJsonObject &o, const char *key, const QColo
 
 LineStyle lineStyle(const Ctx &c, const QString &s)
 {
-    static const QHash<QString, LineStyle> styles = {
-        {QStringLiteral("solid"), LineStyle::Solid}, {QStringLiteral("dash"), LineStyle::Dash},
-        {QStringLiteral("dot"), LineStyle::Dot}, {QStringLiteral("dashdot"), LineStyle::DashDot},
-        {QStringLiteral("dashdotdot"), LineStyle::DashDotDot}, {QStringLiteral("double"), LineStyle::Double}};
+    static const QHash<QString, LineStyle> styles = {{QStringLiteral("solid"), LineStyle::Solid},
+                                                     {QStringLiteral("dash"), LineStyle::Dash},
+                                                     {QStringLiteral("dot"), LineStyle::Dot},
+                                                     {QStringLiteral("dashdot"), LineStyle::DashDot},
+                                                     {QStringLiteral("dashdotdot"), LineStyle::DashDotDot},
+                                                     {QStringLiteral("double"), LineStyle::Double}};
     if (!styles.contains(s.toLower()))
-        c.fail(QStringLiteral("estilo de linha inválido \"%1\" (solid, dash, dot, dashdot, dashdotdot, double)").arg(s));
+        c.fail(
+            QStringLiteral("estilo de linha inválido \"%1\" (solid, dash, dot, dashdot, dashdotdot, double)").arg(s));
     return styles.value(s.toLower());
 }
 
@@ -147,11 +157,20 @@ FrameSpec frame(const Ctx &c, const QJsonValue &v)
     else if (sides != u"none")
         for (QChar ch : sides) {
             switch (ch.unicode()) {
-            case u'l': f.sides |= Side::Left; break;
-            case u't': f.sides |= Side::Top; break;
-            case u'r': f.sides |= Side::Right; break;
-            case u'b': f.sides |= Side::Bottom; break;
-            default: c.fail(QStringLiteral("lados da moldura inválidos \"%1\" (use all, none ou letras LTRB)").arg(sides));
+            case u'l':
+                f.sides |= Side::Left;
+                break;
+            case u't':
+                f.sides |= Side::Top;
+                break;
+            case u'r':
+                f.sides |= Side::Right;
+                break;
+            case u'b':
+                f.sides |= Side::Bottom;
+                break;
+            default:
+                c.fail(QStringLiteral("lados da moldura inválidos \"%1\" (use all, none ou letras LTRB)").arg(sides));
             }
         }
     f.style = lineStyle(c, string(c, o, "style", QStringLiteral("solid")));
@@ -199,24 +218,30 @@ ObjectDef dotMatrixText(const Ctx &c, const QJsonObject &o, ObjectDef &d, const 
 {
     if (type != u"text")
         c.fail(QStringLiteral("página matricial aceita só objetos \"text\" (sem molduras ou figuras)"));
-    checkKeys(c, o, {"type", "name", "cell", "visible", "printable", "onBeforePrint", "onAfterPrint", "text", "field",
-                     "style", "align", "format", "decimalSeparator", "hideZeros", "suppressRepeated"});
+    checkKeys(c, o,
+              {"type", "name", "cell", "visible", "printable", "onBeforePrint", "onAfterPrint", "text", "field",
+               "style", "align", "format", "decimalSeparator", "hideZeros", "suppressRepeated"});
     const QJsonValue cell = o.value(QLatin1String("cell"));
     const QJsonArray a = cell.toArray();
     if (!cell.isArray() || a.size() < 3 || a.size() > 4)
         c.fail(QStringLiteral("\"cell\" deve ser [linha, coluna, largura] ou [linha, coluna, largura, altura]"));
     int v[4] = {0, 0, 0, 1};
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!a[i].isDouble() || a[i].toDouble() != std::floor(a[i].toDouble()) || a[i].toDouble() < 1 || a[i].toDouble() > 1000)
+        if (!a[i].isDouble() || a[i].toDouble() != std::floor(a[i].toDouble()) || a[i].toDouble() < 1 ||
+            a[i].toDouble() > 1000)
             c.fail(QStringLiteral("\"cell\" deve conter inteiros a partir de 1"));
         v[i] = a[i].toInt();
     }
     const QString styles = string(c, o, "style").toLower();
     for (const QString &st : styles.split(u' ', Qt::SkipEmptyParts)) {
-        if (st == u"bold") d.charStyles |= CharStyle::Bold;
-        else if (st == u"condensed") d.charStyles |= CharStyle::Condensed;
-        else if (st == u"wide") d.charStyles |= CharStyle::Wide;
-        else c.fail(QStringLiteral("estilo de caractere inválido \"%1\" (condensed, bold, wide)").arg(st));
+        if (st == u"bold")
+            d.charStyles |= CharStyle::Bold;
+        else if (st == u"condensed")
+            d.charStyles |= CharStyle::Condensed;
+        else if (st == u"wide")
+            d.charStyles |= CharStyle::Wide;
+        else
+            c.fail(QStringLiteral("estilo de caractere inválido \"%1\" (condensed, bold, wide)").arg(st));
     }
     d.type = ObjectType::Text;
     d.cellChars = v[2];
@@ -228,17 +253,22 @@ ObjectDef dotMatrixText(const Ctx &c, const QJsonObject &o, ObjectDef &d, const 
     d.onAfterPrint = string(c, o, "onAfterPrint");
     if (o.contains(QLatin1String("field")) && o.contains(QLatin1String("text")))
         c.fail(QStringLiteral("use \"text\" ou \"field\", não ambos"));
-    d.text = o.contains(QLatin1String("field")) ? QStringLiteral("[%1]").arg(string(c, o, "field")) : string(c, o, "text");
+    d.text =
+        o.contains(QLatin1String("field")) ? QStringLiteral("[%1]").arg(string(c, o, "field")) : string(c, o, "text");
     d.compiled = textTemplate(c, d.text);
     // The printer's own monospace font, 10 characters per inch at 12 points.
     d.font.family = QStringLiteral("Courier New");
     d.font.size = 12;
     d.font.bold = d.charStyles & CharStyle::Bold;
     const QString align = string(c, o, "align", QStringLiteral("left")).toLower();
-    if (align == u"left") d.hAlign = Qt::AlignLeft;
-    else if (align == u"right") d.hAlign = Qt::AlignRight;
-    else if (align == u"center") d.hAlign = Qt::AlignHCenter;
-    else c.fail(QStringLiteral("\"align\" inválido \"%1\" (left, right, center)").arg(align));
+    if (align == u"left")
+        d.hAlign = Qt::AlignLeft;
+    else if (align == u"right")
+        d.hAlign = Qt::AlignRight;
+    else if (align == u"center")
+        d.hAlign = Qt::AlignHCenter;
+    else
+        c.fail(QStringLiteral("\"align\" inválido \"%1\" (left, right, center)").arg(align));
     d.wordWrap = false;
     d.format = string(c, o, "format");
     const QString dec = string(c, o, "decimalSeparator");
@@ -256,7 +286,8 @@ std::vector<CrossTabLevel> crossTabLevels(const Ctx &c, const QJsonObject &o, co
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isArray() || v.toArray().isEmpty())
-        c.fail(QStringLiteral("tabela cruzada sem \"%1\" (uma lista de níveis {\"field\": ...})").arg(QLatin1String(key)));
+        c.fail(
+            QStringLiteral("tabela cruzada sem \"%1\" (uma lista de níveis {\"field\": ...})").arg(QLatin1String(key)));
     std::vector<CrossTabLevel> levels;
     for (const QJsonValue &lv : v.toArray()) {
         if (!lv.isObject())
@@ -311,10 +342,14 @@ std::shared_ptr<const CrossTabDef> crossTab(const Ctx &c, const QJsonObject &o)
     if (x->cellWidth <= 0)
         c.fail(QStringLiteral("\"width\" da célula deve ser positivo"));
     const QString align = string(c, co, "align", QStringLiteral("right")).toLower();
-    if (align == u"left") x->cellAlign = Qt::AlignLeft;
-    else if (align == u"right") x->cellAlign = Qt::AlignRight;
-    else if (align == u"center") x->cellAlign = Qt::AlignHCenter;
-    else c.fail(QStringLiteral("\"align\" inválido \"%1\" (left, right, center)").arg(align));
+    if (align == u"left")
+        x->cellAlign = Qt::AlignLeft;
+    else if (align == u"right")
+        x->cellAlign = Qt::AlignRight;
+    else if (align == u"center")
+        x->cellAlign = Qt::AlignHCenter;
+    else
+        c.fail(QStringLiteral("\"align\" inválido \"%1\" (left, right, center)").arg(align));
     x->rowHeight = number(c, o, "rowHeight", 18);
     if (x->rowHeight <= 0)
         c.fail(QStringLiteral("\"rowHeight\" deve ser positivo"));
@@ -340,25 +375,57 @@ ObjectDef object(Ctx c, const QJsonObject &o)
     d.onAfterPrint = string(c, o, "onAfterPrint");
     if (type == u"text") {
         d.type = ObjectType::Text;
-        checkKeys(c, o, {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "text", "field",
-                         "font", "align", "valign", "rotation", "wordWrap", "fill", "brush", "frame", "autoWidth", "stretch",
-                         "format", "decimalSeparator", "hideZeros", "suppressRepeated", "highlight"});
+        checkKeys(c, o,
+                  {"type",
+                   "name",
+                   "rect",
+                   "visible",
+                   "printable",
+                   "onBeforePrint",
+                   "onAfterPrint",
+                   "text",
+                   "field",
+                   "font",
+                   "align",
+                   "valign",
+                   "rotation",
+                   "wordWrap",
+                   "fill",
+                   "brush",
+                   "frame",
+                   "autoWidth",
+                   "stretch",
+                   "format",
+                   "decimalSeparator",
+                   "hideZeros",
+                   "suppressRepeated",
+                   "highlight"});
         if (o.contains(QLatin1String("field")) && o.contains(QLatin1String("text")))
             c.fail(QStringLiteral("use \"text\" ou \"field\", não ambos"));
-        d.text = o.contains(QLatin1String("field")) ? QStringLiteral("[%1]").arg(string(c, o, "field")) : string(c, o, "text");
+        d.text = o.contains(QLatin1String("field")) ? QStringLiteral("[%1]").arg(string(c, o, "field"))
+                                                    : string(c, o, "text");
         d.compiled = textTemplate(c, d.text);
         d.font = font(c, o.value(QLatin1String("font")), FontSpec());
         const QString align = string(c, o, "align", QStringLiteral("left")).toLower();
-        if (align == u"left") d.hAlign = Qt::AlignLeft;
-        else if (align == u"right") d.hAlign = Qt::AlignRight;
-        else if (align == u"center") d.hAlign = Qt::AlignHCenter;
-        else if (align == u"justify") d.hAlign = Qt::AlignJustify;
-        else c.fail(QStringLiteral("\"align\" inválido \"%1\" (left, right, center, justify)").arg(align));
+        if (align == u"left")
+            d.hAlign = Qt::AlignLeft;
+        else if (align == u"right")
+            d.hAlign = Qt::AlignRight;
+        else if (align == u"center")
+            d.hAlign = Qt::AlignHCenter;
+        else if (align == u"justify")
+            d.hAlign = Qt::AlignJustify;
+        else
+            c.fail(QStringLiteral("\"align\" inválido \"%1\" (left, right, center, justify)").arg(align));
         const QString valign = string(c, o, "valign", QStringLiteral("top")).toLower();
-        if (valign == u"top") d.vAlign = Qt::AlignTop;
-        else if (valign == u"center") d.vAlign = Qt::AlignVCenter;
-        else if (valign == u"bottom") d.vAlign = Qt::AlignBottom;
-        else c.fail(QStringLiteral("\"valign\" inválido \"%1\" (top, center, bottom)").arg(valign));
+        if (valign == u"top")
+            d.vAlign = Qt::AlignTop;
+        else if (valign == u"center")
+            d.vAlign = Qt::AlignVCenter;
+        else if (valign == u"bottom")
+            d.vAlign = Qt::AlignBottom;
+        else
+            c.fail(QStringLiteral("\"valign\" inválido \"%1\" (top, center, bottom)").arg(valign));
         d.rotation = static_cast<int>(number(c, o, "rotation", 0));
         if (d.rotation != 0 && d.rotation != 90 && d.rotation != 270)
             c.fail(QStringLiteral("\"rotation\" deve ser 0, 90 ou 270"));
@@ -367,10 +434,14 @@ ObjectDef object(Ctx c, const QJsonObject &o)
         d.frame = frame(c, o.value(QLatin1String("frame")));
         d.autoWidth = boolean(c, o, "autoWidth", false);
         const QString stretch = string(c, o, "stretch", QStringLiteral("none")).toLower();
-        if (stretch == u"none") d.stretch = StretchMode::None;
-        else if (stretch == u"text") d.stretch = StretchMode::Text;
-        else if (stretch == u"max") d.stretch = StretchMode::Max;
-        else c.fail(QStringLiteral("\"stretch\" inválido \"%1\" (none, text, max)").arg(stretch));
+        if (stretch == u"none")
+            d.stretch = StretchMode::None;
+        else if (stretch == u"text")
+            d.stretch = StretchMode::Text;
+        else if (stretch == u"max")
+            d.stretch = StretchMode::Max;
+        else
+            c.fail(QStringLiteral("\"stretch\" inválido \"%1\" (none, text, max)").arg(stretch));
         d.format = string(c, o, "format");
         const QString dec = string(c, o, "decimalSeparator");
         if (dec.size() > 1)
@@ -396,19 +467,25 @@ ObjectDef object(Ctx c, const QJsonObject &o)
         }
     } else if (type == u"line") {
         d.type = ObjectType::Line;
-        checkKeys(c, o, {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "frame", "arrow"});
+        checkKeys(c, o,
+                  {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "frame", "arrow"});
         d.frame = frame(c, o.value(QLatin1String("frame")));
         d.frame.sides = Side::All;
         d.arrow = boolean(c, o, "arrow", false);
     } else if (type == u"shape") {
         d.type = ObjectType::Shape;
-        checkKeys(c, o, {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "shape", "curve",
-                         "fill", "brush", "frame"});
+        checkKeys(c, o,
+                  {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "shape", "curve",
+                   "fill", "brush", "frame"});
         const QString shape = string(c, o, "shape", QStringLiteral("rectangle")).toLower();
-        if (shape == u"rectangle") d.shape = ShapeKind::Rectangle;
-        else if (shape == u"roundrect") d.shape = ShapeKind::RoundRect;
-        else if (shape == u"ellipse") d.shape = ShapeKind::Ellipse;
-        else c.fail(QStringLiteral("\"shape\" inválido \"%1\" (rectangle, roundRect, ellipse)").arg(shape));
+        if (shape == u"rectangle")
+            d.shape = ShapeKind::Rectangle;
+        else if (shape == u"roundrect")
+            d.shape = ShapeKind::RoundRect;
+        else if (shape == u"ellipse")
+            d.shape = ShapeKind::Ellipse;
+        else
+            c.fail(QStringLiteral("\"shape\" inválido \"%1\" (rectangle, roundRect, ellipse)").arg(shape));
         d.curve = number(c, o, "curve", d.shape == ShapeKind::RoundRect ? 5 : 0);
         d.fill = colorKey(c, o, "fill", QColor());
         d.frame = frame(c, o.value(QLatin1String("frame")));
@@ -416,7 +493,9 @@ ObjectDef object(Ctx c, const QJsonObject &o)
             d.frame.sides = Side::All;
     } else if (type == u"picture") {
         d.type = ObjectType::Picture;
-        checkKeys(c, o, {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "picture", "keepAspect", "frame"});
+        checkKeys(c, o,
+                  {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "picture",
+                   "keepAspect", "frame"});
         d.picture = string(c, o, "picture");
         if (d.picture.isEmpty())
             c.fail(QStringLiteral("figura sem \"picture\" (o nome com que a janela entrega a figura)"));
@@ -424,8 +503,9 @@ ObjectDef object(Ctx c, const QJsonObject &o)
         d.frame = frame(c, o.value(QLatin1String("frame")));
     } else if (type == u"barcode") {
         d.type = ObjectType::Barcode;
-        checkKeys(c, o, {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "expression",
-                         "rotation", "showText", "font", "zoom"});
+        checkKeys(c, o,
+                  {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "expression",
+                   "rotation", "showText", "font", "zoom"});
         d.text = string(c, o, "expression");
         if (d.text.trimmed().isEmpty())
             c.fail(QStringLiteral("código de barras sem \"expression\""));
@@ -443,8 +523,9 @@ ObjectDef object(Ctx c, const QJsonObject &o)
         d.font = font(c, o.value(QLatin1String("font")), def);
     } else if (type == u"crosstab") {
         d.type = ObjectType::CrossTab;
-        checkKeys(c, o, {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "dataset", "rows",
-                         "columns", "cell", "rowHeight", "font", "fill", "frame", "headerFill", "totalFill"});
+        checkKeys(c, o,
+                  {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "dataset", "rows",
+                   "columns", "cell", "rowHeight", "font", "fill", "frame", "headerFill", "totalFill"});
         d.crossTab = crossTab(c, o);
         d.font = font(c, o.value(QLatin1String("font")), FontSpec());
         d.fill = colorKey(c, o, "fill", QColor());
@@ -453,8 +534,9 @@ ObjectDef object(Ctx c, const QJsonObject &o)
             d.frame.sides = Side::All;
     } else if (type == u"chart") {
         d.type = ObjectType::Chart;
-        checkKeys(c, o, {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "title", "legend",
-                         "showValues", "series", "font", "frame"});
+        checkKeys(c, o,
+                  {"type", "name", "rect", "visible", "printable", "onBeforePrint", "onAfterPrint", "title", "legend",
+                   "showValues", "series", "font", "frame"});
         FontSpec def;
         def.size = 8;
         d.font = font(c, o.value(QLatin1String("font")), def);
@@ -465,19 +547,25 @@ ObjectDef object(Ctx c, const QJsonObject &o)
             c.fail(e.message());
         }
     } else {
-        c.fail(QStringLiteral("tipo de objeto desconhecido \"%1\" (text, line, shape, picture, barcode, crosstab, chart)").arg(type));
+        c.fail(
+            QStringLiteral("tipo de objeto desconhecido \"%1\" (text, line, shape, picture, barcode, crosstab, chart)")
+                .arg(type));
     }
     return d;
 }
 
 BandType bandType(const Ctx &c, const QString &s)
 {
-    static const QHash<QString, BandType> types = {
-        {QStringLiteral("ReportTitle"), BandType::ReportTitle}, {QStringLiteral("PageHeader"), BandType::PageHeader},
-        {QStringLiteral("Header"), BandType::Header}, {QStringLiteral("GroupHeader"), BandType::GroupHeader},
-        {QStringLiteral("MasterData"), BandType::MasterData}, {QStringLiteral("GroupFooter"), BandType::GroupFooter},
-        {QStringLiteral("Footer"), BandType::Footer}, {QStringLiteral("ColumnFooter"), BandType::ColumnFooter},
-        {QStringLiteral("PageFooter"), BandType::PageFooter}, {QStringLiteral("ReportSummary"), BandType::ReportSummary}};
+    static const QHash<QString, BandType> types = {{QStringLiteral("ReportTitle"), BandType::ReportTitle},
+                                                   {QStringLiteral("PageHeader"), BandType::PageHeader},
+                                                   {QStringLiteral("Header"), BandType::Header},
+                                                   {QStringLiteral("GroupHeader"), BandType::GroupHeader},
+                                                   {QStringLiteral("MasterData"), BandType::MasterData},
+                                                   {QStringLiteral("GroupFooter"), BandType::GroupFooter},
+                                                   {QStringLiteral("Footer"), BandType::Footer},
+                                                   {QStringLiteral("ColumnFooter"), BandType::ColumnFooter},
+                                                   {QStringLiteral("PageFooter"), BandType::PageFooter},
+                                                   {QStringLiteral("ReportSummary"), BandType::ReportSummary}};
     if (!types.contains(s))
         c.fail(QStringLiteral("tipo de banda desconhecido \"%1\"").arg(s));
     return types.value(s);
@@ -491,10 +579,14 @@ BandDef band(Ctx c, const QJsonObject &o, const QStringList &datasets)
         c.fail(QStringLiteral("banda sem \"name\""));
     c.object += u'/' + b.name;
     b.type = bandType(c, string(c, o, "type"));
-    checkKeys(c, o, {"type", "name", "top", "height", "objects", "visible", "stretch", "onBeforePrint", "onAfterPrint",
-                     "dataset", "rowCount", "columns", "columnWidth", "columnGap", "keepTogether", "keepHeader",
-                     "keepFooter", "footerAfterEachRow", "condition", "startNewPage", "reprintOnNewPage", "drillDown",
-                     "expanded", "outlineText"});
+    checkKeys(c, o, {"type",        "name",          "top",
+                     "height",      "objects",       "visible",
+                     "stretch",     "onBeforePrint", "onAfterPrint",
+                     "dataset",     "rowCount",      "columns",
+                     "columnWidth", "columnGap",     "keepTogether",
+                     "keepHeader",  "keepFooter",    "footerAfterEachRow",
+                     "condition",   "startNewPage",  "reprintOnNewPage",
+                     "drillDown",   "expanded",      "outlineText"});
     b.top = number(c, o, "top", -1);
     if (b.top < 0)
         c.fail(QStringLiteral("banda sem \"top\" (a posição vertical que define a ordem e o aninhamento)"));
@@ -512,8 +604,12 @@ BandDef band(Ctx c, const QJsonObject &o, const QStringList &datasets)
             if (o.contains(QLatin1String(k)))
                 c.fail(QStringLiteral("\"%1\" só vale para %2").arg(QLatin1String(k), QLatin1String(where)));
     };
-    only(isData, {"dataset", "rowCount", "columns", "columnWidth", "columnGap", "keepHeader", "keepFooter", "footerAfterEachRow"}, "MasterData");
-    only(isGroup, {"condition", "startNewPage", "reprintOnNewPage", "drillDown", "expanded", "outlineText"}, "GroupHeader");
+    only(isData,
+         {"dataset", "rowCount", "columns", "columnWidth", "columnGap", "keepHeader", "keepFooter",
+          "footerAfterEachRow"},
+         "MasterData");
+    only(isGroup, {"condition", "startNewPage", "reprintOnNewPage", "drillDown", "expanded", "outlineText"},
+         "GroupHeader");
     only(isData || isGroup, {"keepTogether"}, "MasterData e GroupHeader");
     b.keepTogether = boolean(c, o, "keepTogether", false);
     if (isData) {
@@ -560,12 +656,12 @@ BandDef band(Ctx c, const QJsonObject &o, const QStringList &datasets)
             c.fail(QStringLiteral("objeto inválido na lista \"objects\""));
         b.objects.push_back(object(c, v.toObject()));
         // A cross table grows down the page flow, across pages: not on a band fixed to the page.
-        if (b.objects.back().type == ObjectType::CrossTab
-            && (b.type == BandType::PageHeader || b.type == BandType::PageFooter || b.type == BandType::ColumnFooter
-                || b.type == BandType::ReportTitle || b.columns > 1))
-            Ctx{c.source, c.object + u'/' + b.objects.back().name}.fail(
-                QStringLiteral("tabela cruzada só em banda do corpo (MasterData de uma coluna, Header, Footer, GroupHeader, "
-                               "GroupFooter, ReportSummary)"));
+        if (b.objects.back().type == ObjectType::CrossTab &&
+            (b.type == BandType::PageHeader || b.type == BandType::PageFooter || b.type == BandType::ColumnFooter ||
+             b.type == BandType::ReportTitle || b.columns > 1))
+            Ctx{c.source, c.object + u'/' + b.objects.back().name}.fail(QStringLiteral(
+                "tabela cruzada só em banda do corpo (MasterData de uma coluna, Header, Footer, GroupHeader, "
+                "GroupFooter, ReportSummary)"));
     }
     return b;
 }
@@ -592,8 +688,8 @@ void pageCommon(const Ctx &c, const QJsonObject &o, PageDef &p, const QStringLis
 PageDef dotMatrixPage(const Ctx &c, const QJsonObject &o, PageDef &p, const QStringList &datasets)
 {
     const QJsonArray size = o.value(QLatin1String("size")).toArray();
-    if (size.size() != 2 || !size[0].isDouble() || !size[1].isDouble() || size[0].toInt() < 1 || size[1].toInt() < 1
-        || size[0].toInt() > 500 || size[1].toInt() > 500)
+    if (size.size() != 2 || !size[0].isDouble() || !size[1].isDouble() || size[0].toInt() < 1 || size[1].toInt() < 1 ||
+        size[0].toInt() > 500 || size[1].toInt() > 500)
         c.fail(QStringLiteral("página matricial sem \"size\" [colunas, linhas]"));
     p.widthMm = size[0].toInt() * kUnitsPerColumn / kUnitsPerMm;
     p.heightMm = size[1].toInt() * kUnitsPerLine / kUnitsPerMm;
@@ -608,7 +704,8 @@ PageDef dotMatrixPage(const Ctx &c, const QJsonObject &o, PageDef &p, const QStr
             m[i] = x.toDouble();
         }
     } else if (!margins.isUndefined()) {
-        c.fail(QStringLiteral("\"margins\" deve ser [colunas à esquerda, linhas no topo, colunas à direita, linhas na base]"));
+        c.fail(QStringLiteral(
+            "\"margins\" deve ser [colunas à esquerda, linhas no topo, colunas à direita, linhas na base]"));
     }
     p.leftMm = m[0] * kUnitsPerColumn / kUnitsPerMm;
     p.topMm = m[1] * kUnitsPerLine / kUnitsPerMm;
@@ -628,11 +725,13 @@ PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
         c.fail(QStringLiteral("página sem \"name\""));
     c.object = p.name;
     if (c.dotMatrix)
-        checkKeys(c, o, {"name", "size", "margins", "visible", "printIfEmpty", "onBeforePrint", "onAfterPrint", "bands",
-                         "columns", "columnWidth", "columnGap"});
+        checkKeys(c, o,
+                  {"name", "size", "margins", "visible", "printIfEmpty", "onBeforePrint", "onAfterPrint", "bands",
+                   "columns", "columnWidth", "columnGap"});
     else
-        checkKeys(c, o, {"name", "paper", "orientation", "margins", "visible", "printIfEmpty", "onBeforePrint", "onAfterPrint", "bands",
-                         "columns", "columnWidth", "columnGap"});
+        checkKeys(c, o,
+                  {"name", "paper", "orientation", "margins", "visible", "printIfEmpty", "onBeforePrint",
+                   "onAfterPrint", "bands", "columns", "columnWidth", "columnGap"});
     p.columns = static_cast<int>(number(c, o, "columns", 1));
     if (p.columns < 1 || p.columns > 20)
         c.fail(QStringLiteral("\"columns\" deve estar entre 1 e 20"));
@@ -643,10 +742,12 @@ PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
     if (c.dotMatrix)
         return dotMatrixPage(c, o, p, datasets);
     const QJsonValue paper = o.value(QLatin1String("paper"));
-    if (paper.isUndefined() || (paper.isString() && paper.toString().compare(QLatin1String("A4"), Qt::CaseInsensitive) == 0)) {
+    if (paper.isUndefined() ||
+        (paper.isString() && paper.toString().compare(QLatin1String("A4"), Qt::CaseInsensitive) == 0)) {
         p.widthMm = 210;
         p.heightMm = 297;
-    } else if (paper.isArray() && paper.toArray().size() == 2 && paper.toArray()[0].isDouble() && paper.toArray()[1].isDouble()) {
+    } else if (paper.isArray() && paper.toArray().size() == 2 && paper.toArray()[0].isDouble() &&
+               paper.toArray()[1].isDouble()) {
         p.widthMm = paper.toArray()[0].toDouble();
         p.heightMm = paper.toArray()[1].toDouble();
         if (p.widthMm < 10 || p.heightMm < 10 || p.widthMm > 2000 || p.heightMm > 2000)
@@ -683,7 +784,9 @@ PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
 // Checks the datasets and bands that expressions name, without touching any data.
 class LoadChecker : public Binder {
 public:
-    LoadChecker(const Ctx &c, const QStringList &datasets, const PageDef &page) : m_c(c), m_datasets(datasets), m_page(page) {}
+    LoadChecker(const Ctx &c, const QStringList &datasets, const PageDef &page)
+        : m_c(c), m_datasets(datasets), m_page(page)
+    {}
     QString object;
     void bindField(const QString &dataset, const QString &, int &, int &) override
     {
@@ -715,16 +818,26 @@ private:
 QString bandTypeName(BandType t)
 {
     switch (t) {
-    case BandType::ReportTitle: return QStringLiteral("ReportTitle");
-    case BandType::PageHeader: return QStringLiteral("PageHeader");
-    case BandType::Header: return QStringLiteral("Header");
-    case BandType::GroupHeader: return QStringLiteral("GroupHeader");
-    case BandType::MasterData: return QStringLiteral("MasterData");
-    case BandType::GroupFooter: return QStringLiteral("GroupFooter");
-    case BandType::Footer: return QStringLiteral("Footer");
-    case BandType::ColumnFooter: return QStringLiteral("ColumnFooter");
-    case BandType::PageFooter: return QStringLiteral("PageFooter");
-    case BandType::ReportSummary: return QStringLiteral("ReportSummary");
+    case BandType::ReportTitle:
+        return QStringLiteral("ReportTitle");
+    case BandType::PageHeader:
+        return QStringLiteral("PageHeader");
+    case BandType::Header:
+        return QStringLiteral("Header");
+    case BandType::GroupHeader:
+        return QStringLiteral("GroupHeader");
+    case BandType::MasterData:
+        return QStringLiteral("MasterData");
+    case BandType::GroupFooter:
+        return QStringLiteral("GroupFooter");
+    case BandType::Footer:
+        return QStringLiteral("Footer");
+    case BandType::ColumnFooter:
+        return QStringLiteral("ColumnFooter");
+    case BandType::PageFooter:
+        return QStringLiteral("PageFooter");
+    case BandType::ReportSummary:
+        return QStringLiteral("ReportSummary");
     }
     return QString();
 }
@@ -736,7 +849,10 @@ QByteArray parseHexBytes(const QString &text, const QString &source)
         bool ok = false;
         const uint b = pair.toUInt(&ok, 16);
         if (!ok || pair.size() != 2 || b > 0xff)
-            throw TemplateError(QStringLiteral("%1: byte inválido \"%2\" (escreva os bytes em hexadecimal separados por espaço, ex. \"1B 40\")").arg(source, pair));
+            throw TemplateError(
+                QStringLiteral(
+                    "%1: byte inválido \"%2\" (escreva os bytes em hexadecimal separados por espaço, ex. \"1B 40\")")
+                    .arg(source, pair));
         bytes.append(char(b));
     }
     return bytes;
@@ -745,7 +861,10 @@ QByteArray parseHexBytes(const QString &text, const QString &source)
 QStringList ReportTemplate::handlerNames() const
 {
     QStringList names;
-    auto add = [&](const QString &n) { if (!n.isEmpty() && !names.contains(n)) names << n; };
+    auto add = [&](const QString &n) {
+        if (!n.isEmpty() && !names.contains(n))
+            names << n;
+    };
     for (const PageDef &p : pages) {
         add(p.onBeforePrint);
         add(p.onAfterPrint);
@@ -851,7 +970,9 @@ ReportTemplate parseTemplate(const QByteArray &json, const QString &source)
             for (ObjectDef &ob : b.objects) {
                 checker.object = p.name + u'/' + b.name + u'/' + ob.name;
                 if (ob.crossTab && !t.datasets.contains(ob.crossTab->dataset, Qt::CaseInsensitive))
-                    Ctx{source, checker.object}.fail(QStringLiteral("conjunto de dados \"%1\" não declarado em \"datasets\"").arg(ob.crossTab->dataset));
+                    Ctx{source, checker.object}.fail(
+                        QStringLiteral("conjunto de dados \"%1\" não declarado em \"datasets\"")
+                            .arg(ob.crossTab->dataset));
                 ob.compiled.bind(checker);
                 if (ob.highlight.condition)
                     ob.highlight.condition->bind(checker);

@@ -22,21 +22,35 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-enum class BandType { ReportTitle, PageHeader, Header, GroupHeader, MasterData, GroupFooter, Footer,
-                      ColumnFooter, PageFooter, ReportSummary };
+enum class BandType {
+    ReportTitle,
+    PageHeader,
+    Header,
+    GroupHeader,
+    MasterData,
+    GroupFooter,
+    Footer,
+    ColumnFooter,
+    PageFooter,
+    ReportSummary
+};
 enum class ObjectType { Text, Line, Shape, Picture, Barcode, CrossTab, Chart };
 enum class LineStyle : quint8 { Solid, Dash, Dot, DashDot, DashDotDot, Double };
 enum class StretchMode : quint8 { None, Text, Max };
 enum class ShapeKind : quint8 { Rectangle, RoundRect, Ellipse };
 
-namespace Side { enum : quint8 { Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 }; }
+namespace Side {
+enum : quint8 { Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 };
+}
 
 // Dot-matrix reports are laid out in character cells: a column is 1/10 inch, a printer line
 // 1/6 inch. The loader turns cells into units, so the band machinery is the same.
 constexpr double kUnitsPerColumn = 9.6;
 constexpr double kUnitsPerLine = 16.0;
 // Character styles of a dot-matrix text box (also kept in PStyle::fontFlags).
-namespace CharStyle { enum : quint8 { Bold = 1, Condensed = 8, Wide = 16 }; }
+namespace CharStyle {
+enum : quint8 { Bold = 1, Condensed = 8, Wide = 16 };
+}
 // Width of one character of the given styles, in 1/120 inch: 10 cpi, condensed 17.1 cpi,
 // double width 5 cpi, condensed double width 8.6 cpi.
 inline int charPitch120(quint8 styles)
@@ -44,7 +58,10 @@ inline int charPitch120(quint8 styles)
     const int base = (styles & CharStyle::Condensed) ? 7 : 12;
     return (styles & CharStyle::Wide) ? base * 2 : base;
 }
-inline double charPitchUnits(quint8 styles) { return charPitch120(styles) * 96.0 / 120.0; }
+inline double charPitchUnits(quint8 styles)
+{
+    return charPitch120(styles) * 96.0 / 120.0;
+}
 
 struct FontSpec {
     QString family = QStringLiteral("Arial");
@@ -73,14 +90,14 @@ struct CrossTabDef;
 // the rows of its group) or by every row of a template dataset.
 enum class ChartKind : quint8 { Pie, Bar };
 struct ChartSeriesDef {
-    QString name;                  // legend caption of the series (bar charts with several series)
+    QString name; // legend caption of the series (bar charts with several series)
     ChartKind kind = ChartKind::Pie;
     bool active = true;
-    QString dataBand;              // a MasterData of the same page, or
-    QString dataset;               // a template dataset (all its rows)
-    QString xText, yText;          // expressions
+    QString dataBand;     // a MasterData of the same page, or
+    QString dataset;      // a template dataset (all its rows)
+    QString xText, yText; // expressions
     ExprPtr x, y;
-    QString xFormat, valueFormat;  // display formats of the labels
+    QString xFormat, valueFormat; // display formats of the labels
 };
 struct ChartDef {
     QString title;
@@ -98,9 +115,9 @@ struct ObjectDef {
     TextTemplate compiled;
     FontSpec font;
     Qt::Alignment hAlign = Qt::AlignLeft, vAlign = Qt::AlignTop;
-    int rotation = 0;              // 0, 90, 270
+    int rotation = 0; // 0, 90, 270
     bool wordWrap = true;
-    QColor fill;                   // invalid = none
+    QColor fill; // invalid = none
     Qt::BrushStyle brush = Qt::SolidPattern;
     FrameSpec frame;
     bool autoWidth = false;
@@ -121,7 +138,7 @@ struct ObjectDef {
     // Bar code: Code 128 (subset C for digits); text holds the expression.
     ExprPtr barcodeExpr;
     bool showText = true;
-    double zoom = 1;               // module width in units of 1/96 inch
+    double zoom = 1; // module width in units of 1/96 inch
     // Dot-matrix text box: characters per line (0 = not a dot-matrix box) and its styles.
     int cellChars = 0;
     quint8 charStyles = 0;
@@ -142,7 +159,7 @@ struct BandDef {
     bool stretch = false;
     QString onBeforePrint, onAfterPrint;
     // MasterData
-    QString dataset;               // user name; empty = rowCount bands
+    QString dataset; // user name; empty = rowCount bands
     int rowCount = 1;
     int columns = 1;
     double columnWidth = 0, columnGap = 0;
@@ -162,9 +179,9 @@ struct PageDef {
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
     bool visible = true;
     bool printIfEmpty = true;
-    int columns = 1;               // page columns: the data flows down a column, then the next
+    int columns = 1; // page columns: the data flows down a column, then the next
     double columnWidth = 0, columnGap = 0;
-    std::vector<BandDef> bands;    // sorted by their vertical position
+    std::vector<BandDef> bands; // sorted by their vertical position
     QString onBeforePrint, onAfterPrint;
     // Paper width/height in mm after orientation.
     double paperWidthMm() const { return landscape ? qMax(widthMm, heightMm) : qMin(widthMm, heightMm); }
@@ -173,16 +190,16 @@ struct PageDef {
 
 struct ReportOptions {
     bool showPrintDialog = true;
-    QString printer;               // empty = the system's default printer
+    QString printer; // empty = the system's default printer
     QString title;
 };
 
 struct ReportTemplate {
-    QString name;                  // component name, e.g. frxReport1
-    QString source;                // file it came from (for messages)
-    QStringList datasets;          // user names
+    QString name;                                       // component name, e.g. frxReport1
+    QString source;                                     // file it came from (for messages)
+    QStringList datasets;                               // user names
     std::vector<std::pair<QString, QString>> variables; // name -> default expression
-    std::vector<PageDef> pages;    // report pages 1, 2, ...
+    std::vector<PageDef> pages;                         // report pages 1, 2, ...
     ReportOptions options;
     // A dot-matrix report: pages in character cells, printed as raw printer commands
     // after the printer initialisation string.

@@ -4,8 +4,7 @@
 
 namespace kavim::widgets {
 
-DateEdit::DateEdit(QWidget *parent)
-    : MaskedEdit(parent)
+DateEdit::DateEdit(QWidget *parent) : MaskedEdit(parent)
 {
     setRegExpMask(QStringLiteral("\\d\\d/\\d\\d/\\d\\d\\d\\d"));
     setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
@@ -38,9 +37,8 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
     }
     // The mask's separators come by themselves: a digit typed at the end of "dd" or
     // "dd/mm" goes after a slash.
-    if (t.size() == 1 && t.at(0).isDigit() && event->modifiers() == Qt::NoModifier && !hasSelectedText()
-        && cursorPosition() == text().size() && (text().size() == 2 || text().size() == 5)
-        && keyAllowed(*event))
+    if (t.size() == 1 && t.at(0).isDigit() && event->modifiers() == Qt::NoModifier && !hasSelectedText() &&
+        cursorPosition() == text().size() && (text().size() == 2 || text().size() == 5) && keyAllowed(*event))
         insert(QStringLiteral("/"));
     MaskedEdit::keyPressEvent(event);
 }

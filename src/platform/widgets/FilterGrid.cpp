@@ -29,10 +29,7 @@ int indexOfField(const QStringList &fields, const QString &name)
 
 // ---------------------------------------------------------------- SqlRowsModel
 
-SqlRowsModel::SqlRowsModel(QObject *parent)
-    : QAbstractTableModel(parent)
-{
-}
+SqlRowsModel::SqlRowsModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void SqlRowsModel::addColumn(const QString &caption, const QString &field, int width)
 {
@@ -257,8 +254,7 @@ bool ColumnFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
 
 // ---------------------------------------------------------------- GridView
 
-GridView::GridView(QWidget *parent)
-    : QTableView(parent)
+GridView::GridView(QWidget *parent) : QTableView(parent)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -286,12 +282,8 @@ void GridView::paintEvent(QPaintEvent *event)
 // ---------------------------------------------------------------- FilterGrid
 
 FilterGrid::FilterGrid(QWidget *parent)
-    : QWidget(parent)
-    , m_model(new SqlRowsModel(this))
-    , m_proxy(new ColumnFilterProxy(this))
-    , m_view(new GridView(this))
-    , m_header(new QHeaderView(Qt::Horizontal, this))
-    , m_filterRow(new QWidget(this))
+    : QWidget(parent), m_model(new SqlRowsModel(this)), m_proxy(new ColumnFilterProxy(this)),
+      m_view(new GridView(this)), m_header(new QHeaderView(Qt::Horizontal, this)), m_filterRow(new QWidget(this))
 {
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -330,8 +322,8 @@ FilterGrid::FilterGrid(QWidget *parent)
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (dataMode() != DataMode::AllRows)
             return;
-        const Qt::SortOrder order = (m_sortColumn == section && m_sortOrder == Qt::AscendingOrder)
-            ? Qt::DescendingOrder : Qt::AscendingOrder;
+        const Qt::SortOrder order =
+            (m_sortColumn == section && m_sortOrder == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
         m_sortColumn = section;
         m_sortOrder = order;
         m_header->setSortIndicatorShown(true);

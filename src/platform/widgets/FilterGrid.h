@@ -148,7 +148,7 @@ public:
 
     // Rows as shown (after filtering and sorting).
     int visibleRowCount() const;
-    int currentRow() const;            // -1 when none
+    int currentRow() const; // -1 when none
     void setCurrentRow(int row);
     void moveCurrentRow(int delta);
     int focusedColumn() const;
@@ -157,13 +157,13 @@ public:
     QVariant currentValue(const QString &field) const;
 
     // Grouping (AllRows only): rows shown as a tree under one node per value of the column.
-    void groupByColumn(int column);    // -1 ungroups
+    void groupByColumn(int column); // -1 ungroups
     int groupColumn() const { return m_groupColumn; }
     QTreeView *groupView() const { return m_groupView; }
 
 signals:
-    void rowActivated();               // double click on a row
-    void enterPressed();               // Enter in the rows or in a filter cell
+    void rowActivated(); // double click on a row
+    void enterPressed(); // Enter in the rows or in a filter cell
     void currentRowChanged();
 
 protected:

@@ -13,10 +13,7 @@ namespace kavim::widgets {
 
 QPointer<QWidget> MaskedEdit::s_redirect;
 
-MaskedEdit::MaskedEdit(QWidget *parent)
-    : QLineEdit(parent)
-{
-}
+MaskedEdit::MaskedEdit(QWidget *parent) : QLineEdit(parent) {}
 
 void MaskedEdit::setRegExpMask(const QString &pattern)
 {
@@ -155,8 +152,7 @@ QIcon ellipsisIcon()
 }
 } // namespace
 
-ButtonEdit::ButtonEdit(QWidget *parent)
-    : MaskedEdit(parent)
+ButtonEdit::ButtonEdit(QWidget *parent) : MaskedEdit(parent)
 {
     m_button = addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
     m_button->setObjectName(QStringLiteral("ellipsisButton"));

@@ -23,7 +23,10 @@ std::function<void(const QString &)> &mensagemFn()
     return fn;
 }
 
-void mensagem(const QString &texto) { mensagemFn()(texto); }
+void mensagem(const QString &texto)
+{
+    mensagemFn()(texto);
+}
 
 struct Operacao {
     int codigo;
@@ -33,18 +36,24 @@ struct Operacao {
 
 // Operation code, its table, and whether the short list has it.
 constexpr Operacao kOperacoes[] = {
-    {100, "OP_CADPNEU", false},    {130, "OP_EXAMINI", true},     {140, "OP_RECEXAMINI", true},
-    {150, "OP_RASPA", true},       {160, "OP_CANCINT", true},     {170, "OP_ESCARE", true},
-    {180, "OP_PREPMANC", true},    {190, "OP_APLIMANC", true},    {195, "OP_EMISETQ", false},
-    {200, "OP_PREPBANDA", true},   {220, "OP_EXAMINT1", true},    {230, "OP_APLICOLA", true},
-    {250, "OP_EXAMINT2", true},    {260, "OP_EXTRUS", true},      {265, "OP_APLIC_LIG", true},
-    {270, "OP_COBERTURA", true},   {280, "OP_EXAMINT3", true},    {285, "OP_MONTAVULCA", true},
-    {290, "OP_VULCA", true},       {310, "OP_INIAUTO", false},    {320, "OP_ENCAUTCLA", true},
-    {350, "OP_EXAMFIM", true},     {360, "OP_CADPNEU", false},
+    {100, "OP_CADPNEU", false},  {130, "OP_EXAMINI", true},  {140, "OP_RECEXAMINI", true},
+    {150, "OP_RASPA", true},     {160, "OP_CANCINT", true},  {170, "OP_ESCARE", true},
+    {180, "OP_PREPMANC", true},  {190, "OP_APLIMANC", true}, {195, "OP_EMISETQ", false},
+    {200, "OP_PREPBANDA", true}, {220, "OP_EXAMINT1", true}, {230, "OP_APLICOLA", true},
+    {250, "OP_EXAMINT2", true},  {260, "OP_EXTRUS", true},   {265, "OP_APLIC_LIG", true},
+    {270, "OP_COBERTURA", true}, {280, "OP_EXAMINT3", true}, {285, "OP_MONTAVULCA", true},
+    {290, "OP_VULCA", true},     {310, "OP_INIAUTO", false}, {320, "OP_ENCAUTCLA", true},
+    {350, "OP_EXAMFIM", true},   {360, "OP_CADPNEU", false},
 };
 
-QSqlDatabase producao(QSqlDatabase db) { return db.isValid() ? db : sdm1->conLocal; }
-QSqlDatabase erpDb(QSqlDatabase db) { return db.isValid() ? db : sdm1->conDBFlocal.database(); }
+QSqlDatabase producao(QSqlDatabase db)
+{
+    return db.isValid() ? db : sdm1->conLocal;
+}
+QSqlDatabase erpDb(QSqlDatabase db)
+{
+    return db.isValid() ? db : sdm1->conDBFlocal.database();
+}
 
 QDate dataDoFiltro(const QString &texto)
 {
@@ -157,7 +166,8 @@ std::unique_ptr<QSqlQuery> criaQuerySql(const QString &sql, const QVariantList &
         ok = q->exec();
     }
     if (!ok)
-        mensagem(QStringLiteral("Erro ao executar a função criaQuerySql. Detalhes:") + QChar(u'\r') + q->lastError().text());
+        mensagem(QStringLiteral("Erro ao executar a função criaQuerySql. Detalhes:") + QChar(u'\r') +
+                 q->lastError().text());
     return q;
 }
 
@@ -224,16 +234,19 @@ QString sqlFichasFaturadas(const TFiltroFaturados &f, bool somenteFaturados, QVa
         QStringLiteral("   )conserto,"),
         QStringLiteral("   iif((ser.VR_DESC+ser.VRTOTAL_NF)<1,0,"),
         QStringLiteral("  (ser.VR_DESC / (ser.VR_DESC+ser.VRTOTAL_NF) )*"),
-        QStringLiteral("  (p.vrreca_fic+  p.VRM1_FIC*p.QTDM1_FIC + p.VRM2_FIC*p.QTDM2_FIC + p.VRM3_FIC*p.QTDM3_FIC + p.VRM4_FIC*p.QTDM4_FIC"),
+        QStringLiteral("  (p.vrreca_fic+  p.VRM1_FIC*p.QTDM1_FIC + p.VRM2_FIC*p.QTDM2_FIC + p.VRM3_FIC*p.QTDM3_FIC + "
+                       "p.VRM4_FIC*p.QTDM4_FIC"),
         QStringLiteral("  + p.VRM5_FIC*p.QTDM5_FIC + p.VRM6_FIC*p.QTDM6_FIC  )) desconto"),
         QStringLiteral("  into #temporario"),
         QStringLiteral("  from sifichap p"),
         QStringLiteral("  inner join clientes c    on c.codigo_cli   = p.codcli_fic"),
         QStringLiteral("  left join siestpro pro  on pro.codigo_pro = c.promot_cli"),
-        QStringLiteral("  left join sinf s        on s.codigo_nf    = p.no_nf and s.serie_nf = p.ser_no_nf and p.no_nf is not null and s.nf_can<>'S'"),
+        QStringLiteral("  left join sinf s        on s.codigo_nf    = p.no_nf and s.serie_nf = p.ser_no_nf and p.no_nf "
+                       "is not null and s.nf_can<>'S'"),
     };
-    sql << (somenteFaturados ? QStringLiteral("  inner join sinfserv ser on ser.no_nf_reg = p.no_nf and ser.serie_nf = p.ser_no_nf")
-                             : QStringLiteral("  left join sinfserv ser on ser.no_nf_reg = p.no_nf and ser.serie_nf = p.ser_no_nf"));
+    sql << (somenteFaturados
+                ? QStringLiteral("  inner join sinfserv ser on ser.no_nf_reg = p.no_nf and ser.serie_nf = p.ser_no_nf")
+                : QStringLiteral("  left join sinfserv ser on ser.no_nf_reg = p.no_nf and ser.serie_nf = p.ser_no_nf"));
     QString where = QStringLiteral(" where 1=1");
     QVariantList v;
     auto par = [](const QString &a, const QString &b) { return !a.isEmpty() && !b.isEmpty(); };
@@ -282,14 +295,16 @@ std::unique_ptr<QSqlQuery> carregaFichasFaturadas(TFiltroFaturados &filtro, bool
     if (!fichas->exec(kavim::dbf::translateErpSql(QStringLiteral("select * from #temporario order by rowid"))))
         throw Erro(fichas->lastError().text());
     if (!fichas->next())
-        return fichas;  // no cards: the filter keeps its values
+        return fichas; // no cards: the filter keeps its values
     fichas->seek(QSql::BeforeFirstRow);
 
     QSqlQuery faixas(erp);
-    const QString sqlFaixas = QStringLiteral(
-        " select max(codigo_fic)maxP,min(codigo_fic)minP,max(codcli_fic)maxC,min(codcli_fic)minC,\n"
-        "        max(medi_fic)maxM,min(medi_fic)minM,max(desen_fic)maxDesen,min(desen_fic)minDesen,max(data_nf)maxDt,min(data_nf)minDt\n"
-        " from #temporario;");
+    const QString sqlFaixas =
+        QStringLiteral(" select max(codigo_fic)maxP,min(codigo_fic)minP,max(codcli_fic)maxC,min(codcli_fic)minC,\n"
+                       "        "
+                       "max(medi_fic)maxM,min(medi_fic)minM,max(desen_fic)maxDesen,min(desen_fic)minDesen,max(data_nf)"
+                       "maxDt,min(data_nf)minDt\n"
+                       " from #temporario;");
     if (!faixas.exec(kavim::dbf::translateErpSql(sqlFaixas)))
         throw Erro(faixas.lastError().text());
     if (faixas.next()) {
@@ -314,12 +329,14 @@ std::unique_ptr<QSqlQuery> carregaFichasFaturadas(TFiltroFaturados &filtro, bool
 }
 
 void cruzaComFaturados(kavim::report::ClientDataset &dados, QSqlQuery &erp, bool deletaSemMatch, int largura,
-                       QChar tipoChave, const QStringList &origem, const QStringList &destino,
-                       const QString &chaveErp, const QString &chaveDados)
+                       QChar tipoChave, const QStringList &origem, const QStringList &destino, const QString &chaveErp,
+                       const QString &chaveDados)
 {
     const bool copia = !origem.isEmpty() && !destino.isEmpty();
     if (copia && origem.size() < destino.size())
-        throw Erro(QStringLiteral("cruzaComFaturados: %1 campos de origem para %2 de destino").arg(origem.size()).arg(destino.size()));
+        throw Erro(QStringLiteral("cruzaComFaturados: %1 campos de origem para %2 de destino")
+                       .arg(origem.size())
+                       .arg(destino.size()));
     if (dados.columnIndex(chaveDados) < 0)
         throw Erro(QStringLiteral("Campo %1 não encontrado no conjunto de dados").arg(chaveDados));
     if (copia)
@@ -343,11 +360,11 @@ void cruzaComFaturados(kavim::report::ClientDataset &dados, QSqlQuery &erp, bool
     QHash<QString, QStringList> indice;
     if (erp.isActive()) {
         if (!erp.isForwardOnly())
-            erp.seek(QSql::BeforeFirstRow);  // a forward-only query is read from where it stands
+            erp.seek(QSql::BeforeFirstRow); // a forward-only query is read from where it stands
         while (erp.next()) {
             const QString k = textoDoValor(erp.value(chave));
             if (indice.contains(k))
-                continue;  // the search from the first row finds the first one
+                continue; // the search from the first row finds the first one
             QStringList valores;
             for (int c : colunas)
                 valores << textoDoValor(erp.value(c));

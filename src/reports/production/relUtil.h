@@ -28,6 +28,7 @@ class Erro : public std::runtime_error {
 public:
     explicit Erro(const QString &texto) : std::runtime_error(texto.toStdString()), m_texto(texto) {}
     const QString &texto() const { return m_texto; }
+
 private:
     QString m_texto;
 };
@@ -89,7 +90,8 @@ QString sqlFichasFaturadas(const TFiltroFaturados &filtro, bool somenteFaturados
 // overwritten with the ranges found (dates back as dd/mm/yyyy). No error guard: an engine
 // error (#temporario still there) goes up as Erro. Close and reopen the ERP connection
 // before the next call.
-std::unique_ptr<QSqlQuery> carregaFichasFaturadas(TFiltroFaturados &filtro, bool somenteFaturados, QSqlDatabase erp = {});
+std::unique_ptr<QSqlQuery> carregaFichasFaturadas(TFiltroFaturados &filtro, bool somenteFaturados,
+                                                  QSqlDatabase erp = {});
 
 // Crosses the ERP result into the dataset: for each row the key is built from the dataset's
 // key field by tipoChave ('Z': integer with `largura` digits, leading zeros; 'P': text

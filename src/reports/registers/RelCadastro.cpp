@@ -142,8 +142,7 @@ void carregaDataset(QSqlQuery &query, report::ClientDataset &dataset)
 
 // ---------------------------------------------------------------- the window
 
-TFrmRelCadastro::TFrmRelCadastro(const DefinicaoCadastro &def, QWidget *parent)
-    : QDialog(parent), m_def(def)
+TFrmRelCadastro::TFrmRelCadastro(const DefinicaoCadastro &def, QWidget *parent) : QDialog(parent), m_def(def)
 {
     initRegisterTemplates();
     setObjectName(QString::fromLatin1(def.classe));
@@ -161,7 +160,10 @@ TFrmRelCadastro::TFrmRelCadastro(const DefinicaoCadastro &def, QWidget *parent)
 
 TFrmRelCadastro::~TFrmRelCadastro() = default;
 
-ButtonEdit *TFrmRelCadastro::edit(const QString &nome) const { return m_edits.value(nome); }
+ButtonEdit *TFrmRelCadastro::edit(const QString &nome) const
+{
+    return m_edits.value(nome);
+}
 
 void TFrmRelCadastro::montaTela()
 {
@@ -327,10 +329,18 @@ void TFrmRelCadastro::mostraSemRegistros()
 {
     const QString texto = QString::fromUtf8(m_def.mensagem);
     switch (m_def.aviso) {
-    case TipoAviso::Aviso: exibeMensagem(texto, tmAviso, QMessageBox::Ok); break;
-    case TipoAviso::Informacao: exibeMensagem(texto, tmInformacao, QMessageBox::Ok); break;
-    case TipoAviso::Confirmacao: exibeMensagem(texto, tmConfirmacao, QMessageBox::Ok); break;
-    case TipoAviso::JanelaKavim: TfrmMensagemQEL::Mensagem(texto, 1); break;
+    case TipoAviso::Aviso:
+        exibeMensagem(texto, tmAviso, QMessageBox::Ok);
+        break;
+    case TipoAviso::Informacao:
+        exibeMensagem(texto, tmInformacao, QMessageBox::Ok);
+        break;
+    case TipoAviso::Confirmacao:
+        exibeMensagem(texto, tmConfirmacao, QMessageBox::Ok);
+        break;
+    case TipoAviso::JanelaKavim:
+        TfrmMensagemQEL::Mensagem(texto, 1);
+        break;
     }
 }
 
@@ -367,7 +377,8 @@ void TFrmRelCadastro::executa()
         if (m_def.empresa)
             r.setVariableText(QStringLiteral("empresa"), sdm1 ? sdm1->VGB_NomeEmpresa : QString());
         if (m_def.periodo && edtDataIni && edtDataFim)
-            r.setVariableText(QStringLiteral("periodo"), edtDataIni->text() + QStringLiteral(" a ") + edtDataFim->text());
+            r.setVariableText(QStringLiteral("periodo"),
+                              edtDataIni->text() + QStringLiteral(" a ") + edtDataFim->text());
     };
     preparaScripts(*m_relatorio);
     reportrun::run(run, this);
@@ -379,7 +390,7 @@ void TFrmRelCadastro::executa()
 
 using kavim::registers::definicaoCadastro;
 
-#define KAVIM_REGISTER_CTOR(Class) \
+#define KAVIM_REGISTER_CTOR(Class)                                                                                     \
     Class::Class(QWidget *parent) : TFrmRelCadastro(*definicaoCadastro(#Class), parent) {}
 
 KAVIM_REGISTER_CTOR(TFrmRelCadAutoClave)
@@ -401,7 +412,8 @@ void TfrmRelCadFluxo::preparaScripts(kavim::report::Report &relatorio)
     using kavim::report::ScriptContext;
     auto &s = relatorio.scripts();
     s.setMainBlock([](ScriptContext &c) { c.setVariable(QStringLiteral("c"), 0); });
-    s.bind(QStringLiteral("GroupHeader1OnBeforePrint"), [](ScriptContext &c) { c.setVariable(QStringLiteral("c"), 0); });
+    s.bind(QStringLiteral("GroupHeader1OnBeforePrint"),
+           [](ScriptContext &c) { c.setVariable(QStringLiteral("c"), 0); });
     s.bind(QStringLiteral("GroupHeader2OnBeforePrint"), [](ScriptContext &c) {
         QColor cor = Qt::black;
         if (c.field(QStringLiteral("Consulta"), QStringLiteral("CODOPERVERIF")).toInt() == 230)

@@ -42,48 +42,48 @@ enum class TipoValor {
 
 // How the run's no-records message is shown.
 enum class TipoAviso {
-    Aviso,        // message box, warning
-    Informacao,   // message box, information
-    Confirmacao,  // message box of the confirmation kind, OK button only
-    JanelaKavim,  // the message window ("Kavim", Ok)
+    Aviso,       // message box, warning
+    Informacao,  // message box, information
+    Confirmacao, // message box of the confirmation kind, OK button only
+    JanelaKavim, // the message window ("Kavim", Ok)
 };
 
 struct FiltroFaixa {
-    const char *ini;            // objectName of the initial edit
-    const char *fim;            // objectName of the final edit
-    const char *rotuloIni;      // caption of the label before the initial edit (UTF-8)
+    const char *ini;       // objectName of the initial edit
+    const char *fim;       // objectName of the final edit
+    const char *rotuloIni; // caption of the label before the initial edit (UTF-8)
     const char *rotuloFim;
     std::optional<FiltroCodigo> codigo; // code filter configured on the pair (none: window's own)
-    const char *lookup;         // table key of the window's own lookup (no code filter), or nullptr
+    const char *lookup;                 // table key of the window's own lookup (no code filter), or nullptr
     TipoValor tipo;
     // The condition line with two "?" placeholders (the cast is part of the text).
     const char *condicao;
     // The condition when no earlier filter added its line (the where/and switch), or nullptr
     // when the line never changes.
     const char *condicaoSemAnterior;
-    const char *grupo;          // caption of the group box the pair sits in, or nullptr
-    bool somenteDigitos;        // own regular-expression mask "\d*" on both edits
+    const char *grupo;   // caption of the group box the pair sits in, or nullptr
+    bool somenteDigitos; // own regular-expression mask "\d*" on both edits
 };
 
 struct DefinicaoCadastro {
-    int numero;                 // report number
-    const char *classe;         // window class
-    const char *titulo;         // window caption (UTF-8)
-    const char *modelo;         // template resource
-    const char *nomeModelo;     // template component name
-    const char *conjunto;       // template dataset user name
-    const char *botao;          // objectName of the run button
-    const char *consultaDados;  // objectName of the data query
-    const char *consultaDataset;// objectName of the client dataset
+    int numero;                   // report number
+    const char *classe;           // window class
+    const char *titulo;           // window caption (UTF-8)
+    const char *modelo;           // template resource
+    const char *nomeModelo;       // template component name
+    const char *conjunto;         // template dataset user name
+    const char *botao;            // objectName of the run button
+    const char *consultaDados;    // objectName of the data query
+    const char *consultaDataset;  // objectName of the client dataset
     const char *consultaPesquisa; // query the code filters and lookups use ("sqlPesquisa"), or nullptr (= data query)
-    const char *foco;           // edit focused when the window is shown, or nullptr
+    const char *foco;             // edit focused when the window is shown, or nullptr
     std::vector<FiltroFaixa> filtros;
-    const char *sqlBase;        // lines separated by '\n'
-    const char *fechamento;     // closing line, or nullptr
-    const char *mensagem;       // no-records message (UTF-8)
+    const char *sqlBase;    // lines separated by '\n'
+    const char *fechamento; // closing line, or nullptr
+    const char *mensagem;   // no-records message (UTF-8)
     TipoAviso aviso;
-    bool empresa;               // sets the report variable empresa
-    bool periodo;               // sets the report variable periodo from the date edits
+    bool empresa; // sets the report variable empresa
+    bool periodo; // sets the report variable periodo from the date edits
 };
 
 // The definitions of the ten windows, in report-number order.
@@ -94,8 +94,8 @@ const DefinicaoCadastro *definicaoCadastro(const char *classe);
 struct SqlMontado {
     QString texto;
     QVariantList valores;
-    QString erro;       // not empty: a value that cannot be used (nothing is run)
-    QString campoErro;  // objectName of the edit at fault
+    QString erro;      // not empty: a value that cannot be used (nothing is run)
+    QString campoErro; // objectName of the edit at fault
     bool ok() const { return erro.isEmpty(); }
 };
 

@@ -17,25 +17,60 @@ std::vector<DefinicaoCadastro> montaDefinicoes()
 {
     std::vector<DefinicaoCadastro> d;
 
-    d.push_back({17, "TFrmRelCadAutoClave", "Relatório de Máquinas de AutoClave", ":/templates/RelCadAutoClave.json",
-                 "frxReport1", "Dados", "btn1", "sql_dados", "cds_dados", "sqlPesquisa", "edtini",
+    d.push_back({17,
+                 "TFrmRelCadAutoClave",
+                 "Relatório de Máquinas de AutoClave",
+                 ":/templates/RelCadAutoClave.json",
+                 "frxReport1",
+                 "Dados",
+                 "btn1",
+                 "sql_dados",
+                 "cds_dados",
+                 "sqlPesquisa",
+                 "edtini",
                  {{"edtini", "edtfim", "Auto Clave Inicial:", "Auto Clave Final:", F::OP_AUTOCLAVE, nullptr, N,
                    " where au.cod_autoclave between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, false}},
                  " select au.cod_autoclave,au.desc_autoclave,au.numpasini,au.numpasatual,au.qtd_pneu\n"
                  " from op_autoclave au",
-                 " order by au.cod_autoclave", "Nenhum Registro Encontrado.", TipoAviso::Aviso, true, false});
+                 " order by au.cod_autoclave",
+                 "Nenhum Registro Encontrado.",
+                 TipoAviso::Aviso,
+                 true,
+                 false});
 
-    d.push_back({18, "TFrmRelCadBorra", "Relatório de Borracha", ":/templates/RelCadBorra.json", "frxReport1",
-                 "frxDBDataset1", "btn1", "sql_dados", "cds_dados", nullptr, nullptr,
+    d.push_back({18,
+                 "TFrmRelCadBorra",
+                 "Relatório de Borracha",
+                 ":/templates/RelCadBorra.json",
+                 "frxReport1",
+                 "frxDBDataset1",
+                 "btn1",
+                 "sql_dados",
+                 "cds_dados",
+                 nullptr,
+                 nullptr,
                  {{"edtini", "edtfim", "Borracha Inicial:", "Borracha Final:", F::OP_TPBORRA, nullptr, N,
                    " and tb.cod_borra between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, false}},
                  " select tb.cod_borra,tb.desc_borra\n"
                  " from op_tpborra tb\n"
                  " where 1 = 1",
-                 nullptr, "Nenhum Registro encontrado", TipoAviso::Aviso, true, false});
+                 nullptr,
+                 "Nenhum Registro encontrado",
+                 TipoAviso::Aviso,
+                 true,
+                 false});
 
-    d.push_back({19, "TFrmRelCadDesenho", "Relatório de Desenho", ":/templates/RelCadDesenho.json", "frxRelatorio",
-                 "frxDB_DADOS", "btnVisualiza", "sql_dados", "cds_dados", nullptr, "edtcodseinf",
+    d.push_back({19,
+                 "TFrmRelCadDesenho",
+                 "Relatório de Desenho",
+                 ":/templates/RelCadDesenho.json",
+                 "frxRelatorio",
+                 "frxDB_DADOS",
+                 "btnVisualiza",
+                 "sql_dados",
+                 "cds_dados",
+                 nullptr,
+                 "edtcodseinf",
                  {{"edtcodseinf", "edtcodsefim", "Desenho Inicial:", "Desenho Final:", F::OP_DESENHO, nullptr, N,
                    " where  cod_desenho between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, true},
                   {"edtborini", "edtbofim", "Borracha Inicial:", "Borracha Final:", F::OP_TPBORRA, nullptr, N,
@@ -44,10 +79,23 @@ std::vector<DefinicaoCadastro> montaDefinicoes()
                  "select *\n"
                  " from op_desenho de\n"
                  " inner join op_tpborra bo on bo.cod_borra = de.cod_tpborra",
-                 " order by cod_borra ", "Nenhum Registro Encontrado", TipoAviso::Informacao, true, false});
+                 " order by cod_borra ",
+                 "Nenhum Registro Encontrado",
+                 TipoAviso::Informacao,
+                 true,
+                 false});
 
-    d.push_back({20, "TFrmRelCadEntPneu", "Relatorio de Entrada de Pneu", ":/templates/RelCadEntPneu.json",
-                 "frx_Relatorio", "dados", "btn1", "sql_dados", "cds_dados", nullptr, "edtDataIni",
+    d.push_back({20,
+                 "TFrmRelCadEntPneu",
+                 "Relatorio de Entrada de Pneu",
+                 ":/templates/RelCadEntPneu.json",
+                 "frx_Relatorio",
+                 "dados",
+                 "btn1",
+                 "sql_dados",
+                 "cds_dados",
+                 nullptr,
+                 "edtDataIni",
                  {{"edtDataIni", "edtDataFim", "Data Inicial:", "Data Final:", std::nullopt, nullptr, TipoValor::Data,
                    " where ep.data between (?)\n"
                    " and (?)",
@@ -74,11 +122,23 @@ std::vector<DefinicaoCadastro> montaDefinicoes()
                  " inner join siestpro rep on ep.cod_repre = rep.codigo_pro\n"
                  " inner join op_processo cop on  CP.cod_processo = cop.cod_processo\n"
                  " inner join vendedor  vn on vn.codigo_ven = ep.cod_vendedor",
-                 " order by cli.codigo_cli,CP.numcoleta", "Nenhum Arquivo encontrado", TipoAviso::Informacao, true,
+                 " order by cli.codigo_cli,CP.numcoleta",
+                 "Nenhum Arquivo encontrado",
+                 TipoAviso::Informacao,
+                 true,
                  true});
 
-    d.push_back({22, "Tfrmrelcadmodelo", "Relatório de Modelo", ":/templates/RelCadModelo.json", "frxRelatorio", "Dados",
-                 "btn1", "sql_dados", "cds_dados", nullptr, nullptr,
+    d.push_back({22,
+                 "Tfrmrelcadmodelo",
+                 "Relatório de Modelo",
+                 ":/templates/RelCadModelo.json",
+                 "frxRelatorio",
+                 "Dados",
+                 "btn1",
+                 "sql_dados",
+                 "cds_dados",
+                 nullptr,
+                 nullptr,
                  {{"edtmodIni", "edtModFim", "Modelo Inicial:", "Modelo Final:", F::OP_MODELO, nullptr, N,
                    " where mo.cod_modelo between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, false},
                   {"edtfabini", "edtfabfim", "Fabricante Inicial:", "Fabricante Final:", F::OP_FABRICANTE, nullptr, N,
@@ -87,20 +147,46 @@ std::vector<DefinicaoCadastro> montaDefinicoes()
                  " select mo.cod_modelo,mo.cod_fabricante,mo.desc_modelo,fb.nome_fabric\n"
                  " from op_modelo mo\n"
                  " inner join op_fabricante fb on fb.cod_fabric = mo.cod_fabricante",
-                 nullptr, "Nenhum Registro Localizado", TipoAviso::Informacao, true, false});
+                 nullptr,
+                 "Nenhum Registro Localizado",
+                 TipoAviso::Informacao,
+                 true,
+                 false});
 
-    d.push_back({23, "TFrmRelCadMRaspa", "Relatório de Máquina de Raspa", ":/templates/RelCadMRaspa.json", "frxReport1",
-                 "frxDBDataset1", "btn1", "sql_dados", "cds_dados", "sqlPesquisa", nullptr,
+    d.push_back({23,
+                 "TFrmRelCadMRaspa",
+                 "Relatório de Máquina de Raspa",
+                 ":/templates/RelCadMRaspa.json",
+                 "frxReport1",
+                 "frxDBDataset1",
+                 "btn1",
+                 "sql_dados",
+                 "cds_dados",
+                 "sqlPesquisa",
+                 nullptr,
                  {{"edtini", "edtfim", "Raspadeira Inicial:", "Raspadeira Final:", F::OP_MAQRASPA, nullptr, N,
                    " where mr.cod_maq between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, false}},
                  "  select mr.cod_maq,mr.desc_maq\n"
                  " from op_maqraspa mr",
-                 nullptr, "Nenhum Registro encontrado", TipoAviso::Aviso, true, false});
+                 nullptr,
+                 "Nenhum Registro encontrado",
+                 TipoAviso::Aviso,
+                 true,
+                 false});
 
-    d.push_back({24, "TFrmRelCadPremoldado", "Pré Moldado", ":/templates/RelCadPremoldado.json", "frxReport1", "Dados",
-                 "btn1", "sqlDados", "cdsDados", "sqlPesquisa", "edtcodpreini",
-                 {{"edtcodpreini", "edtcodprefim", "Pré-Moldado Inicial:", "Pré-Moldado Final:", F::OP_PREMOLD, nullptr, N,
-                   "and pre.cod_premold between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, false},
+    d.push_back({24,
+                 "TFrmRelCadPremoldado",
+                 "Pré Moldado",
+                 ":/templates/RelCadPremoldado.json",
+                 "frxReport1",
+                 "Dados",
+                 "btn1",
+                 "sqlDados",
+                 "cdsDados",
+                 "sqlPesquisa",
+                 "edtcodpreini",
+                 {{"edtcodpreini", "edtcodprefim", "Pré-Moldado Inicial:", "Pré-Moldado Final:", F::OP_PREMOLD, nullptr,
+                   N, "and pre.cod_premold between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, false},
                   {"edtdesini", "edtdesfim", "Desenho Inicial:", "Desenho Final:", F::OP_DESENHO, nullptr, N,
                    "and de.cod_desenho between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, false},
                   // The product filter follows the system's product code type (ITEM stands for both rows).
@@ -123,17 +209,43 @@ std::vector<DefinicaoCadastro> montaDefinicoes()
                  " inner join op_prexmed prex on pre.cod_premold = prex.cod_pre\n"
                  " inner join  op_medida med on med.cod_medida = prex.cod_med\n"
                  " where 1 = 1",
-                 "  order by pre.cod_premold, pre.cod_medida", "Nenhum arquivo encontrado", TipoAviso::Informacao, true,
+                 "  order by pre.cod_premold, pre.cod_medida",
+                 "Nenhum arquivo encontrado",
+                 TipoAviso::Informacao,
+                 true,
                  false});
 
-    d.push_back({26, "TFRMRelCadTpneu", "Relatório de Tipo de Pneu", ":/templates/RelCadTpneu.json", "frxReport1",
-                 "frxDBDatasetdados", "btn1", "sql_dados", "cds_dados", nullptr, "edtini",
+    d.push_back({26,
+                 "TFRMRelCadTpneu",
+                 "Relatório de Tipo de Pneu",
+                 ":/templates/RelCadTpneu.json",
+                 "frxReport1",
+                 "frxDBDatasetdados",
+                 "btn1",
+                 "sql_dados",
+                 "cds_dados",
+                 nullptr,
+                 "edtini",
                  {{"edtini", "edtFim", "Tipo Inicial:", "Tipo Final:", F::OP_TPPNEU, nullptr, N,
                    " where cod_tp between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, false}},
-                 " select * from op_tppneu", nullptr, "Nenhum Registro localizado", TipoAviso::Informacao, true, false});
+                 " select * from op_tppneu",
+                 nullptr,
+                 "Nenhum Registro localizado",
+                 TipoAviso::Informacao,
+                 true,
+                 false});
 
-    d.push_back({30, "TFrmRelCadMedida", "Relatório de Medida", ":/templates/RelCadMedida.json", "frxRelatorio", "dados",
-                 "btn1", "sql_dados", "cds_dados", nullptr, nullptr,
+    d.push_back({30,
+                 "TFrmRelCadMedida",
+                 "Relatório de Medida",
+                 ":/templates/RelCadMedida.json",
+                 "frxRelatorio",
+                 "dados",
+                 "btn1",
+                 "sql_dados",
+                 "cds_dados",
+                 nullptr,
+                 nullptr,
                  {{"edtCMIni", "edtCMfim", "Medida Inicial:", "Medida Final:", F::OP_MEDIDA, nullptr, N,
                    " and me.cod_medida between cast(? as bigint) and cast(? as bigint)", nullptr, nullptr, false},
                   {"edtTPini", "edtTPfim", "Tipo Pneu Inicial:", "Tipo Pneu Final:", F::OP_TPPNEU, nullptr, N,
@@ -143,24 +255,41 @@ std::vector<DefinicaoCadastro> montaDefinicoes()
                  " from op_medida me\n"
                  " inner join op_tppneu tp on tp.cod_tp = me.cod_tppneu\n"
                  " where 1 = 1",
-                 nullptr, "Nenhum Arquivo encontrado", TipoAviso::Confirmacao, true, false});
+                 nullptr,
+                 "Nenhum Arquivo encontrado",
+                 TipoAviso::Confirmacao,
+                 true,
+                 false});
 
-    d.push_back({48, "TfrmRelCadFluxo", "Relatório de fluxos cadastrados", ":/templates/RelCadFluxo.json", "frxReport1",
-                 "Consulta", "btnVisualizar", "sqlConsulta", "cdsConsulta", "sqlPesquisa", nullptr,
-                 {{"edtFluxIni", "edtFluxFim", "Inicial:", "Final:", F::OP_FLUXO, nullptr, N,
-                   " and f.cod_fluxo between cast(? as bigint) and cast(? as bigint)", nullptr, "Filtro de fluxo:", false},
-                  {"edtOpRIni", "edtOpRFim", "Inicial:", "Final:", F::OP_CADOPERACAO, nullptr, N,
-                   " and opVop.codoperr between cast(? as bigint) and cast(? as bigint)", nullptr,
-                   "Filtro de Operação a realizar:", false}},
-                 " select f.*,opVop.codoperr,o.descricao,opVop.codoperverif,oV.descricao,emp.empresa\n"
-                 " from op_fluxo f\n"
-                 " inner join op_operveroper opVop on opVop.codfluxo = f.cod_fluxo\n"
-                 " inner join op_cadoperacao o on opVop.codoperr = o.cod_operacao\n"
-                 " inner join op_cadoperacao oV on opVop.codoperverif = oV.cod_operacao\n"
-                 " inner join dadossis emp on 1=1\n"
-                 " where 1=1",
-                 " order by f.cod_fluxo,opVop.codoperr,opVop.codoperverif ", "Nenhum registro encontrado!",
-                 TipoAviso::JanelaKavim, false, false});
+    d.push_back(
+        {48,
+         "TfrmRelCadFluxo",
+         "Relatório de fluxos cadastrados",
+         ":/templates/RelCadFluxo.json",
+         "frxReport1",
+         "Consulta",
+         "btnVisualizar",
+         "sqlConsulta",
+         "cdsConsulta",
+         "sqlPesquisa",
+         nullptr,
+         {{"edtFluxIni", "edtFluxFim", "Inicial:", "Final:", F::OP_FLUXO, nullptr, N,
+           " and f.cod_fluxo between cast(? as bigint) and cast(? as bigint)", nullptr, "Filtro de fluxo:", false},
+          {"edtOpRIni", "edtOpRFim", "Inicial:", "Final:", F::OP_CADOPERACAO, nullptr, N,
+           " and opVop.codoperr between cast(? as bigint) and cast(? as bigint)", nullptr,
+           "Filtro de Operação a realizar:", false}},
+         " select f.*,opVop.codoperr,o.descricao,opVop.codoperverif,oV.descricao,emp.empresa\n"
+         " from op_fluxo f\n"
+         " inner join op_operveroper opVop on opVop.codfluxo = f.cod_fluxo\n"
+         " inner join op_cadoperacao o on opVop.codoperr = o.cod_operacao\n"
+         " inner join op_cadoperacao oV on opVop.codoperverif = oV.cod_operacao\n"
+         " inner join dadossis emp on 1=1\n"
+         " where 1=1",
+         " order by f.cod_fluxo,opVop.codoperr,opVop.codoperverif ",
+         "Nenhum registro encontrado!",
+         TipoAviso::JanelaKavim,
+         false,
+         false});
     return d;
 }
 

@@ -19,20 +19,37 @@ QString borderXml(const PStyle &s)
         return QString();
     QString line = QStringLiteral("Continuous");
     switch (LineStyle(s.frameStyle)) {
-    case LineStyle::Double: line = QStringLiteral("Double"); break;
-    case LineStyle::Dot: line = QStringLiteral("Dot"); break;
-    case LineStyle::Dash: line = QStringLiteral("Dash"); break;
-    case LineStyle::DashDot: line = QStringLiteral("DashDot"); break;
-    case LineStyle::DashDotDot: line = QStringLiteral("DashDotDot"); break;
-    default: break;
+    case LineStyle::Double:
+        line = QStringLiteral("Double");
+        break;
+    case LineStyle::Dot:
+        line = QStringLiteral("Dot");
+        break;
+    case LineStyle::Dash:
+        line = QStringLiteral("Dash");
+        break;
+    case LineStyle::DashDot:
+        line = QStringLiteral("DashDot");
+        break;
+    case LineStyle::DashDotDot:
+        line = QStringLiteral("DashDotDot");
+        break;
+    default:
+        break;
     }
     const QString attrs = QStringLiteral(" ss:LineStyle=\"%1\" ss:Weight=\"%2\" ss:Color=\"%3\"/>")
-                              .arg(line).arg(s.frameWidth >= 1.5f ? 2 : 1).arg(hexColor(s.frameColor));
+                              .arg(line)
+                              .arg(s.frameWidth >= 1.5f ? 2 : 1)
+                              .arg(hexColor(s.frameColor));
     QString out = QStringLiteral("<Borders>");
-    if (s.frameSides & Side::Left) out += QStringLiteral("<Border ss:Position=\"Left\"") + attrs;
-    if (s.frameSides & Side::Top) out += QStringLiteral("<Border ss:Position=\"Top\"") + attrs;
-    if (s.frameSides & Side::Right) out += QStringLiteral("<Border ss:Position=\"Right\"") + attrs;
-    if (s.frameSides & Side::Bottom) out += QStringLiteral("<Border ss:Position=\"Bottom\"") + attrs;
+    if (s.frameSides & Side::Left)
+        out += QStringLiteral("<Border ss:Position=\"Left\"") + attrs;
+    if (s.frameSides & Side::Top)
+        out += QStringLiteral("<Border ss:Position=\"Top\"") + attrs;
+    if (s.frameSides & Side::Right)
+        out += QStringLiteral("<Border ss:Position=\"Right\"") + attrs;
+    if (s.frameSides & Side::Bottom)
+        out += QStringLiteral("<Border ss:Position=\"Bottom\"") + attrs;
     return out + QStringLiteral("</Borders>");
 }
 
@@ -51,7 +68,9 @@ bool exportExcelXml(const PreparedReport &report, const QString &path, QString *
         if (!isNew)
             return id;
         const QRgb fill = cellFill(grid, cell);
-        const QString interior = qAlpha(fill) ? QStringLiteral("<Interior ss:Color=\"%1\" ss:Pattern=\"Solid\"/>").arg(hexColor(fill)) : QString();
+        const QString interior =
+            qAlpha(fill) ? QStringLiteral("<Interior ss:Color=\"%1\" ss:Pattern=\"Solid\"/>").arg(hexColor(fill))
+                         : QString();
         if (cell.kind == GridCell::Empty) { // a background only
             styles += QStringLiteral("<Style ss:ID=\"s%1\">%2</Style>\n").arg(id).arg(interior);
             return id;
@@ -60,11 +79,14 @@ bool exportExcelXml(const PreparedReport &report, const QString &path, QString *
         static const char *h[] = {"Left", "Right", "Center", "Justify"};
         static const char *v[] = {"Top", "Center", "Bottom"};
         styles += QStringLiteral("<Style ss:ID=\"s%1\"><Alignment ss:Horizontal=\"%2\" ss:Vertical=\"%3\"%4/>")
-                      .arg(id).arg(QLatin1String(h[s.hAlign & 3])).arg(QLatin1String(v[std::min<int>(s.vAlign, 2)]))
+                      .arg(id)
+                      .arg(QLatin1String(h[s.hAlign & 3]))
+                      .arg(QLatin1String(v[std::min<int>(s.vAlign, 2)]))
                       .arg(cell.text.contains(u'\n') ? QStringLiteral(" ss:WrapText=\"1\"") : QString());
         styles += borderXml(s);
         styles += QStringLiteral("<Font ss:FontName=\"%1\" ss:Size=\"%2\"%3%4%5 ss:Color=\"%6\"/>")
-                      .arg(xml(documentFontFamily(s.family))).arg(double(s.size))
+                      .arg(xml(documentFontFamily(s.family)))
+                      .arg(double(s.size))
                       .arg(s.fontFlags & 1 ? QStringLiteral(" ss:Bold=\"1\"") : QString())
                       .arg(s.fontFlags & 2 ? QStringLiteral(" ss:Italic=\"1\"") : QString())
                       .arg(s.fontFlags & 4 ? QStringLiteral(" ss:Underline=\"Single\"") : QString())
@@ -128,12 +150,16 @@ bool exportExcelXml(const PreparedReport &report, const QString &path, QString *
 
     QString out = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
-        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
         "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\" "
         "xmlns:html=\"http://www.w3.org/TR/REC-html40\">\n");
-    out += QStringLiteral("<DocumentProperties xmlns=\"urn:schemas-microsoft-com:office:office\"><Title>%1</Title><Author>KavimRel</Author></DocumentProperties>\n")
+    out += QStringLiteral("<DocumentProperties "
+                          "xmlns=\"urn:schemas-microsoft-com:office:office\"><Title>%1</Title><Author>KavimRel</"
+                          "Author></DocumentProperties>\n")
                .arg(xml(report.title));
-    out += QStringLiteral("<Styles>\n<Style ss:ID=\"Default\" ss:Name=\"Normal\"><Font ss:FontName=\"Arial\" ss:Size=\"10\"/></Style>\n");
+    out += QStringLiteral(
+        "<Styles>\n<Style ss:ID=\"Default\" ss:Name=\"Normal\"><Font ss:FontName=\"Arial\" ss:Size=\"10\"/></Style>\n");
     out += styles;
     out += QStringLiteral("</Styles>\n<Worksheet ss:Name=\"Relatório\">\n<Table>\n");
     out += table;
@@ -142,12 +168,16 @@ bool exportExcelXml(const PreparedReport &report, const QString &path, QString *
         out += QStringLiteral("<Layout x:Orientation=\"Landscape\"/>");
     out += QStringLiteral("</PageSetup><Print><PaperSizeIndex>9</PaperSizeIndex></Print></WorksheetOptions>\n");
     if (!breaks.isEmpty())
-        out += QStringLiteral("<PageBreaks xmlns=\"urn:schemas-microsoft-com:office:excel\"><RowBreaks>%1</RowBreaks></PageBreaks>\n")
-                   .arg(breaks.join(QString()));
+        out +=
+            QStringLiteral(
+                "<PageBreaks xmlns=\"urn:schemas-microsoft-com:office:excel\"><RowBreaks>%1</RowBreaks></PageBreaks>\n")
+                .arg(breaks.join(QString()));
     out += QStringLiteral("</Worksheet>\n");
     if (grid.headerRows > 0)
         out.insert(out.indexOf(QStringLiteral("<Worksheet ")),
-                   QStringLiteral("<Names><NamedRange ss:Name=\"Print_Titles\" ss:RefersTo=\"='Relatório'!R1:R%1\"/></Names>\n").arg(grid.headerRows));
+                   QStringLiteral(
+                       "<Names><NamedRange ss:Name=\"Print_Titles\" ss:RefersTo=\"='Relatório'!R1:R%1\"/></Names>\n")
+                       .arg(grid.headerRows));
     out += QStringLiteral("</Workbook>\n");
     return writeWhole(path, out.toUtf8(), error);
 }

@@ -45,10 +45,18 @@ inline void appendXml(QString &out, QStringView text)
 {
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
         default:
             if (c.unicode() < 0x20 && c != u'\n' && c != u'\t')
                 break; // not allowed in XML 1.0
@@ -74,26 +82,36 @@ inline QString hexColor(QRgb c)
 inline QString cssLineStyle(const PStyle &s)
 {
     switch (LineStyle(s.frameStyle)) {
-    case LineStyle::Double: return QStringLiteral("double");
-    case LineStyle::Dot: return QStringLiteral("dotted");
+    case LineStyle::Double:
+        return QStringLiteral("double");
+    case LineStyle::Dot:
+        return QStringLiteral("dotted");
     case LineStyle::Dash:
     case LineStyle::DashDot:
-    case LineStyle::DashDotDot: return QStringLiteral("dashed");
-    default: return QStringLiteral("solid");
+    case LineStyle::DashDotDot:
+        return QStringLiteral("dashed");
+    default:
+        return QStringLiteral("solid");
     }
 }
 
-inline bool hasFill(const PStyle &s) { return qAlpha(s.fill) > 0 && s.brush != 0; }
+inline bool hasFill(const PStyle &s)
+{
+    return qAlpha(s.fill) > 0 && s.brush != 0;
+}
 
 // The look of a cell: the text box's style, how its value prints and its background. An
 // empty cell (a background only) has a look of its own.
 inline quint64 lookKey(const GridCell &cell)
 {
     quint64 k = cell.kind == GridCell::Empty ? 0 : cell.style;
-    k = (k << 2) | (cell.kind == GridCell::Number ? 1 : cell.kind == GridCell::Date ? 2 : cell.kind == GridCell::Empty ? 3 : 0);
+    k = (k << 2) | (cell.kind == GridCell::Number  ? 1
+                    : cell.kind == GridCell::Date  ? 2
+                    : cell.kind == GridCell::Empty ? 3
+                                                   : 0);
     if (cell.kind == GridCell::Number)
-        k = (k << 8) | (quint64(cell.shape.decimals & 0x1f) << 3) | (cell.shape.thousands ? 4 : 0)
-            | (cell.shape.currency ? 2 : 0) | (cell.shape.percent ? 1 : 0);
+        k = (k << 8) | (quint64(cell.shape.decimals & 0x1f) << 3) | (cell.shape.thousands ? 4 : 0) |
+            (cell.shape.currency ? 2 : 0) | (cell.shape.percent ? 1 : 0);
     else
         k <<= 8;
     return k | (quint64(cell.fill) << 42);
@@ -114,7 +132,10 @@ private:
 };
 
 // The background of a cell (alpha 0: none).
-inline QRgb cellFill(const SheetGrid &g, const GridCell &cell) { return cell.fill < g.fills.size() ? g.fills[cell.fill] : 0; }
+inline QRgb cellFill(const SheetGrid &g, const GridCell &cell)
+{
+    return cell.fill < g.fills.size() ? g.fills[cell.fill] : 0;
+}
 
 // Width of column c up to the next column's start (the last keeps its own width).
 inline float slotWidth(const SheetGrid &g, int c)

@@ -17,9 +17,9 @@
 namespace kavim::report::exporters {
 
 struct ExportFormat {
-    QString id;       // "xlsx"
-    QString caption;  // "Planilha do Excel (XLSX)"
-    QString suffix;   // "xlsx"
+    QString id;      // "xlsx"
+    QString caption; // "Planilha do Excel (XLSX)"
+    QString suffix;  // "xlsx"
 };
 
 // The formats written here, in the order of an export menu.

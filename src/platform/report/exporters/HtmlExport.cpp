@@ -58,7 +58,8 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
     LookNumbers ids;
     QString css;
     auto cls = [&](const GridCell &cell) {
-        const quint64 key = (quint64(cell.fill) << 33) | (cell.kind == GridCell::Empty ? 1ull << 32 : quint64(cell.style));
+        const quint64 key =
+            (quint64(cell.fill) << 33) | (cell.kind == GridCell::Empty ? 1ull << 32 : quint64(cell.style));
         const auto [id, isNew] = ids.number(key);
         if (!isNew)
             return id;
@@ -69,18 +70,31 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
         }
         const PStyle &s = report.styles[cell.style];
         static const char *align[] = {"left", "right", "center", "justify"};
-        css += QStringLiteral(".s%1{font-family:'%2','%3',sans-serif;font-size:%4pt;color:%5;text-align:%6;vertical-align:%7")
-                   .arg(id).arg(xml(documentFontFamily(s.family)), xml(s.family)).arg(double(s.size))
+        css += QStringLiteral(
+                   ".s%1{font-family:'%2','%3',sans-serif;font-size:%4pt;color:%5;text-align:%6;vertical-align:%7")
+                   .arg(id)
+                   .arg(xml(documentFontFamily(s.family)), xml(s.family))
+                   .arg(double(s.size))
                    .arg(hexColor(s.fontColor), QLatin1String(align[s.hAlign & 3]),
-                        s.vAlign == 1 ? QStringLiteral("middle") : s.vAlign == 2 ? QStringLiteral("bottom") : QStringLiteral("top"));
-        if (s.fontFlags & 1) css += QStringLiteral(";font-weight:bold");
-        if (s.fontFlags & 2) css += QStringLiteral(";font-style:italic");
-        if (s.fontFlags & 4) css += QStringLiteral(";text-decoration:underline");
-        if (qAlpha(fill)) css += QStringLiteral(";background-color:%1").arg(hexColor(fill));
-        if (s.frameSides & Side::Left) css += QStringLiteral(";border-left:") + cssBorder(s);
-        if (s.frameSides & Side::Top) css += QStringLiteral(";border-top:") + cssBorder(s);
-        if (s.frameSides & Side::Right) css += QStringLiteral(";border-right:") + cssBorder(s);
-        if (s.frameSides & Side::Bottom) css += QStringLiteral(";border-bottom:") + cssBorder(s);
+                        s.vAlign == 1   ? QStringLiteral("middle")
+                        : s.vAlign == 2 ? QStringLiteral("bottom")
+                                        : QStringLiteral("top"));
+        if (s.fontFlags & 1)
+            css += QStringLiteral(";font-weight:bold");
+        if (s.fontFlags & 2)
+            css += QStringLiteral(";font-style:italic");
+        if (s.fontFlags & 4)
+            css += QStringLiteral(";text-decoration:underline");
+        if (qAlpha(fill))
+            css += QStringLiteral(";background-color:%1").arg(hexColor(fill));
+        if (s.frameSides & Side::Left)
+            css += QStringLiteral(";border-left:") + cssBorder(s);
+        if (s.frameSides & Side::Top)
+            css += QStringLiteral(";border-top:") + cssBorder(s);
+        if (s.frameSides & Side::Right)
+            css += QStringLiteral(";border-right:") + cssBorder(s);
+        if (s.frameSides & Side::Bottom)
+            css += QStringLiteral(";border-bottom:") + cssBorder(s);
         css += QStringLiteral("}\n");
         return id;
     };
@@ -111,14 +125,18 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
         } else {
             uri = &paintedUri[size_t(pic.png)];
             if (uri->isEmpty())
-                *uri = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(painted.pngs[size_t(pic.png)].toBase64());
+                *uri = QStringLiteral("data:image/png;base64,") +
+                       QString::fromLatin1(painted.pngs[size_t(pic.png)].toBase64());
         }
         const int col = columnAt(grid, it.x);
         QString row = QStringLiteral("<tr>");
         if (col > 0)
             row += QStringLiteral("<td colspan=\"%1\"></td>").arg(col);
         row += QStringLiteral("<td colspan=\"%1\"><img src=\"%2\" width=\"%3\" height=\"%4\" alt=\"\"></td></tr>\n")
-                   .arg(std::max(1, grid.columnCount() - col)).arg(*uri).arg(qRound(it.w)).arg(qRound(it.h));
+                   .arg(std::max(1, grid.columnCount() - col))
+                   .arg(*uri)
+                   .arg(qRound(it.w))
+                   .arg(qRound(it.h));
         return row;
     };
 
@@ -144,7 +162,9 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
             page = r.page;
             nextPicture = 0;
             body += QStringLiteral("<table class=\"page%1\" style=\"width:%2px;margin-left:%3px\">\n")
-                        .arg(page > 0 ? QStringLiteral(" pb") : QString()).arg(qRound(tableWidth)).arg(qRound(std::max(0.0f, left)));
+                        .arg(page > 0 ? QStringLiteral(" pb") : QString())
+                        .arg(qRound(tableWidth))
+                        .arg(qRound(std::max(0.0f, left)));
             body += cols;
         }
         flushPictures(r.top + 0.5f);
@@ -153,7 +173,9 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
             if (cell.covered)
                 continue;
             if (cell.kind == GridCell::Empty) {
-                body += cell.fill ? QStringLiteral("<td class=\"s%1\" bgcolor=\"%2\"></td>").arg(cls(cell)).arg(hexColor(cellFill(grid, cell)))
+                body += cell.fill ? QStringLiteral("<td class=\"s%1\" bgcolor=\"%2\"></td>")
+                                        .arg(cls(cell))
+                                        .arg(hexColor(cellFill(grid, cell)))
                                   : QStringLiteral("<td></td>");
                 continue;
             }
@@ -164,7 +186,8 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
                 body += QStringLiteral(" colspan=\"%1\"").arg(cell.span);
             if (cell.kind == GridCell::Number) {
                 const QString v = QString::number(cell.number, 'g', 15);
-                body += QStringLiteral(" sdval=\"%1\" sdnum=\"1033;1033;%2\" x:num=\"%1\"").arg(v, xml(excelNumberFormat(cell.shape)));
+                body += QStringLiteral(" sdval=\"%1\" sdnum=\"1033;1033;%2\" x:num=\"%1\"")
+                            .arg(v, xml(excelNumberFormat(cell.shape)));
             } else if (cell.kind == GridCell::Text && looksNumeric(cell.text)) {
                 // A code such as "0012" stays text in a spreadsheet that opens the page.
                 body += QStringLiteral(" sdnum=\"1033;1033;@\" style=\"mso-number-format:'\\@'\"");
@@ -195,13 +218,15 @@ bool exportHtml(const PreparedReport &report, const QString &path, QString *erro
         }
     }
 
-    QString out = QStringLiteral("<!DOCTYPE html>\n<html lang=\"pt-BR\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">\n<head>\n<meta charset=\"utf-8\">\n"
-                                 "<meta name=\"generator\" content=\"KavimRel\">\n<title>%1</title>\n<style>\n"
-                                 "body{margin:0;padding:8px}\n"
-                                 "table.page{border-collapse:collapse;table-layout:fixed;margin-bottom:16px}\n"
-                                 "table.page td{padding:1px 2px;overflow:hidden;white-space:pre-wrap}\n"
-                                 ".pb{page-break-before:always}\n")
-                      .arg(xml(report.title));
+    QString out =
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"pt-BR\" "
+                       "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta name=\"generator\" content=\"KavimRel\">\n<title>%1</title>\n<style>\n"
+                       "body{margin:0;padding:8px}\n"
+                       "table.page{border-collapse:collapse;table-layout:fixed;margin-bottom:16px}\n"
+                       "table.page td{padding:1px 2px;overflow:hidden;white-space:pre-wrap}\n"
+                       ".pb{page-break-before:always}\n")
+            .arg(xml(report.title));
     out += css;
     out += QStringLiteral("</style>\n</head>\n<body>\n");
     out += body;

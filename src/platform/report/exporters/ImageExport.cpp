@@ -43,8 +43,8 @@ bool writeGif(const QImage &page, const QString &path, QString *error)
         const QRgb c = i < table.size() ? table[i] : 0xffffffff;
         map->Colors[i] = {GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
     }
-    bool ok = EGifPutScreenDesc(gif, img.width(), img.height(), bits, 0, map) == GIF_OK
-              && EGifPutImageDesc(gif, 0, 0, img.width(), img.height(), false, nullptr) == GIF_OK;
+    bool ok = EGifPutScreenDesc(gif, img.width(), img.height(), bits, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, img.width(), img.height(), false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < img.height(); ++y)
         ok = EGifPutLine(gif, const_cast<GifPixelType *>(img.constScanLine(y)), img.width()) == GIF_OK;
     const int lastError = gif->Error;
@@ -52,7 +52,8 @@ bool writeGif(const QImage &page, const QString &path, QString *error)
     if (EGifCloseFile(gif, &err) != GIF_OK)
         ok = false;
     if (!ok || !file.commit())
-        return setError(error, QStringLiteral("%1: erro ao gravar o GIF (%2)").arg(path, QString::fromLatin1(GifErrorString(lastError ? lastError : err))));
+        return setError(error, QStringLiteral("%1: erro ao gravar o GIF (%2)")
+                                   .arg(path, QString::fromLatin1(GifErrorString(lastError ? lastError : err))));
     return true;
 }
 
@@ -80,7 +81,8 @@ bool exportImages(const PreparedReport &report, const QString &format, const QSt
     const QByteArray fmt = format.toLower().toLatin1();
     const bool gif = fmt == "gif";
     if (!gif && !QImageWriter::supportedImageFormats().contains(fmt == "jpeg" ? QByteArray("jpeg") : fmt))
-        return setError(error, QStringLiteral("Este computador não grava imagens %1 (falta o módulo de imagens do Qt)").arg(format.toUpper()));
+        return setError(error, QStringLiteral("Este computador não grava imagens %1 (falta o módulo de imagens do Qt)")
+                                   .arg(format.toUpper()));
     const QStringList names = imageFileNames(path, report.pageCount());
     for (int p = 0; p < report.pageCount(); ++p) {
         const QImage img = renderPageImage(report, p, kImageDpi);

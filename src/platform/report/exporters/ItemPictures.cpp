@@ -78,7 +78,8 @@ ItemPictures collectItemPictures(const PreparedReport &report, double dpi)
                 png = *found;
             } else {
                 QSize size;
-                QByteArray bytes = rasterizeItemPng(report, p, int(i), it.kind == PKind::Chart ? std::min(dpi, kChartPictureDpi) : dpi, &size);
+                QByteArray bytes = rasterizeItemPng(
+                    report, p, int(i), it.kind == PKind::Chart ? std::min(dpi, kChartPictureDpi) : dpi, &size);
                 if (bytes.isEmpty())
                     continue;
                 png = int(out.pngs.size());
@@ -88,14 +89,16 @@ ItemPictures collectItemPictures(const PreparedReport &report, double dpi)
             }
             out.items.push_back({p, &it, png});
         }
-        std::stable_sort(out.items.begin() + qsizetype(first), out.items.end(), [](const ItemPicture &a, const ItemPicture &b) {
-            return a.item->y != b.item->y ? a.item->y < b.item->y : a.item->x < b.item->x;
-        });
+        std::stable_sort(out.items.begin() + qsizetype(first), out.items.end(),
+                         [](const ItemPicture &a, const ItemPicture &b) {
+                             return a.item->y != b.item->y ? a.item->y < b.item->y : a.item->x < b.item->x;
+                         });
     }
     return out;
 }
 
-std::vector<float> pictureRowHeights(const SheetGrid &grid, const ItemPictures &pictures, const std::vector<SheetAnchor> &anchors)
+std::vector<float> pictureRowHeights(const SheetGrid &grid, const ItemPictures &pictures,
+                                     const std::vector<SheetAnchor> &anchors)
 {
     std::vector<float> heights(grid.rows.size(), 0.0f);
     for (size_t k = 0; k < anchors.size(); ++k) {

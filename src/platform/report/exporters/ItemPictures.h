@@ -32,13 +32,13 @@ QByteArray rasterizeItemPng(const PreparedReport &report, int page, int item, do
 struct ItemPicture {
     int page = 0;
     const PItem *item = nullptr;
-    int png = 0;            // index into ItemPictures::pngs
+    int png = 0; // index into ItemPictures::pngs
 };
 
 struct ItemPictures {
-    std::vector<ItemPicture> items;       // page by page, top to bottom, left to right
-    std::vector<QByteArray> pngs;         // distinct pictures
-    std::vector<QSize> pixels;            // size of each PNG
+    std::vector<ItemPicture> items; // page by page, top to bottom, left to right
+    std::vector<QByteArray> pngs;   // distinct pictures
+    std::vector<QSize> pixels;      // size of each PNG
     bool empty() const { return items.empty(); }
 };
 
@@ -52,7 +52,7 @@ ItemPictures collectItemPictures(const PreparedReport &report, double dpi = kIte
 // page's place (a logo in the page header) is skipped like the rows around it.
 struct SheetAnchor {
     bool skip = false;
-    int row = -1;        // grid row index; -1: the sheet has no row before it (top of the sheet)
+    int row = -1; // grid row index; -1: the sheet has no row before it (top of the sheet)
     int column = 0;
     float dx = 0, dy = 0; // units of 96 per inch
 };
@@ -61,7 +61,8 @@ std::vector<SheetAnchor> anchorInSheet(const SheetGrid &grid, const ItemPictures
 // The height (units of 96 per inch) each written grid row needs so that the pictures beside
 // it keep their room as on the page: a row within a picture's height spans down to the next
 // row of its page. 0 for a row that no picture touches.
-std::vector<float> pictureRowHeights(const SheetGrid &grid, const ItemPictures &pictures, const std::vector<SheetAnchor> &anchors);
+std::vector<float> pictureRowHeights(const SheetGrid &grid, const ItemPictures &pictures,
+                                     const std::vector<SheetAnchor> &anchors);
 
 // The column a picture at `x` starts in (the last column starting at or left of it).
 int columnAt(const SheetGrid &grid, float x);

@@ -24,7 +24,6 @@
 
 #include <curl/curl.h>
 
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -75,8 +74,10 @@ bool showMailExport(const PreparedReport &report, QWidget *parent)
 {
     const MailSettings settings = MailSettings::current();
     if (settings.server.isEmpty() || settings.sender.isEmpty()) {
-        QMessageBox::warning(parent, QStringLiteral("Enviar por e-mail"),
-                             QStringLiteral("Servidor de e-mail não configurado: informe Servidor e Remetente na seção [Email] do Kavim.ini"));
+        QMessageBox::warning(
+            parent, QStringLiteral("Enviar por e-mail"),
+            QStringLiteral(
+                "Servidor de e-mail não configurado: informe Servidor e Remetente na seção [Email] do Kavim.ini"));
         return false;
     }
     MailExportDialog dialog(report, settings, parent);
@@ -261,7 +262,8 @@ QString sendMail(const MailSettings &settings, const MailMessage &message, const
     if (!message.attachmentPath.isEmpty()) {
         part = api.mime_addpart(mime);
         const QByteArray file = QFile::encodeName(message.attachmentPath);
-        const QString shown = message.attachmentName.isEmpty() ? QFileInfo(message.attachmentPath).fileName() : message.attachmentName;
+        const QString shown =
+            message.attachmentName.isEmpty() ? QFileInfo(message.attachmentPath).fileName() : message.attachmentName;
         api.mime_filedata(part, file.constData());
         api.mime_filename(part, shown.toUtf8().constData());
         api.mime_type(part, mimeType(shown).constData());
@@ -273,7 +275,8 @@ QString sendMail(const MailSettings &settings, const MailMessage &message, const
     QString result;
     if (rc != CURLE_OK)
         result = QStringLiteral("Falha ao enviar o e-mail por %1:%2: %3")
-                     .arg(settings.server).arg(settings.port)
+                     .arg(settings.server)
+                     .arg(settings.port)
                      .arg(QString::fromUtf8(errbuf[0] ? errbuf : api.easy_strerror(rc)));
     api.mime_free(mime);
     api.slist_free_all(headers);

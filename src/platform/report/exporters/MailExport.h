@@ -22,7 +22,7 @@ struct MailSettings {
     int port = 25;
     QString sender;
     int timeoutSeconds = 60;
-    QString user;          // empty: no authentication
+    QString user; // empty: no authentication
     bool requireTls = false;
     // Reads group [Email] of `settings`; missing keys keep the defaults above.
     static MailSettings load(QSettings &settings);
@@ -33,7 +33,7 @@ struct MailSettings {
 };
 
 struct MailMessage {
-    QString to;            // one or more addresses separated by ';' or ','
+    QString to; // one or more addresses separated by ';' or ','
     QString subject;
     QString text;
     QString attachmentPath;

@@ -29,7 +29,10 @@ using namespace detail;
 
 namespace {
 
-QString inches(float units) { return QString::number(units / 96.0, 'f', 4) + QStringLiteral("in"); }
+QString inches(float units)
+{
+    return QString::number(units / 96.0, 'f', 4) + QStringLiteral("in");
+}
 
 QString borderSpec(const PStyle &s)
 {
@@ -41,24 +44,33 @@ QString borderSpec(const PStyle &s)
 QString cellBorders(const PStyle &s)
 {
     QString out;
-    if (s.frameSides & Side::Left) out += QStringLiteral(" fo:border-left=\"%1\"").arg(borderSpec(s));
-    if (s.frameSides & Side::Top) out += QStringLiteral(" fo:border-top=\"%1\"").arg(borderSpec(s));
-    if (s.frameSides & Side::Right) out += QStringLiteral(" fo:border-right=\"%1\"").arg(borderSpec(s));
-    if (s.frameSides & Side::Bottom) out += QStringLiteral(" fo:border-bottom=\"%1\"").arg(borderSpec(s));
+    if (s.frameSides & Side::Left)
+        out += QStringLiteral(" fo:border-left=\"%1\"").arg(borderSpec(s));
+    if (s.frameSides & Side::Top)
+        out += QStringLiteral(" fo:border-top=\"%1\"").arg(borderSpec(s));
+    if (s.frameSides & Side::Right)
+        out += QStringLiteral(" fo:border-right=\"%1\"").arg(borderSpec(s));
+    if (s.frameSides & Side::Bottom)
+        out += QStringLiteral(" fo:border-bottom=\"%1\"").arg(borderSpec(s));
     return out;
 }
 
 QString textProps(const PStyle &s)
 {
     const QString family = xml(documentFontFamily(s.family));
-    QString out = QStringLiteral("<style:text-properties style:font-name=\"%1\" fo:font-family=\"%1\" fo:font-size=\"%2pt\" fo:color=\"%3\"")
-                      .arg(family).arg(double(s.size)).arg(hexColor(s.fontColor));
+    QString out =
+        QStringLiteral(
+            "<style:text-properties style:font-name=\"%1\" fo:font-family=\"%1\" fo:font-size=\"%2pt\" fo:color=\"%3\"")
+            .arg(family)
+            .arg(double(s.size))
+            .arg(hexColor(s.fontColor));
     if (s.fontFlags & 1)
         out += QStringLiteral(" fo:font-weight=\"bold\"");
     if (s.fontFlags & 2)
         out += QStringLiteral(" fo:font-style=\"italic\"");
     if (s.fontFlags & 4)
-        out += QStringLiteral(" style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" style:text-underline-color=\"font-color\"");
+        out += QStringLiteral(" style:text-underline-style=\"solid\" style:text-underline-width=\"auto\" "
+                              "style:text-underline-color=\"font-color\"");
     return out + QStringLiteral("/>");
 }
 
@@ -78,7 +90,8 @@ void appendParagraphs(QString &out, const QString &text, const QString &paraStyl
 {
     const QStringList lines = text.split(u'\n');
     for (const QString &line : lines) {
-        out += paraStyle.isEmpty() ? QStringLiteral("<text:p>") : QStringLiteral("<text:p text:style-name=\"%1\">").arg(paraStyle);
+        out += paraStyle.isEmpty() ? QStringLiteral("<text:p>")
+                                   : QStringLiteral("<text:p text:style-name=\"%1\">").arg(paraStyle);
         // Runs of spaces keep their width.
         int spaces = 0;
         for (QChar c : line) {
@@ -98,19 +111,18 @@ void appendParagraphs(QString &out, const QString &text, const QString &paraStyl
     }
 }
 
-const char *kNamespaces =
-    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
-    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
-    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
-    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
-    " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\""
-    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
-    " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\""
-    " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-    " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
-    " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
-    " office:version=\"1.2\"";
+const char *kNamespaces = " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+                          " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+                          " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+                          " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+                          " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+                          " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\""
+                          " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+                          " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\""
+                          " xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+                          " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
+                          " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+                          " office:version=\"1.2\"";
 
 QString fontDecls(const PreparedReport &report)
 {
@@ -129,34 +141,46 @@ QString fontDecls(const PreparedReport &report)
 QString stylesXml(const PreparedReport &report, bool text)
 {
     const PPage &pg = report.pages[0];
-    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + QLatin1String(kNamespaces) + u'>';
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") +
+                  QLatin1String(kNamespaces) + u'>';
     out += fontDecls(report);
     out += QStringLiteral("<office:styles><style:default-style style:family=\"%1\">"
-                          "<style:text-properties style:font-name=\"Arial\" fo:font-family=\"Arial\" fo:font-size=\"10pt\" fo:language=\"pt\" fo:country=\"BR\"/>"
+                          "<style:text-properties style:font-name=\"Arial\" fo:font-family=\"Arial\" "
+                          "fo:font-size=\"10pt\" fo:language=\"pt\" fo:country=\"BR\"/>"
                           "</style:default-style></office:styles>")
                .arg(text ? QStringLiteral("paragraph") : QStringLiteral("table-cell"));
-    out += QStringLiteral("<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
-                          "fo:page-width=\"%1mm\" fo:page-height=\"%2mm\" style:print-orientation=\"%3\" "
-                          "fo:margin-top=\"10mm\" fo:margin-bottom=\"10mm\" fo:margin-left=\"10mm\" fo:margin-right=\"10mm\"/>"
-                          "</style:page-layout></office:automatic-styles>")
-               .arg(double(pg.widthMm)).arg(double(pg.heightMm))
+    out += QStringLiteral(
+               "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+               "fo:page-width=\"%1mm\" fo:page-height=\"%2mm\" style:print-orientation=\"%3\" "
+               "fo:margin-top=\"10mm\" fo:margin-bottom=\"10mm\" fo:margin-left=\"10mm\" fo:margin-right=\"10mm\"/>"
+               "</style:page-layout></office:automatic-styles>")
+               .arg(double(pg.widthMm))
+               .arg(double(pg.heightMm))
                .arg(pg.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
-    out += QStringLiteral("<office:master-styles><style:master-page style:name=\"Default\" style:page-layout-name=\"pm1\"/></office:master-styles>");
+    out += QStringLiteral("<office:master-styles><style:master-page style:name=\"Default\" "
+                          "style:page-layout-name=\"pm1\"/></office:master-styles>");
     return out + QStringLiteral("</office:document-styles>\n");
 }
 
-QString pictureName(int png) { return QStringLiteral("Pictures/imagem%1.png").arg(png + 1); }
+QString pictureName(int png)
+{
+    return QStringLiteral("Pictures/imagem%1.png").arg(png + 1);
+}
 
 // A picture's frame: anchored to a cell at (x, y) from its corner, or as a character of a paragraph.
 QString pictureFrame(const ItemPicture &pic, bool asCharacter, float x = 0, float y = 0)
 {
-    QString out = QStringLiteral("<draw:frame draw:name=\"Imagem%1\" draw:z-index=\"%2\" svg:width=\"%3\" svg:height=\"%4\"")
-                      .arg(pic.png + 1).arg(asCharacter ? 0 : 1).arg(inches(pic.item->w), inches(pic.item->h));
+    QString out =
+        QStringLiteral("<draw:frame draw:name=\"Imagem%1\" draw:z-index=\"%2\" svg:width=\"%3\" svg:height=\"%4\"")
+            .arg(pic.png + 1)
+            .arg(asCharacter ? 0 : 1)
+            .arg(inches(pic.item->w), inches(pic.item->h));
     if (asCharacter)
         out += QStringLiteral(" text:anchor-type=\"as-char\"");
     else
         out += QStringLiteral(" svg:x=\"%1\" svg:y=\"%2\"").arg(inches(x), inches(y));
-    return out + QStringLiteral("><draw:image xlink:href=\"%1\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/></draw:frame>")
+    return out + QStringLiteral("><draw:image xlink:href=\"%1\" xlink:type=\"simple\" xlink:show=\"embed\" "
+                                "xlink:actuate=\"onLoad\"/></draw:frame>")
                      .arg(pictureName(pic.png));
 }
 
@@ -164,10 +188,12 @@ QString manifestXml(const QString &mime, const ItemPictures &pictures)
 {
     QString entries;
     for (size_t i = 0; i < pictures.pngs.size(); ++i)
-        entries += QStringLiteral("<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"image/png\"/>").arg(pictureName(int(i)));
+        entries += QStringLiteral("<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"image/png\"/>")
+                       .arg(pictureName(int(i)));
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+               "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+               "manifest:version=\"1.2\">"
                "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" manifest:media-type=\"%1\"/>"
                "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
                "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
@@ -178,10 +204,11 @@ QString manifestXml(const QString &mime, const ItemPictures &pictures)
 
 QString metaXml(const PreparedReport &report)
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta") + QLatin1String(kNamespaces)
-           + QStringLiteral("><office:meta><meta:generator>KavimRel</meta:generator><dc:title>%1</dc:title>"
-                            "<meta:creation-date>%2</meta:creation-date></office:meta></office:document-meta>\n")
-                 .arg(xml(report.title), QDateTime::currentDateTime().toString(Qt::ISODate));
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-meta") +
+           QLatin1String(kNamespaces) +
+           QStringLiteral("><office:meta><meta:generator>KavimRel</meta:generator><dc:title>%1</dc:title>"
+                          "<meta:creation-date>%2</meta:creation-date></office:meta></office:document-meta>\n")
+               .arg(xml(report.title), QDateTime::currentDateTime().toString(Qt::ISODate));
 }
 
 // A zip archive built in memory: entries stored or deflated, no extra fields.
@@ -201,7 +228,8 @@ public:
         Entry e;
         e.name = name;
         e.usize = quint32(data.size());
-        e.crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+        e.crc =
+            quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
         QByteArray payload;
         if (store) {
             payload = data;
@@ -276,9 +304,23 @@ public:
     }
 
 private:
-    struct Entry { QByteArray name; quint32 crc = 0, csize = 0, usize = 0, offset = 0; quint16 method = 0; };
-    void put16(quint16 v) { char b[2]; qToLittleEndian(v, b); m_out.append(b, 2); }
-    void put32(quint32 v) { char b[4]; qToLittleEndian(v, b); m_out.append(b, 4); }
+    struct Entry {
+        QByteArray name;
+        quint32 crc = 0, csize = 0, usize = 0, offset = 0;
+        quint16 method = 0;
+    };
+    void put16(quint16 v)
+    {
+        char b[2];
+        qToLittleEndian(v, b);
+        m_out.append(b, 2);
+    }
+    void put32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        m_out.append(b, 4);
+    }
     QByteArray m_out;
     std::vector<Entry> m_entries;
     quint16 m_date = 0, m_time = 0;
@@ -288,11 +330,10 @@ bool writeZip(const QString &path, const QString &mime, const QByteArray &conten
               const QByteArray &meta, const ItemPictures &pictures, QString *error)
 {
     ZipBuilder zip;
-    bool ok = zip.add("mimetype", mime.toLatin1(), true)
-              && zip.add("META-INF/manifest.xml", manifestXml(mime, pictures).toUtf8(), false)
-              && zip.add("content.xml", content, false)
-              && zip.add("styles.xml", styles, false)
-              && zip.add("meta.xml", meta, false);
+    bool ok = zip.add("mimetype", mime.toLatin1(), true) &&
+              zip.add("META-INF/manifest.xml", manifestXml(mime, pictures).toUtf8(), false) &&
+              zip.add("content.xml", content, false) && zip.add("styles.xml", styles, false) &&
+              zip.add("meta.xml", meta, false);
     for (size_t i = 0; ok && i < pictures.pngs.size(); ++i)
         ok = zip.add(pictureName(int(i)).toUtf8(), pictures.pngs[i], true); // PNG is compressed already
     if (!ok)
@@ -304,21 +345,27 @@ bool writeZip(const QString &path, const QString &mime, const QByteArray &conten
 QString dataStyle(const QString &name, const GridCell &cell)
 {
     if (cell.kind == GridCell::Date)
-        return QStringLiteral("<number:date-style style:name=\"%1\"><number:day number:style=\"long\"/><number:text>/</number:text>"
-                              "<number:month number:style=\"long\"/><number:text>/</number:text><number:year number:style=\"long\"/>"
+        return QStringLiteral("<number:date-style style:name=\"%1\"><number:day "
+                              "number:style=\"long\"/><number:text>/</number:text>"
+                              "<number:month number:style=\"long\"/><number:text>/</number:text><number:year "
+                              "number:style=\"long\"/>"
                               "</number:date-style>")
             .arg(name);
     const NumberShape &sh = cell.shape;
-    const QString number = QStringLiteral("<number:number number:decimal-places=\"%1\" number:min-decimal-places=\"%1\" "
-                                          "number:min-integer-digits=\"1\"%2/>")
-                               .arg(sh.decimals)
-                               .arg(sh.thousands || sh.currency ? QStringLiteral(" number:grouping=\"true\"") : QString());
+    const QString number =
+        QStringLiteral("<number:number number:decimal-places=\"%1\" number:min-decimal-places=\"%1\" "
+                       "number:min-integer-digits=\"1\"%2/>")
+            .arg(sh.decimals)
+            .arg(sh.thousands || sh.currency ? QStringLiteral(" number:grouping=\"true\"") : QString());
     if (sh.currency)
-        return QStringLiteral("<number:currency-style style:name=\"%1\"><number:currency-symbol number:language=\"pt\" number:country=\"BR\">R$</number:currency-symbol>"
+        return QStringLiteral("<number:currency-style style:name=\"%1\"><number:currency-symbol number:language=\"pt\" "
+                              "number:country=\"BR\">R$</number:currency-symbol>"
                               "<number:text> </number:text>%2</number:currency-style>")
             .arg(name, number);
     if (sh.percent)
-        return QStringLiteral("<number:percentage-style style:name=\"%1\">%2<number:text>%</number:text></number:percentage-style>").arg(name, number);
+        return QStringLiteral("<number:percentage-style "
+                              "style:name=\"%1\">%2<number:text>%</number:text></number:percentage-style>")
+            .arg(name, number);
     return QStringLiteral("<number:number-style style:name=\"%1\">%2</number:number-style>").arg(name, number);
 }
 
@@ -332,21 +379,32 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
     LookNumbers ids;
     QString autoStyles;
     for (int c = 0; c < grid.columnCount(); ++c)
-        autoStyles += QStringLiteral("<style:style style:name=\"co%1\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"%2\"/></style:style>")
-                          .arg(c + 1).arg(inches(slotWidth(grid, c)));
-    autoStyles += QStringLiteral("<style:style style:name=\"ro1\" style:family=\"table-row\"><style:table-row-properties style:use-optimal-row-height=\"true\"/></style:style>"
-                                 "<style:style style:name=\"ro2\" style:family=\"table-row\"><style:table-row-properties fo:break-before=\"page\" style:use-optimal-row-height=\"true\"/></style:style>"
-                                 "<style:style style:name=\"ta1\" style:family=\"table\" style:master-page-name=\"Default\"><style:table-properties table:display=\"true\"/></style:style>");
+        autoStyles +=
+            QStringLiteral(
+                "<style:style style:name=\"co%1\" style:family=\"table-column\"><style:table-column-properties "
+                "style:column-width=\"%2\"/></style:style>")
+                .arg(c + 1)
+                .arg(inches(slotWidth(grid, c)));
+    autoStyles += QStringLiteral(
+        "<style:style style:name=\"ro1\" style:family=\"table-row\"><style:table-row-properties "
+        "style:use-optimal-row-height=\"true\"/></style:style>"
+        "<style:style style:name=\"ro2\" style:family=\"table-row\"><style:table-row-properties "
+        "fo:break-before=\"page\" style:use-optimal-row-height=\"true\"/></style:style>"
+        "<style:style style:name=\"ta1\" style:family=\"table\" "
+        "style:master-page-name=\"Default\"><style:table-properties table:display=\"true\"/></style:style>");
     auto styleName = [&](const GridCell &cell) {
         const quint64 key = lookKey(cell);
         const auto [id, isNew] = ids.number(key);
         if (!isNew)
             return id;
         const QRgb fill = cellFill(grid, cell);
-        const QString background = qAlpha(fill) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(fill)) : QString();
+        const QString background =
+            qAlpha(fill) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(fill)) : QString();
         if (cell.kind == GridCell::Empty) { // a background only
-            autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"><style:table-cell-properties%2/></style:style>")
-                              .arg(id).arg(background);
+            autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" "
+                                         "style:family=\"table-cell\"><style:table-cell-properties%2/></style:style>")
+                              .arg(id)
+                              .arg(background);
             return id;
         }
         const PStyle &s = report.styles[cell.style];
@@ -355,8 +413,10 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
             dataName = QStringLiteral("N%1").arg(id);
             autoStyles += dataStyle(dataName, cell);
         }
-        autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"%2>").arg(id)
-                          .arg(dataName.isEmpty() ? QString() : QStringLiteral(" style:data-style-name=\"%1\"").arg(dataName));
+        autoStyles +=
+            QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"%2>")
+                .arg(id)
+                .arg(dataName.isEmpty() ? QString() : QStringLiteral(" style:data-style-name=\"%1\"").arg(dataName));
         autoStyles += QStringLiteral("<style:table-cell-properties style:vertical-align=\"%1\"%2%3%4/>")
                           .arg(verticalAlign(s))
                           .arg(background)
@@ -379,9 +439,10 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
         if (it != rowStyles.end())
             return it->second;
         const QString name = QStringLiteral("ro%1").arg(rowStyles.size() + 3);
-        autoStyles += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-row\"><style:table-row-properties%2 "
-                                     "style:row-height=\"%3\" style:use-optimal-row-height=\"false\"/></style:style>")
-                          .arg(name, pageBreak ? QStringLiteral(" fo:break-before=\"page\"") : QString(), inches(height));
+        autoStyles +=
+            QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-row\"><style:table-row-properties%2 "
+                           "style:row-height=\"%3\" style:use-optimal-row-height=\"false\"/></style:style>")
+                .arg(name, pageBreak ? QStringLiteral(" fo:break-before=\"page\"") : QString(), inches(height));
         rowStyles.emplace(key, name);
         return name;
     };
@@ -391,7 +452,8 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
     for (size_t k = 0; k < anchors.size(); ++k) {
         const SheetAnchor &a = anchors[k];
         if (!a.skip)
-            framesAt[a.row] += pictureFrame(pictures.items[k], false, std::max(0.0f, pictures.items[k].item->x - left0), a.dy);
+            framesAt[a.row] +=
+                pictureFrame(pictures.items[k], false, std::max(0.0f, pictures.items[k].item->x - left0), a.dy);
     }
 
     QString body;
@@ -413,7 +475,8 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
         const QString *rowFrames = frames == framesAt.end() ? nullptr : &frames->second;
         if (written == 0 && grid.headerRows > 0)
             body += QStringLiteral("<table:table-header-rows>");
-        body += QStringLiteral("<table:table-row table:style-name=\"%1\">").arg(rowStyle(roomForPictures[gridRow], pendingBreak && written > 0));
+        body += QStringLiteral("<table:table-row table:style-name=\"%1\">")
+                    .arg(rowStyle(roomForPictures[gridRow], pendingBreak && written > 0));
         pendingBreak = false;
         int emptyRun = 0;
         auto flushEmpty = [&] {
@@ -447,7 +510,8 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
             }
             body += QStringLiteral("<table:table-cell table:style-name=\"ce%1\"").arg(styleName(cell));
             if (cell.span > 1)
-                body += QStringLiteral(" table:number-columns-spanned=\"%1\" table:number-rows-spanned=\"1\"").arg(cell.span);
+                body += QStringLiteral(" table:number-columns-spanned=\"%1\" table:number-rows-spanned=\"1\"")
+                            .arg(cell.span);
             if (cell.kind == GridCell::Number) {
                 if (cell.shape.currency)
                     body += QStringLiteral(" office:value-type=\"currency\" office:currency=\"BRL\"");
@@ -457,7 +521,8 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
                     body += QStringLiteral(" office:value-type=\"float\"");
                 body += QStringLiteral(" office:value=\"%1\"").arg(cell.number, 0, 'g', 15);
             } else if (cell.kind == GridCell::Date) {
-                body += QStringLiteral(" office:value-type=\"date\" office:date-value=\"%1\"").arg(isoDate(cell.number));
+                body +=
+                    QStringLiteral(" office:value-type=\"date\" office:date-value=\"%1\"").arg(isoDate(cell.number));
             } else {
                 body += QStringLiteral(" office:value-type=\"string\"");
             }
@@ -477,10 +542,12 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
         body += QStringLiteral("</table:table-header-rows>");
     body += QStringLiteral("</table:table>");
 
-    QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") + QLatin1String(kNamespaces) + u'>';
+    QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") +
+                      QLatin1String(kNamespaces) + u'>';
     content += fontDecls(report);
     content += QStringLiteral("<office:automatic-styles>") + autoStyles + QStringLiteral("</office:automatic-styles>");
-    content += QStringLiteral("<office:body><office:spreadsheet>") + body + QStringLiteral("</office:spreadsheet></office:body></office:document-content>\n");
+    content += QStringLiteral("<office:body><office:spreadsheet>") + body +
+               QStringLiteral("</office:spreadsheet></office:body></office:document-content>\n");
     return writeZip(path, QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"), content.toUtf8(),
                     stylesXml(report, false).toUtf8(), metaXml(report).toUtf8(), pictures, error);
 }
@@ -495,37 +562,56 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
     QString autoStyles;
     for (int c = 0; c < grid.columnCount(); ++c) {
         tableWidth += slotWidth(grid, c);
-        autoStyles += QStringLiteral("<style:style style:name=\"co%1\" style:family=\"table-column\"><style:table-column-properties style:column-width=\"%2\"/></style:style>")
-                          .arg(c + 1).arg(inches(slotWidth(grid, c)));
+        autoStyles +=
+            QStringLiteral(
+                "<style:style style:name=\"co%1\" style:family=\"table-column\"><style:table-column-properties "
+                "style:column-width=\"%2\"/></style:style>")
+                .arg(c + 1)
+                .arg(inches(slotWidth(grid, c)));
     }
-    autoStyles += QStringLiteral("<style:style style:name=\"ta1\" style:family=\"table\" style:master-page-name=\"Default\"><style:table-properties style:width=\"%1\" table:align=\"left\"/></style:style>"
-                                 "<style:style style:name=\"ta2\" style:family=\"table\"><style:table-properties style:width=\"%1\" table:align=\"left\" fo:break-before=\"page\"/></style:style>"
-                                 "<style:style style:name=\"ce0\" style:family=\"table-cell\"><style:table-cell-properties fo:padding=\"0.02in\" fo:border=\"none\"/></style:style>"
-                                 "<style:style style:name=\"P0\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"4pt\"/></style:style>")
-                      .arg(inches(tableWidth));
+    autoStyles +=
+        QStringLiteral("<style:style style:name=\"ta1\" style:family=\"table\" "
+                       "style:master-page-name=\"Default\"><style:table-properties style:width=\"%1\" "
+                       "table:align=\"left\"/></style:style>"
+                       "<style:style style:name=\"ta2\" style:family=\"table\"><style:table-properties "
+                       "style:width=\"%1\" table:align=\"left\" fo:break-before=\"page\"/></style:style>"
+                       "<style:style style:name=\"ce0\" style:family=\"table-cell\"><style:table-cell-properties "
+                       "fo:padding=\"0.02in\" fo:border=\"none\"/></style:style>"
+                       "<style:style style:name=\"P0\" style:family=\"paragraph\"><style:text-properties "
+                       "fo:font-size=\"4pt\"/></style:style>")
+            .arg(inches(tableWidth));
     auto styleId = [&](const GridCell &cell) {
         // A text document shows the text as printed: the look is the style and the background.
-        const quint64 key = (quint64(cell.fill) << 33) | (cell.kind == GridCell::Empty ? 1ull << 32 : quint64(cell.style));
+        const quint64 key =
+            (quint64(cell.fill) << 33) | (cell.kind == GridCell::Empty ? 1ull << 32 : quint64(cell.style));
         const auto [id, isNew] = ids.number(key);
         if (!isNew)
             return id;
         const QRgb fill = cellFill(grid, cell);
-        const QString background = qAlpha(fill) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(fill)) : QString();
+        const QString background =
+            qAlpha(fill) ? QStringLiteral(" fo:background-color=\"%1\"").arg(hexColor(fill)) : QString();
         if (cell.kind == GridCell::Empty) {
-            autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"><style:table-cell-properties "
-                                         "fo:padding=\"0.02in\" fo:border=\"none\"%2/></style:style>")
-                              .arg(id).arg(background);
+            autoStyles +=
+                QStringLiteral(
+                    "<style:style style:name=\"ce%1\" style:family=\"table-cell\"><style:table-cell-properties "
+                    "fo:padding=\"0.02in\" fo:border=\"none\"%2/></style:style>")
+                    .arg(id)
+                    .arg(background);
             return id;
         }
         const PStyle &s = report.styles[cell.style];
-        autoStyles += QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"><style:table-cell-properties "
-                                     "fo:padding=\"0.02in\" style:vertical-align=\"%2\"%3%4/></style:style>")
-                          .arg(id).arg(verticalAlign(s))
-                          .arg(background)
-                          .arg(s.frameSides ? cellBorders(s) : QStringLiteral(" fo:border=\"none\""));
-        autoStyles += QStringLiteral("<style:style style:name=\"P%1\" style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"%2\" "
+        autoStyles +=
+            QStringLiteral("<style:style style:name=\"ce%1\" style:family=\"table-cell\"><style:table-cell-properties "
+                           "fo:padding=\"0.02in\" style:vertical-align=\"%2\"%3%4/></style:style>")
+                .arg(id)
+                .arg(verticalAlign(s))
+                .arg(background)
+                .arg(s.frameSides ? cellBorders(s) : QStringLiteral(" fo:border=\"none\""));
+        autoStyles += QStringLiteral("<style:style style:name=\"P%1\" "
+                                     "style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"%2\" "
                                      "fo:margin-top=\"0in\" fo:margin-bottom=\"0in\"/>%3</style:style>")
-                          .arg(id).arg(textAlign(s), textProps(s));
+                          .arg(id)
+                          .arg(textAlign(s), textProps(s));
         return id;
     };
 
@@ -537,13 +623,13 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
     body.reserve(int(grid.rows.size()) * 200);
     const int ncol = grid.columnCount();
     auto pictureRows = [&](int page, float beforeY) {
-        while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page
-               && pictures.items[nextPicture].item->y < beforeY) {
+        while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page &&
+               pictures.items[nextPicture].item->y < beforeY) {
             const float top = pictures.items[nextPicture].item->y;
             std::vector<QString> cells(size_t(std::max(1, ncol)));
             std::vector<bool> used(cells.size(), false);
-            while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page
-                   && pictures.items[nextPicture].item->y < std::min(beforeY, top + 2)) {
+            while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page &&
+                   pictures.items[nextPicture].item->y < std::min(beforeY, top + 2)) {
                 const ItemPicture &pic = pictures.items[nextPicture++];
                 const size_t c = size_t(std::min(columnAt(grid, pic.item->x), int(cells.size()) - 1));
                 cells[c] += pictureFrame(pic, true);
@@ -552,7 +638,9 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
             body += QStringLiteral("<table:table-row>");
             for (size_t c = 0; c < cells.size();) {
                 if (!used[c]) {
-                    body += QStringLiteral("<table:table-cell table:style-name=\"ce0\" office:value-type=\"string\"><text:p text:style-name=\"P0\"/></table:table-cell>");
+                    body += QStringLiteral(
+                        "<table:table-cell table:style-name=\"ce0\" office:value-type=\"string\"><text:p "
+                        "text:style-name=\"P0\"/></table:table-cell>");
                     ++c;
                     continue;
                 }
@@ -572,7 +660,9 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
     };
     int page = -1;
     auto startTable = [&](int p) {
-        body += QStringLiteral("<table:table table:name=\"Pagina%1\" table:style-name=\"%2\">").arg(p + 1).arg(p > 0 ? u"ta2" : u"ta1");
+        body += QStringLiteral("<table:table table:name=\"Pagina%1\" table:style-name=\"%2\">")
+                    .arg(p + 1)
+                    .arg(p > 0 ? u"ta2" : u"ta1");
         for (int c = 0; c < std::max(1, ncol); ++c)
             body += QStringLiteral("<table:table-column table:style-name=\"co%1\"/>").arg(c + 1);
     };
@@ -603,8 +693,10 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
                 continue;
             }
             if (cell.kind == GridCell::Empty) {
-                body += QStringLiteral("<table:table-cell table:style-name=\"ce%1\" office:value-type=\"string\"><text:p text:style-name=\"P0\"/></table:table-cell>")
-                            .arg(cell.fill ? styleId(cell) : 0);
+                body +=
+                    QStringLiteral("<table:table-cell table:style-name=\"ce%1\" office:value-type=\"string\"><text:p "
+                                   "text:style-name=\"P0\"/></table:table-cell>")
+                        .arg(cell.fill ? styleId(cell) : 0);
                 continue;
             }
             const int id = styleId(cell);
@@ -619,10 +711,12 @@ bool exportOdt(const PreparedReport &report, const QString &path, QString *error
     }
     endPagesBefore(std::numeric_limits<int>::max());
 
-    QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") + QLatin1String(kNamespaces) + u'>';
+    QString content = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") +
+                      QLatin1String(kNamespaces) + u'>';
     content += fontDecls(report);
     content += QStringLiteral("<office:automatic-styles>") + autoStyles + QStringLiteral("</office:automatic-styles>");
-    content += QStringLiteral("<office:body><office:text>") + body + QStringLiteral("</office:text></office:body></office:document-content>\n");
+    content += QStringLiteral("<office:body><office:text>") + body +
+               QStringLiteral("</office:text></office:body></office:document-content>\n");
     return writeZip(path, QStringLiteral("application/vnd.oasis.opendocument.text"), content.toUtf8(),
                     stylesXml(report, true).toUtf8(), metaXml(report).toUtf8(), pictures, error);
 }

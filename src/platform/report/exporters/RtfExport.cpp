@@ -19,7 +19,10 @@ using namespace detail;
 
 namespace {
 
-int twips(float units) { return qRound(units * 15.0f); } // 1/96 inch = 15 twips
+int twips(float units)
+{
+    return qRound(units * 15.0f);
+} // 1/96 inch = 15 twips
 
 void appendRtfText(QByteArray &out, const QString &text)
 {
@@ -45,12 +48,18 @@ void appendRtfText(QByteArray &out, const QString &text)
 QByteArray borderWord(const PStyle &s)
 {
     switch (LineStyle(s.frameStyle)) {
-    case LineStyle::Double: return "\\brdrdb";
-    case LineStyle::Dot: return "\\brdrdot";
-    case LineStyle::Dash: return "\\brdrdash";
-    case LineStyle::DashDot: return "\\brdrdashd";
-    case LineStyle::DashDotDot: return "\\brdrdashdd";
-    default: return "\\brdrs";
+    case LineStyle::Double:
+        return "\\brdrdb";
+    case LineStyle::Dot:
+        return "\\brdrdot";
+    case LineStyle::Dash:
+        return "\\brdrdash";
+    case LineStyle::DashDot:
+        return "\\brdrdashd";
+    case LineStyle::DashDotDot:
+        return "\\brdrdashdd";
+    default:
+        return "\\brdrs";
     }
 }
 
@@ -100,21 +109,22 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
     size_t nextPicture = 0;
     const size_t ncol = size_t(std::max(1, grid.columnCount()));
     auto pictureRows = [&](int page, float beforeY) {
-        while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page
-               && pictures.items[nextPicture].item->y < beforeY) {
+        while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page &&
+               pictures.items[nextPicture].item->y < beforeY) {
             const float top = pictures.items[nextPicture].item->y;
             std::vector<QByteArray> cells(ncol);
             float height = 0;
-            while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page
-                   && pictures.items[nextPicture].item->y < std::min(beforeY, top + 2)) {
+            while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page == page &&
+                   pictures.items[nextPicture].item->y < std::min(beforeY, top + 2)) {
                 const ItemPicture &pic = pictures.items[nextPicture++];
                 const size_t c = std::min(size_t(columnAt(grid, pic.item->x)), ncol - 1);
                 QByteArray &hex = pictureHex[size_t(pic.png)];
                 if (hex.isEmpty())
                     hex = pictures.pngs[size_t(pic.png)].toHex();
                 const QSize px = pictures.pixels[size_t(pic.png)];
-                cells[c] += "{\\pict\\pngblip\\picw" + QByteArray::number(px.width()) + "\\pich" + QByteArray::number(px.height())
-                            + "\\picwgoal" + QByteArray::number(twips(pic.item->w)) + "\\pichgoal" + QByteArray::number(twips(pic.item->h)) + '\n';
+                cells[c] += "{\\pict\\pngblip\\picw" + QByteArray::number(px.width()) + "\\pich" +
+                            QByteArray::number(px.height()) + "\\picwgoal" + QByteArray::number(twips(pic.item->w)) +
+                            "\\pichgoal" + QByteArray::number(twips(pic.item->h)) + '\n';
                 for (qsizetype k = 0; k < hex.size(); k += 128)
                     cells[c] += hex.mid(k, 128) + '\n';
                 cells[c] += '}';
@@ -127,7 +137,9 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
                 if (!cells[c].isEmpty())
                     while (end < ncol && cells[end].isEmpty())
                         ++end;
-                body += "\\clvertalt\\cellx" + QByteArray::number(right.empty() ? twips(report.pages[size_t(page)].width) : right[end - 1]) + '\n';
+                body += "\\clvertalt\\cellx" +
+                        QByteArray::number(right.empty() ? twips(report.pages[size_t(page)].width) : right[end - 1]) +
+                        '\n';
                 contents += "\\pard\\intbl\\ql " + cells[c] + "\\cell\n";
                 c = end;
             }
@@ -168,12 +180,17 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
                 const PStyle &s = report.styles[cell.style];
                 body += s.vAlign == 1 ? "\\clvertalc" : s.vAlign == 2 ? "\\clvertalb" : "\\clvertalt";
                 if (s.frameSides) {
-                    const QByteArray b = borderWord(s) + "\\brdrw" + QByteArray::number(qBound(5, twips(s.frameWidth), 75))
-                                         + "\\brdrcf" + QByteArray::number(color(s.frameColor));
-                    if (s.frameSides & Side::Left) body += "\\clbrdrl" + b;
-                    if (s.frameSides & Side::Top) body += "\\clbrdrt" + b;
-                    if (s.frameSides & Side::Right) body += "\\clbrdrr" + b;
-                    if (s.frameSides & Side::Bottom) body += "\\clbrdrb" + b;
+                    const QByteArray b = borderWord(s) + "\\brdrw" +
+                                         QByteArray::number(qBound(5, twips(s.frameWidth), 75)) + "\\brdrcf" +
+                                         QByteArray::number(color(s.frameColor));
+                    if (s.frameSides & Side::Left)
+                        body += "\\clbrdrl" + b;
+                    if (s.frameSides & Side::Top)
+                        body += "\\clbrdrt" + b;
+                    if (s.frameSides & Side::Right)
+                        body += "\\clbrdrr" + b;
+                    if (s.frameSides & Side::Bottom)
+                        body += "\\clbrdrb" + b;
                 }
                 if (cell.fill)
                     body += "\\clcbpat" + QByteArray::number(color(cellFill(grid, cell)));
@@ -181,9 +198,12 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
                 cells += "\\pard\\intbl";
                 cells += align[s.hAlign & 3];
                 cells += "{\\f" + QByteArray::number(font(s.family)) + "\\fs" + QByteArray::number(qRound(s.size * 2));
-                if (s.fontFlags & 1) cells += "\\b";
-                if (s.fontFlags & 2) cells += "\\i";
-                if (s.fontFlags & 4) cells += "\\ul";
+                if (s.fontFlags & 1)
+                    cells += "\\b";
+                if (s.fontFlags & 2)
+                    cells += "\\i";
+                if (s.fontFlags & 4)
+                    cells += "\\ul";
                 if ((s.fontColor & 0xffffff) != 0)
                     cells += "\\cf" + QByteArray::number(color(s.fontColor));
                 cells += ' ';
@@ -192,7 +212,8 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
             } else {
                 if (cell.fill)
                     body += "\\clcbpat" + QByteArray::number(color(cellFill(grid, cell)));
-                cells += "\\pard\\intbl{\\fs2\\cell}\n"; // a small paragraph mark: the row keeps the height of its texts
+                cells +=
+                    "\\pard\\intbl{\\fs2\\cell}\n"; // a small paragraph mark: the row keeps the height of its texts
             }
             body += "\\cellx" + QByteArray::number(right[last]) + '\n';
         }
@@ -210,14 +231,16 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
     }
     out += "}\n{\\colortbl;";
     for (QRgb c : colors)
-        out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" + QByteArray::number(qBlue(c)) + ';';
+        out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
+               QByteArray::number(qBlue(c)) + ';';
     out += "}\n{\\info{\\title ";
     appendRtfText(out, report.title);
     out += "}{\\author KavimRel}}\n";
     const int mm = 57; // twips per millimetre, rounded
-    out += "\\paperw" + QByteArray::number(qRound(pg.widthMm * 56.6929f)) + "\\paperh" + QByteArray::number(qRound(pg.heightMm * 56.6929f));
-    out += "\\margl" + QByteArray::number(10 * mm) + "\\margr" + QByteArray::number(10 * mm) + "\\margt" + QByteArray::number(10 * mm)
-           + "\\margb" + QByteArray::number(10 * mm);
+    out += "\\paperw" + QByteArray::number(qRound(pg.widthMm * 56.6929f)) + "\\paperh" +
+           QByteArray::number(qRound(pg.heightMm * 56.6929f));
+    out += "\\margl" + QByteArray::number(10 * mm) + "\\margr" + QByteArray::number(10 * mm) + "\\margt" +
+           QByteArray::number(10 * mm) + "\\margb" + QByteArray::number(10 * mm);
     if (pg.landscape)
         out += "\\landscape";
     out += "\\sectd\n";

@@ -12,8 +12,14 @@ namespace kavim::report::exporters {
 
 namespace {
 
-bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
-bool isSpace(QChar c) { return c == u' ' || c == QChar(0x00A0) || c == u'\t'; }
+bool isDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+bool isSpace(QChar c)
+{
+    return c == u' ' || c == QChar(0x00A0) || c == u'\t';
+}
 
 QStringView trimmed(QStringView s)
 {
@@ -173,7 +179,10 @@ quint64 spanKey(float left, float right)
     return (quint64(quint32(qRound(left * 2) + 1000000)) << 32) | quint32(qRound(right * 2) + 1000000);
 }
 
-float overlap(float a0, float a1, float b0, float b1) { return std::min(a1, b1) - std::max(a0, b0); }
+float overlap(float a0, float a1, float b0, float b1)
+{
+    return std::min(a1, b1) - std::max(a0, b0);
+}
 
 // Texts of the same row on two pages: equal, or differing only in the page number
 // ("Página: 1/5" on the first page, "Página: 3/5" on the third).
@@ -319,7 +328,10 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
         grid.columnWidth.push_back(c.second - c.first);
     }
     // Where each span lands: first and last column it covers, per alignment the anchor.
-    struct Place { int first = -1, last = -1; int anchor[4] = {-1, -1, -1, -1}; };
+    struct Place {
+        int first = -1, last = -1;
+        int anchor[4] = {-1, -1, -1, -1};
+    };
     QHash<quint64, Place> places;
     for (auto it = spanEdges.cbegin(); it != spanEdges.cend(); ++it) {
         const float l = it.value().first, r = it.value().second;
@@ -382,7 +394,9 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
             row.top = top;
             row.pageStart = grid.rows.size() == firstRow;
             row.cells.resize(size_t(ncol));
-            struct Pending { int anchor, first, last; };
+            struct Pending {
+                int anchor, first, last;
+            };
             std::vector<Pending> pending;
             for (; i < boxes.size() && boxes[i].y < top + 0.5f * std::max(1.0f, std::min(h0, boxes[i].h)); ++i) {
                 Box &b = boxes[i];
@@ -413,7 +427,8 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
             // cell whose own text box is filled keeps its own.
             const float middle = row.top + row.height / 2;
             std::fill(shownOrder.begin(), shownOrder.end(), 0u);
-            auto b = std::upper_bound(behind.begin(), behind.end(), middle, [](float y, const Backdrop &d) { return y < d.y; });
+            auto b = std::upper_bound(behind.begin(), behind.end(), middle,
+                                      [](float y, const Backdrop &d) { return y < d.y; });
             while (b != behind.begin()) {
                 --b;
                 if (b->y < middle - tallest)
@@ -423,8 +438,9 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
                 for (int c = 0; c < ncol; ++c) {
                     const float left = grid.columnLeft[size_t(c)], width = detail::slotWidth(grid, c);
                     GridCell &cell = row.cells[size_t(c)];
-                    if (b->order > shownOrder[size_t(c)] && overlap(left, left + width, b->x, b->x + b->w) >= width / 2
-                        && (cell.kind == GridCell::Empty || !detail::hasFill(report.styles[cell.style]))) {
+                    if (b->order > shownOrder[size_t(c)] &&
+                        overlap(left, left + width, b->x, b->x + b->w) >= width / 2 &&
+                        (cell.kind == GridCell::Empty || !detail::hasFill(report.styles[cell.style]))) {
                         cell.fill = fillIndex(b->fill);
                         shownOrder[size_t(c)] = b->order;
                     }
@@ -485,8 +501,9 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
                         continue;
                     size_t k = 0;
                     const float dy = grid.rows[fp].top - grid.rows[m].top;
-                    while (fp + k < ep && m + k < e0 && !isDetail(fp + k) && std::abs(grid.rows[fp + k].top - grid.rows[m + k].top - dy) < 1.0f
-                           && sameRow(grid.rows[m + k], grid.rows[fp + k], int(p))) {
+                    while (fp + k < ep && m + k < e0 && !isDetail(fp + k) &&
+                           std::abs(grid.rows[fp + k].top - grid.rows[m + k].top - dy) < 1.0f &&
+                           sameRow(grid.rows[m + k], grid.rows[fp + k], int(p))) {
                         grid.rows[fp + k].repeated = true;
                         ++k;
                     }
@@ -498,8 +515,9 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
             }
             // From the bottom: rows at the same place as the first page's last rows.
             size_t a = e0, b = ep;
-            while (a > f0 && b > topEnd && !isDetail(b - 1) && std::abs(grid.rows[a - 1].top - grid.rows[b - 1].top) < 1.0f
-                   && sameRow(grid.rows[a - 1], grid.rows[b - 1], int(p))) {
+            while (a > f0 && b > topEnd && !isDetail(b - 1) &&
+                   std::abs(grid.rows[a - 1].top - grid.rows[b - 1].top) < 1.0f &&
+                   sameRow(grid.rows[a - 1], grid.rows[b - 1], int(p))) {
                 grid.rows[b - 1].repeated = true;
                 --a;
                 --b;

@@ -38,8 +38,8 @@ namespace kavim::report::exporters {
 struct NumberShape {
     quint8 decimals = 0;
     bool thousands = false;
-    bool currency = false;   // "R$ "
-    bool percent = false;    // value already divided by 100
+    bool currency = false; // "R$ "
+    bool percent = false;  // value already divided by 100
     bool operator==(const NumberShape &) const = default;
 };
 
@@ -55,28 +55,28 @@ QString excelNumberFormat(const NumberShape &shape);
 struct GridCell {
     enum Kind : quint8 { Empty, Text, Number, Date };
     Kind kind = Empty;
-    quint8 span = 1;          // columns covered (merged) from this one
-    bool covered = false;     // inside another cell's merge
-    quint16 fill = 0;         // background: index into SheetGrid::fills, 0 none
-    quint32 style = 0;        // PStyle of the text box (Empty cells: unused)
-    QString text;             // as printed (trimmed; line breaks kept)
-    double number = 0;        // Number: the value; Date: days since 1899-12-30
+    quint8 span = 1;      // columns covered (merged) from this one
+    bool covered = false; // inside another cell's merge
+    quint16 fill = 0;     // background: index into SheetGrid::fills, 0 none
+    quint32 style = 0;    // PStyle of the text box (Empty cells: unused)
+    QString text;         // as printed (trimmed; line breaks kept)
+    double number = 0;    // Number: the value; Date: days since 1899-12-30
     NumberShape shape;
 };
 
 struct GridRow {
     int page = 0;
-    float top = 0, height = 0;       // units of 96 per inch on its page
-    bool repeated = false;           // a page header/footer repeated from the first page
-    bool pageStart = false;          // first row of its page
-    std::vector<GridCell> cells;     // one per column
+    float top = 0, height = 0;   // units of 96 per inch on its page
+    bool repeated = false;       // a page header/footer repeated from the first page
+    bool pageStart = false;      // first row of its page
+    std::vector<GridCell> cells; // one per column
 };
 
 struct SheetGrid {
-    std::vector<float> columnLeft, columnWidth;   // units of 96 per inch
+    std::vector<float> columnLeft, columnWidth; // units of 96 per inch
     std::vector<GridRow> rows;
-    std::vector<QRgb> fills{0};   // cell backgrounds (opaque colours); [0] = no fill
-    int headerRows = 0;     // leading rows of the first page that the later pages repeat
+    std::vector<QRgb> fills{0}; // cell backgrounds (opaque colours); [0] = no fill
+    int headerRows = 0;         // leading rows of the first page that the later pages repeat
     int columnCount() const { return int(columnLeft.size()); }
 };
 

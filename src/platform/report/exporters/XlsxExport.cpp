@@ -26,12 +26,18 @@ constexpr lxw_row_t kMaxRows = 1048576;
 uint8_t borderStyle(const PStyle &s)
 {
     switch (LineStyle(s.frameStyle)) {
-    case LineStyle::Double: return LXW_BORDER_DOUBLE;
-    case LineStyle::Dot: return LXW_BORDER_DOTTED;
-    case LineStyle::Dash: return LXW_BORDER_DASHED;
-    case LineStyle::DashDot: return LXW_BORDER_DASH_DOT;
-    case LineStyle::DashDotDot: return LXW_BORDER_DASH_DOT_DOT;
-    default: return s.frameWidth >= 1.5f ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
+    case LineStyle::Double:
+        return LXW_BORDER_DOUBLE;
+    case LineStyle::Dot:
+        return LXW_BORDER_DOTTED;
+    case LineStyle::Dash:
+        return LXW_BORDER_DASHED;
+    case LineStyle::DashDot:
+        return LXW_BORDER_DASH_DOT;
+    case LineStyle::DashDotDot:
+        return LXW_BORDER_DASH_DOT_DOT;
+    default:
+        return s.frameWidth >= 1.5f ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
     }
 }
 
@@ -81,21 +87,43 @@ private:
         if ((s.fontColor & 0xffffff) != 0)
             format_set_font_color(f, lxw_color_t(s.fontColor & 0xffffff));
         switch (s.hAlign) {
-        case 1: format_set_align(f, LXW_ALIGN_RIGHT); break;
-        case 2: format_set_align(f, LXW_ALIGN_CENTER); break;
-        case 3: format_set_align(f, LXW_ALIGN_JUSTIFY); break;
-        default: format_set_align(f, LXW_ALIGN_LEFT); break;
+        case 1:
+            format_set_align(f, LXW_ALIGN_RIGHT);
+            break;
+        case 2:
+            format_set_align(f, LXW_ALIGN_CENTER);
+            break;
+        case 3:
+            format_set_align(f, LXW_ALIGN_JUSTIFY);
+            break;
+        default:
+            format_set_align(f, LXW_ALIGN_LEFT);
+            break;
         }
-        format_set_align(f, s.vAlign == 1 ? LXW_ALIGN_VERTICAL_CENTER : s.vAlign == 2 ? LXW_ALIGN_VERTICAL_BOTTOM : LXW_ALIGN_VERTICAL_TOP);
+        format_set_align(f, s.vAlign == 1   ? LXW_ALIGN_VERTICAL_CENTER
+                            : s.vAlign == 2 ? LXW_ALIGN_VERTICAL_BOTTOM
+                                            : LXW_ALIGN_VERTICAL_TOP);
         if (cell.text.contains(u'\n'))
             format_set_text_wrap(f);
         if (s.frameSides) {
             const uint8_t b = borderStyle(s);
             const lxw_color_t c = lxw_color_t(s.frameColor & 0xffffff);
-            if (s.frameSides & Side::Left) { format_set_left(f, b); format_set_left_color(f, c); }
-            if (s.frameSides & Side::Top) { format_set_top(f, b); format_set_top_color(f, c); }
-            if (s.frameSides & Side::Right) { format_set_right(f, b); format_set_right_color(f, c); }
-            if (s.frameSides & Side::Bottom) { format_set_bottom(f, b); format_set_bottom_color(f, c); }
+            if (s.frameSides & Side::Left) {
+                format_set_left(f, b);
+                format_set_left_color(f, c);
+            }
+            if (s.frameSides & Side::Top) {
+                format_set_top(f, b);
+                format_set_top_color(f, c);
+            }
+            if (s.frameSides & Side::Right) {
+                format_set_right(f, b);
+                format_set_right_color(f, c);
+            }
+            if (s.frameSides & Side::Bottom) {
+                format_set_bottom(f, b);
+                format_set_bottom_color(f, c);
+            }
         }
         if (cell.kind == GridCell::Number)
             format_set_num_format(f, excelNumberFormat(cell.shape).toUtf8().constData());
@@ -159,7 +187,8 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
     std::vector<lxw_row_t> breaks;
     auto newSheet = [&] {
         ++sheetNo;
-        const QByteArray name = (sheetNo == 1 ? QStringLiteral("Relatório") : QStringLiteral("Relatório %1").arg(sheetNo)).toUtf8();
+        const QByteArray name =
+            (sheetNo == 1 ? QStringLiteral("Relatório") : QStringLiteral("Relatório %1").arg(sheetNo)).toUtf8();
         ws = workbook_add_worksheet(wb, name.constData());
         for (int c = 0; c < grid.columnCount(); ++c)
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(1.0, slotWidth(grid, c) / 7.0), nullptr);
@@ -203,9 +232,9 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
             opt.y_scale = double(pic.item->h) / (px.height() * 96.0 / kItemPictureDpi);
             opt.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
             opt.description = const_cast<char *>("");
-            const lxw_error rc = worksheet_insert_image_buffer_opt(ws, at, lxw_col_t(a.column),
-                                                                   reinterpret_cast<const unsigned char *>(png.constData()),
-                                                                   size_t(png.size()), &opt);
+            const lxw_error rc = worksheet_insert_image_buffer_opt(
+                ws, at, lxw_col_t(a.column), reinterpret_cast<const unsigned char *>(png.constData()),
+                size_t(png.size()), &opt);
             if (rc != LXW_NO_ERROR && pictureError == LXW_NO_ERROR)
                 pictureError = rc;
         }
@@ -259,7 +288,8 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
         rc = pictureError;
     if (rc != LXW_NO_ERROR) {
         QFile::remove(temp);
-        return setError(error, QStringLiteral("%1: erro ao gravar a planilha (%2)").arg(path, QString::fromUtf8(lxw_strerror(rc))));
+        return setError(
+            error, QStringLiteral("%1: erro ao gravar a planilha (%2)").arg(path, QString::fromUtf8(lxw_strerror(rc))));
     }
     return replaceWith(temp, path, error);
 }
