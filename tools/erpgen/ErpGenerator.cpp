@@ -202,8 +202,11 @@ ErpResult generateErp(const ErpOptions &opt)
                     for (int i = 0; i < 6; ++i)
                         inv.total += t.patchValue[i] * t.patchQty[i];
                 }
+                // A few invoices were cancelled; the third one with services always is, so that
+                // every plant has a cancelled invoice whose tires left production.
+                int services = 0;
                 for (auto &[n, inv] : invoices)
-                    inv.cancelled = unit(opt.seed, quint64(n), 40) < 0.03;
+                    inv.cancelled = unit(opt.seed, quint64(n), 40) < 0.03 || (inv.service && ++services == 3);
 
                 std::vector<DbfFieldSpec> card = {
                     {"CODIGO_FIC", 'C', 7}, {"CODCLI_FIC", 'C', 5}, {"DESEN_FIC", 'C', 5}, {"MEDI_FIC", 'C', 5},

@@ -843,6 +843,7 @@ struct Writer {
                         "COD_FABRICANTE", "COD_MODELO",   "COD_PREMOLD", "PREVENTREGA", "NUMRECAPE",
                         "COD_OBS1",       "COD_OBS2",     "COD_OBS3",    "OBSPNEU",     "ORIG_REC",
                         "FLUXO_LIBERADO", "EXP_SAI",      "EXP_ENT",     "NO_NF",       "DTPRO_FIC"});
+        int refusedLeft = 0;
         static const char *notes[] = {"Cliente solicita banda mais larga", "Pneu com reparo anterior na lateral",
                                       "Entregar junto com o lote da coleta", "Verificar talão antes da raspa"};
         for (const Tire &x : sim.tires) {
@@ -850,8 +851,16 @@ struct Writer {
             Rng r(mixSeed({sim.seed, 9, std::uint64_t(x.code)}));
             const QString obs = r.chance(0.08) ? QString::fromUtf8(notes[r.range(0, 3)]) : QString();
             // Refused tires that left already carry their outgoing invoice, except a part
-            // that the invoice synchronisation has not completed yet.
-            const bool invoiceKnown = x.refused && x.left && r.chance(0.7);
+            // that the invoice synchronisation has not completed yet: some with neither
+            // number nor date, some with the number only. The second and third refused
+            // tires that left are one of each, so that every plant holds both cases.
+            const bool drawn = r.chance(0.7);
+            bool invoiceKnown = false, dateKnown = false;
+            if (x.refused && x.left) {
+                const int k = refusedLeft++;
+                invoiceKnown = k == 2 || (k != 1 && drawn);
+                dateKnown = invoiceKnown && k != 2;
+            }
             t.add({num(x.code),
                    num(en.code),
                    num(en.collection),
@@ -876,7 +885,7 @@ struct Writer {
                    flag(x.left),
                    flag(!r.chance(0.04)),
                    invoiceKnown ? num(x.outInvoice) : kNull,
-                   invoiceKnown ? date(x.billed) : kNull});
+                   dateKnown ? date(x.billed) : kNull});
             tick();
         }
         auto h = table(QStringLiteral("HIST_LIB_FLUX"), {"COD_HIST", "COD_PNEU", "STATUS", "USUARIO", "DATA", "HORA"});

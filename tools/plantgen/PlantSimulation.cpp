@@ -131,6 +131,7 @@ struct Planner {
     std::unordered_map<std::int64_t, int> slotCycle; // slot key -> index into sim.cycles
     std::map<std::pair<int, int>, int> invoiceOf;    // (customer, day) -> outgoing invoice
     int nextInvoice = 30001;
+    int refusedTires = 0;                            // refused tires simulated so far
     std::vector<int> opKeys;                         // per operation code: last key used
     std::vector<std::vector<int>> activeAccessories; // (type*8 + size group) -> accessory indexes
 
@@ -766,10 +767,12 @@ void buildEntriesAndTires(Planner &p, Rng &r)
                             done.flowEvents = false;
                         }
                     }
-                    // Billing: the outgoing invoice comes one to four working days later.
+                    // Billing: the outgoing invoice comes one to four working days later. The
+                    // plant's third refused tire still waits for its customer (never invoiced).
+                    const bool waits = done.refused && ++p.refusedTires == 3;
                     if (done.finished >= 0) {
                         const Minute billed = normalize(done.finished + tr.range(1, 4) * 24 * 60);
-                        if (billed <= per.cut && !tr.chance(0.02)) {
+                        if (billed <= per.cut && !tr.chance(0.02) && !waits) {
                             done.left = true;
                             done.billed = billed;
                             const auto key = std::make_pair(e.customer, int(billed / (24 * 60)));
