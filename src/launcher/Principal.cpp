@@ -237,7 +237,12 @@ int TfrmPrincipal::dispatch(int number)
     const bool hidden = entry->action == ReportAction::HiddenClick || priceTableDirect;
 
     // Modal windows belong to the application; hidden ones to this window.
-    QDialog *window = kavim::launcher::createWindow(QLatin1String(entry->windowClass), hidden ? this : nullptr);
+    kavim::launcher::LaunchContext context;
+    context.number = number;
+    context.arguments = QStringList{argument(2), argument(3), argument(4)};
+    context.directPrint = entry->action == ReportAction::HiddenClick; // 15 with a code previews
+    QDialog *window =
+        kavim::launcher::createWindow(QLatin1String(entry->windowClass), hidden ? this : nullptr, context);
     if (!window) {
         TfrmMensagemQEL::Mensagem(QStringLiteral("O relatório %1 (%2) não está disponível nesta versão do programa.")
                                       .arg(number)

@@ -1,6 +1,9 @@
 #include "launcher/ReportTable.h"
 
-#include <array>
+#include "reports/Registry.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace kavim::launcher {
 
@@ -8,9 +11,11 @@ namespace {
 using A = ReportAction;
 #define S QStringLiteral
 
-// Run buttons: the name the window gives its preview button. An empty name means the
-// window's one button of kind ePreview.
-const std::array<ReportEntry, 49> kTable = {{
+// The numbers whose windows are not part of this build yet: what the launcher needs to name
+// them. A window that lands takes its line out of this list; its spec in the registry
+// (reports/Registry.cpp) then gives number, class, caption and run button. An empty run
+// button means the window's one button of kind ePreview.
+const ReportEntry kPlanned[] = {
     {1, "TfrmRelHistPneuProd", S("Histórico de Pneus na Produção"), A::Modal, "btn1", nullptr},
     {2, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::HiddenClick, "btn2", "2"},
     {3, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::Modal, "btn2", "3"},
@@ -27,20 +32,11 @@ const std::array<ReportEntry, 49> kTable = {{
     {14, "TfrmRelBaixaEstoque", S("Relatório de Baixa de Estoque"), A::Modal, "", nullptr},
     {15, "TFrmRelCadTabPreco", S("Tabela de Preços"), A::PriceTable, "btnVisualisa", nullptr},
     {16, "TfrmRelAcess", S("Relatório de Acessórios"), A::Modal, "btn1", nullptr},
-    {17, "TFrmRelCadAutoClave", S("Relatório de Máquinas de AutoClave"), A::Modal, "btn1", nullptr},
-    {18, "TFrmRelCadBorra", S("Relatório de Borracha"), A::Modal, "btn1", nullptr},
-    {19, "TFrmRelCadDesenho", S("Relatório de Desenho"), A::Modal, "btnVisualiza", nullptr},
-    {20, "TFrmRelCadEntPneu", S("Relatorio de Entrada de Pneu"), A::Modal, "btn1", nullptr},
     {21, "TFrmRelCadHistPneu", S("Histórico do pneu "), A::Modal, "btnbtenviar", nullptr},
-    {22, "Tfrmrelcadmodelo", S("Relatório de Modelo"), A::Modal, "btn1", nullptr},
-    {23, "TFrmRelCadMRaspa", S("Relatório de Máquina de Raspa"), A::Modal, "btn1", nullptr},
-    {24, "TFrmRelCadPremoldado", S("Pré Moldado"), A::Modal, "btn1", nullptr},
     {25, "TfrmRelProdRaspa", S("Relatório Operação Raspa"), A::Modal, "btn1", nullptr},
-    {26, "TFRMRelCadTpneu", S("Relatório de Tipo de Pneu"), A::Modal, "btn1", nullptr},
     {27, "TfrmRelProdRaspaAlemMedida", S("Relatório de Raspa e Perímetro fora do Limite"), A::Modal, "", nullptr},
     {28, "TfrmRelProdRecDef", S("Relatório de Pneus em reprocesso por defeito"), A::Modal, "btn1", nullptr},
     {29, "TfrmRelPneuNencAuto", S(" Pneu não encerrados na Vulcanização"), A::Modal, "btn1", nullptr},
-    {30, "TFrmRelCadMedida", S("Relatório de Medida"), A::Modal, "btn1", nullptr},
     {31, "TfrmProdOpdiaria", S("Relatório De Operações Diárias dos Operadores"), A::Modal, "eBitBtn21", nullptr},
     {32, "TfrmPassAcess", S("Passadas de Acessórios"), A::Modal, "btn1", nullptr},
     {33, "TfrmRelRodadaAuto", S("Relatório de Rodadas da Autoclave"), A::Modal, "btn1", nullptr},
@@ -60,22 +56,61 @@ const std::array<ReportEntry, 49> kTable = {{
     {45, "TfrmRelManchoesUtilizados", S("Relatório de Mançhões Utilizados"), A::Modal, "", nullptr},
     {46, "TFrmRelAcessoriosSucateados", S("Relatório de Acessorios Sucateados"), A::Modal, "btn1", nullptr},
     {47, "TfrmRelOperRep", S("Operações em Reprocesso por Pneu"), A::Modal, "", nullptr},
-    {48, "TfrmRelCadFluxo", S("Relatório de fluxos cadastrados"), A::Modal, "btnVisualizar", nullptr},
     {49, "TfrmRelBandLimit", S("Bandas com peso fora do limite"), A::Modal, "btnVisualizar", nullptr},
-}};
+};
 #undef S
+
+ReportAction actionOf(reportwindow::Launch launch)
+{
+    switch (launch) {
+    case reportwindow::Launch::HiddenClick:
+        return A::HiddenClick;
+    case reportwindow::Launch::PriceTable:
+        return A::PriceTable;
+    case reportwindow::Launch::Modal:
+        break;
+    }
+    return A::Modal;
+}
+
+std::vector<ReportEntry> buildTable()
+{
+    std::vector<ReportEntry> table;
+    for (const auto *spec : reports::reportWindowSpecs()) {
+        const QString caption = QString::fromUtf8(spec->caption);
+        table.push_back(
+            {spec->number, spec->windowClass, caption, actionOf(spec->launch), spec->runButton, spec->param});
+        for (const auto &more : spec->moreNumbers)
+            table.push_back(
+                {more.number, spec->windowClass, caption, actionOf(more.launch), spec->runButton, more.param});
+    }
+    for (const ReportEntry &e : kPlanned)
+        if (std::none_of(table.begin(), table.end(), [&](const ReportEntry &t) { return t.number == e.number; }))
+            table.push_back(e);
+    std::sort(table.begin(), table.end(),
+              [](const ReportEntry &a, const ReportEntry &b) { return a.number < b.number; });
+    return table;
+}
+
+const std::vector<ReportEntry> &table()
+{
+    static const std::vector<ReportEntry> t = buildTable();
+    return t;
+}
+
 } // namespace
 
 std::span<const ReportEntry> reportTable()
 {
-    return kTable;
+    return table();
 }
 
 const ReportEntry *findReport(int number)
 {
-    if (number < 1 || number > static_cast<int>(kTable.size()))
-        return nullptr;
-    return &kTable[static_cast<size_t>(number - 1)];
+    for (const ReportEntry &e : table())
+        if (e.number == number)
+            return &e;
+    return nullptr;
 }
 
 } // namespace kavim::launcher

@@ -1,15 +1,9 @@
 #pragma once
-// How a report window plugs into the launcher.
-//
-// 1. In the window's own .cpp file, after the class, write once:
-//        KAVIM_REPORT_WINDOW(TFrmRelCadBorra)
-//    at global scope (outside any namespace; use the qualified class name if it lives in
-//    one). The class must be a QDialog whose constructor takes a `QWidget *parent`.
-// 2. Add ONE line `X(TFrmRelCadBorra)` to the list in src/launcher/ReportWindows.cpp.
-//
-// Every number whose dispatch entry names that class then opens the window. The list is
-// one explicit table, so the linker always keeps every window (no self-registering
-// objects that a static library could drop).
+// How the launcher creates the window of a report number: the registry of window specs
+// (reports/Registry.cpp) knows every window of this build; a window class outside it is
+// "not part of this build".
+
+#include "framework/reportwindow/ReportWindowSpec.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,25 +15,17 @@ class QWidget;
 
 namespace kavim::launcher {
 
-using WindowFactory = QDialog *(*)(QWidget *parent);
-
-// The factory of a window class, or nullptr when that window is not part of this build.
-WindowFactory windowFactory(const QString &windowClass);
+using LaunchContext = reportwindow::LaunchContext;
 
 // The window classes that are part of this build.
 QStringList builtWindowClasses();
 
-// Tests only: a factory consulted before the table (return nullptr to fall through).
+// Tests only: a factory consulted before the registry (return nullptr to fall through).
 using WindowFactoryOverride = std::function<QDialog *(const QString &windowClass, QWidget *parent)>;
 void setWindowFactoryOverride(WindowFactoryOverride factory);
-// Creates the window of a class through the override or the table; nullptr when not built.
-QDialog *createWindow(const QString &windowClass, QWidget *parent);
+
+// Creates the window of a class with the launch data of the command line; nullptr when the
+// class is not built.
+QDialog *createWindow(const QString &windowClass, QWidget *parent, const LaunchContext &context = {});
 
 } // namespace kavim::launcher
-
-#define KAVIM_REPORT_WINDOW(Class) KAVIM_REPORT_WINDOW_AS(Class, Class)
-#define KAVIM_REPORT_WINDOW_AS(Name, Class)                                                                            \
-    QDialog *kavimCreateReportWindow_##Name(QWidget *parent)                                                           \
-    {                                                                                                                  \
-        return new Class(parent);                                                                                      \
-    }

@@ -8,7 +8,8 @@
 #include "platform/report/ClientDataset.h"
 #include "platform/report/Prepared.h"
 #include "platform/report/Report.h"
-#include "reports/registers/RelCadastro.h"
+#include "framework/reportwindow/ReportWindow.h"
+#include "reports/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -404,7 +405,9 @@ TEST_F(RegistersEndToEnd, EveryExportFormatWritesAFileThatOpens)
 // (group headers), not the verified ones (detail lines); the colours follow the operations.
 TEST(RegistersFlowTemplate, CounterAndColours)
 {
-    TfrmRelCadFluxo janela;
+    const auto *spec = kavim::reports::specForNumber(48);
+    ASSERT_TRUE(spec && spec->hooks.scripts);
+    kavim::reportwindow::ReportWindow janela(*spec, {});
     auto &ds = janela.dataset();
     ds.setColumns({{"COD_FLUXO", QMetaType::Int, {}},
                    {"DESC", QMetaType::QString, {}},
@@ -419,8 +422,8 @@ TEST(RegistersFlowTemplate, CounterAndColours)
     ds.appendRow({1, "Recape", 250, "Exame II", 230, "Aplicação de Cola", e});
     ds.appendRow({1, "Recape", 285, "Montagem", 270, "Cobertura", e});
     ds.appendRow({2, "Conserto", 220, "Exame I", 190, "Aplicação de Manchão", e});
-    janela.preparaScripts(janela.relatorio());
-    const kavim::report::PreparedReport p = janela.relatorio().prepare();
+    spec->hooks.scripts(janela, janela.report());
+    const kavim::report::PreparedReport p = janela.report().prepare();
     QStringList totals;
     QHash<QString, QColor> colours;
     for (const auto &page : p.pages)

@@ -3,20 +3,52 @@
 
 #include "TestSupport.h"
 
-#include "reports/registers/RelCadastro.h"
+#include "framework/reportwindow/ReportWindow.h"
+#include "reports/Registry.h"
 
 #include <gtest/gtest.h>
 
-using namespace kavim::registers;
+using namespace kavim::reportwindow;
 
 namespace {
 
-const DefinicaoCadastro &def(const char *classe)
+const ReportWindowSpec &spec(const char *windowClass)
 {
-    const DefinicaoCadastro *d = definicaoCadastro(classe);
-    if (!d)
-        throw std::runtime_error(classe);
-    return *d;
+    const ReportWindowSpec *s = kavim::reports::specForClass(QLatin1String(windowClass));
+    if (!s)
+        throw std::runtime_error(windowClass);
+    return *s;
+}
+
+// The texts of the range edits, two per range filter in filter order.
+QStringList rangeEdits(const ReportWindowSpec &s)
+{
+    QStringList names;
+    for (const FilterRef &f : s.filters)
+        names << f.controlNames();
+    return names;
+}
+
+struct Built {
+    SqlBuilder sql;
+    FilterProblem problem;
+    bool ok = false;
+    QString base;
+};
+
+// The run's SQL of a window whose range edits hold `texts` (in filter order).
+Built build(const char *windowClass, const QStringList &texts)
+{
+    const ReportWindowSpec &s = spec(windowClass);
+    ReportWindow w(s, {});
+    const QStringList names = rangeEdits(s);
+    for (int i = 0; i < names.size(); ++i)
+        if (auto *e = w.findChild<QLineEdit *>(names[i]))
+            e->setText(texts.value(i));
+    Built b;
+    b.ok = w.buildStandardSql(b.sql, b.problem);
+    b.base = QString::fromUtf8(s.baseSql);
+    return b;
 }
 
 } // namespace
@@ -76,38 +108,39 @@ TEST(RegistersSql, ConditionsPerFilledRangeWithWhereAndSwitch)
          {n1, n2, qlonglong(190), qlonglong(190)}},
     };
     for (const Case &c : cases) {
-        const DefinicaoCadastro &d = def(c.classe);
-        const SqlMontado s = montaSql(d, c.textos);
-        ASSERT_TRUE(s.ok()) << c.classe << ": " << s.erro.toStdString();
-        const int base = int(QString::fromUtf8(d.sqlBase).count(QLatin1Char('\n'))) + 1;
-        EXPECT_TRUE(s.texto.startsWith(QString::fromUtf8(d.sqlBase) + QLatin1Char('\n'))) << c.classe;
-        EXPECT_EQ(s.texto.split(QLatin1Char('\n')).mid(base), c.condicoes) << c.classe << "\n" << s.texto.toStdString();
-        EXPECT_EQ(s.valores, c.valores) << c.classe << " " << c.textos.join(QLatin1Char('|')).toStdString();
-        for (int i = 0; i < s.valores.size(); ++i)
-            EXPECT_EQ(s.valores[i].typeId(), c.valores[i].typeId()) << c.classe << " value " << i;
-        EXPECT_EQ(s.texto.count(QLatin1Char('?')), s.valores.size()) << c.classe;
+        const Built b = build(c.classe, c.textos);
+        ASSERT_TRUE(b.ok) << c.classe << ": " << b.problem.message.toStdString();
+        const QString texto = b.sql.text();
+        const QVariantList &valores = b.sql.values();
+        const int base = int(b.base.count(QLatin1Char('\n'))) + 1;
+        EXPECT_TRUE(texto.startsWith(b.base + QLatin1Char('\n'))) << c.classe;
+        EXPECT_EQ(texto.split(QLatin1Char('\n')).mid(base), c.condicoes) << c.classe << "\n" << texto.toStdString();
+        EXPECT_EQ(valores, c.valores) << c.classe << " " << c.textos.join(QLatin1Char('|')).toStdString();
+        for (int i = 0; i < valores.size(); ++i)
+            EXPECT_EQ(valores[i].typeId(), c.valores[i].typeId()) << c.classe << " value " << i;
+        EXPECT_EQ(texto.count(QLatin1Char('?')), valores.size()) << c.classe;
     }
 }
 
 TEST(RegistersSql, TireEntriesAlwaysFilterThePeriodAndBindCodesAsNumbers)
 {
-    const DefinicaoCadastro &d = def("TFrmRelCadEntPneu");
+    const char *cls = "TFrmRelCadEntPneu";
     // Unchanged window: only the period.
-    SqlMontado s = montaSql(d, {"01/03/2026", "31/03/2026", "", "", "", "", "", "", "", "", "", ""});
-    ASSERT_TRUE(s.ok()) << s.erro.toStdString();
-    EXPECT_EQ(s.valores, (QVariantList{QDate(2026, 3, 1), QDate(2026, 3, 31)}));
-    const QStringList linhas = s.texto.split(QLatin1Char('\n'));
+    Built b = build(cls, {"01/03/2026", "31/03/2026", "", "", "", "", "", "", "", "", "", ""});
+    ASSERT_TRUE(b.ok) << b.problem.message.toStdString();
+    EXPECT_EQ(b.sql.values(), (QVariantList{QDate(2026, 3, 1), QDate(2026, 3, 31)}));
+    const QStringList linhas = b.sql.text().split(QLatin1Char('\n'));
     EXPECT_EQ(linhas.mid(linhas.size() - 3),
               (QStringList{" where ep.data between (?)", " and (?)", " order by cli.codigo_cli,CP.numcoleta"}));
 
     // Customer codes as the lookup returns them (right-aligned) and salesman codes with
     // leading zeros compare as numbers.
-    s = montaSql(d, {"01/03/2026", "31/03/2026", "   12", "  120", "", "", "", "", "", "", "00003", "00004"});
-    ASSERT_TRUE(s.ok()) << s.erro.toStdString();
-    EXPECT_EQ(s.valores, (QVariantList{QDate(2026, 3, 1), QDate(2026, 3, 31), qlonglong(12), qlonglong(120),
-                                       qlonglong(3), qlonglong(4)}));
-    EXPECT_TRUE(s.texto.contains(" and cli.codigo_cli BETWEEN cast(? as bigint) and cast(? as bigint) \n"
-                                 " and vn.codigo_ven BETWEEN cast(? as bigint) and cast(? as bigint) \n"));
+    b = build(cls, {"01/03/2026", "31/03/2026", "   12", "  120", "", "", "", "", "", "", "00003", "00004"});
+    ASSERT_TRUE(b.ok) << b.problem.message.toStdString();
+    EXPECT_EQ(b.sql.values(), (QVariantList{QDate(2026, 3, 1), QDate(2026, 3, 31), qlonglong(12), qlonglong(120),
+                                            qlonglong(3), qlonglong(4)}));
+    EXPECT_TRUE(b.sql.text().contains(" and cli.codigo_cli BETWEEN cast(? as bigint) and cast(? as bigint) \n"
+                                      " and vn.codigo_ven BETWEEN cast(? as bigint) and cast(? as bigint) \n"));
 
     // What cannot be run gives a message naming the edit, never an SQL fragment.
     struct Bad {
@@ -123,34 +156,45 @@ TEST(RegistersSql, TireEntriesAlwaysFilterThePeriodAndBindCodesAsNumbers)
         {{"", "31/03/2026", "", "", "", "", "", "", "", "", "", ""}, "edtDataIni", "Data Inicial"},
         {{"01/03/2026", "31/02/2026", "", "", "", "", "", "", "", "", "", ""}, "edtDataFim", "Data Final"},
     };
-    for (const Bad &b : bad) {
-        s = montaSql(d, b.textos);
-        EXPECT_FALSE(s.ok());
-        EXPECT_EQ(s.campoErro, QLatin1String(b.campo));
-        EXPECT_TRUE(s.erro.contains(QLatin1String(b.trecho))) << s.erro.toStdString();
-        EXPECT_TRUE(s.texto.isEmpty());
+    for (const Bad &x : bad) {
+        b = build(cls, x.textos);
+        EXPECT_FALSE(b.ok);
+        EXPECT_EQ(b.problem.control, QLatin1String(x.campo));
+        EXPECT_TRUE(b.problem.message.contains(QLatin1String(x.trecho))) << b.problem.message.toStdString();
+        EXPECT_TRUE(b.sql.isEmpty());
     }
 }
 
 TEST(RegistersSql, RepeatedColumnNamesGetASuffix)
 {
-    EXPECT_EQ(nomesColunas({"CODOPERR", "DESCRICAO", "CODOPERVERIF", "DESCRICAO", "EMPRESA"}),
+    EXPECT_EQ(datasetColumnNames({"CODOPERR", "DESCRICAO", "CODOPERVERIF", "DESCRICAO", "EMPRESA"}),
               (QStringList{"CODOPERR", "DESCRICAO", "CODOPERVERIF", "DESCRICAO_1", "EMPRESA"}));
-    EXPECT_EQ(nomesColunas({"A", "A_1", "A", "A"}), (QStringList{"A", "A_1", "A_2", "A_3"}));
+    EXPECT_EQ(datasetColumnNames({"A", "A_1", "A", "A"}), (QStringList{"A", "A_1", "A_2", "A_3"}));
 }
 
-TEST(RegistersSql, EveryWindowHasItsDefinitionAndTemplate)
+// Every listing window is in the registry under its number and class, builds its controls
+// with the names of its filters, and every range condition has two placeholders.
+TEST(RegistersSql, EveryListingIsRegisteredWithItsControls)
 {
-    ASSERT_EQ(definicoesCadastro().size(), 10u);
-    for (const DefinicaoCadastro &d : definicoesCadastro()) {
-        EXPECT_EQ(definicaoCadastro(d.classe), &d);
-        // Two edits per filter, all distinct, each condition with two placeholders.
-        QStringList nomes;
-        for (const FiltroFaixa &f : d.filtros) {
-            nomes << QLatin1String(f.ini) << QLatin1String(f.fim);
-            EXPECT_EQ(QString::fromUtf8(f.condicao).count(QLatin1Char('?')), 2) << d.classe;
+    const int numbers[] = {17, 18, 19, 20, 22, 23, 24, 26, 30, 48};
+    for (int n : numbers) {
+        const ReportWindowSpec *s = kavim::reports::specForNumber(n);
+        ASSERT_TRUE(s) << n;
+        EXPECT_EQ(kavim::reports::specForClass(QLatin1String(s->windowClass)), s);
+        ReportWindow w(*s, {});
+        EXPECT_EQ(w.objectName(), QLatin1String(s->windowClass));
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(s->caption));
+        EXPECT_TRUE(w.findChild<QPushButton *>(QLatin1String(s->runButton))) << n;
+        QStringList names = rangeEdits(*s);
+        for (const QString &name : names)
+            EXPECT_TRUE(w.findChild<QLineEdit *>(name)) << n << " " << name.toStdString();
+        names.removeDuplicates();
+        EXPECT_EQ(names.size(), int(2 * s->filters.size())) << n;
+        for (const FilterRef &f : s->filters) {
+            const char *cond = f.as<CodeRange>()    ? f.as<CodeRange>()->condition
+                               : f.as<PlainRange>() ? f.as<PlainRange>()->condition
+                                                    : f.as<DateRange>()->condition;
+            EXPECT_EQ(QString::fromUtf8(cond).count(QLatin1Char('?')), 2) << n;
         }
-        nomes.removeDuplicates();
-        EXPECT_EQ(nomes.size(), int(2 * d.filtros.size())) << d.classe;
     }
 }

@@ -1,0 +1,326 @@
+#include "framework/reportwindow/ReportWindow.h"
+
+#include "framework/errors/ErrorReport.h"
+#include "framework/messages/Messages.h"
+#include "framework/messages/TeBitBtn2.h"
+#include "framework/reportrun/ReportRun.h"
+#include "platform/report/Report.h"
+#include "shareddata/Tsdm1.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QVBoxLayout>
+
+namespace kavim::reportwindow {
+
+// ---------------------------------------------------------------- datasets
+
+QStringList datasetColumnNames(const QStringList &databaseNames)
+{
+    QStringList out;
+    QHash<QString, int> seen;
+    for (const QString &n : databaseNames) {
+        const QString key = n.toUpper();
+        const int times = seen.value(key, 0);
+        seen.insert(key, times + 1);
+        QString name = times == 0 ? n : QStringLiteral("%1_%2").arg(n).arg(times);
+        // A generated name may itself be taken by a later column: keep counting.
+        while (times > 0 && seen.contains(name.toUpper()))
+            name = QStringLiteral("%1_%2").arg(n).arg(seen[key]++);
+        if (times > 0)
+            seen.insert(name.toUpper(), 1);
+        out << name;
+    }
+    return out;
+}
+
+void loadDataset(QSqlQuery &query, report::ClientDataset &dataset)
+{
+    const QSqlRecord rec = query.record();
+    QStringList database;
+    for (int i = 0; i < rec.count(); ++i)
+        database << rec.fieldName(i);
+    const QStringList names = datasetColumnNames(database);
+    std::vector<report::ClientDataset::Column> cols;
+    for (int i = 0; i < rec.count(); ++i)
+        cols.push_back({names[i], static_cast<QMetaType::Type>(rec.field(i).metaType().id()), {}});
+    dataset.setColumns(cols);
+    QVariantList row;
+    while (query.next()) {
+        row.clear();
+        for (int i = 0; i < rec.count(); ++i)
+            row << query.value(i);
+        dataset.appendRow(row);
+    }
+}
+
+// ---------------------------------------------------------------- the window
+
+ReportWindow::ReportWindow(const ReportWindowSpec &spec, const LaunchContext &context, QWidget *parent)
+    : QDialog(parent), m_spec(spec), m_context(context)
+{
+    setObjectName(windowClass());
+    setProperty("windowClass", windowClass());
+    setWindowTitle(QString::fromUtf8(spec.caption));
+    const QSqlDatabase db = sdm1 ? sdm1->conLocal : QSqlDatabase();
+    const size_t datasets = std::max<size_t>(1, spec.datasets.size());
+    for (size_t i = 0; i < datasets; ++i) {
+        m_queries.push_back(std::make_unique<QSqlQuery>(db));
+        m_datasets.push_back(std::make_unique<report::ClientDataset>());
+    }
+    if (spec.lookupQuery)
+        m_lookupQuery = std::make_unique<QSqlQuery>(db);
+    buildLayout();
+    for (const FilterRef &f : spec.filters)
+        f.configure(*this);
+    // The templates live as long as the window; each run prepares one anew.
+    for (const TemplateSpec &t : spec.templates) {
+        auto r = report::Report::fromFile(QString::fromLatin1(t.resource));
+        for (size_t i = 0; i < spec.datasets.size(); ++i)
+            r->bindDataset(QString::fromLatin1(spec.datasets[i].name), m_datasets[i].get());
+        m_reports.push_back(std::move(r));
+    }
+    if (spec.hooks.created)
+        spec.hooks.created(*this);
+}
+
+ReportWindow::~ReportWindow() = default;
+
+void ReportWindow::buildLayout()
+{
+    auto *root = new QVBoxLayout(this);
+    FilterForm form(this, root);
+    for (const FilterRef &f : m_spec.filters)
+        f.create(form);
+    if (m_spec.hooks.layout)
+        m_spec.hooks.layout(*this, *root);
+    root->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (m_spec.hooks.buttons)
+        m_spec.hooks.buttons(*this, *buttons);
+    m_runButton = new TeBitBtn2(TeBitBtn2::ePreview, this);
+    m_runButton->setObjectName(QString::fromLatin1(m_spec.runButton));
+    m_closeButton = new TeBitBtn2(TeBitBtn2::eFechar, this);
+    m_closeButton->setObjectName(QStringLiteral("btnFechar"));
+    for (TeBitBtn2 *b : {m_runButton, m_closeButton}) {
+        b->setMinimumSize(90, 44);
+        buttons->addWidget(b);
+    }
+    root->addLayout(buttons);
+    connect(m_runButton, &QPushButton::clicked, this, &ReportWindow::run);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
+    setMinimumWidth(m_spec.minimumWidth);
+}
+
+// ---- controls by name
+
+QString ReportWindow::text(const char *control) const
+{
+    if (auto *e = findChild<QLineEdit *>(QLatin1String(control)))
+        return e->text();
+    return {};
+}
+
+QDate ReportWindow::date(const char *control) const
+{
+    if (auto *e = dateEdit(control))
+        return e->date();
+    return {};
+}
+
+bool ReportWindow::isChecked(const char *control) const
+{
+    auto *c = findChild<QAbstractButton *>(QLatin1String(control));
+    return c && c->isChecked();
+}
+
+int ReportWindow::radioIndex(const char *group) const
+{
+    auto *box = findChild<QWidget *>(QLatin1String(group));
+    if (!box)
+        return -1;
+    const auto radios = box->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < radios.size(); ++i)
+        if (radios[i]->isChecked())
+            return i;
+    return -1;
+}
+
+int ReportWindow::comboIndex(const char *control) const
+{
+    auto *c = findChild<QComboBox *>(QLatin1String(control));
+    return c ? c->currentIndex() : -1;
+}
+
+ButtonEdit *ReportWindow::edit(const char *control) const
+{
+    return findChild<ButtonEdit *>(QLatin1String(control));
+}
+
+DateEdit *ReportWindow::dateEdit(const char *control) const
+{
+    return findChild<DateEdit *>(QLatin1String(control));
+}
+
+// ---- keys and focus
+
+void ReportWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_focused && m_spec.focus) {
+        m_focused = true;
+        if (auto *w = findChild<QWidget *>(QLatin1String(m_spec.focus)))
+            w->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ReportWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---- the run
+
+bool ReportWindow::buildStandardSql(SqlBuilder &sql, FilterProblem &problem) const
+{
+    SqlBuilder s;
+    if (m_spec.baseSql)
+        s.add(m_spec.baseSql);
+    for (const FilterRef &f : m_spec.filters)
+        if (!f.addCondition(*this, s, problem))
+            return false;
+    if (m_spec.closingSql)
+        s.add(m_spec.closingSql);
+    sql = s;
+    return true;
+}
+
+void ReportWindow::load(const SqlBuilder &sql, int index)
+{
+    QSqlQuery &q = query(index);
+    report::ClientDataset &cds = dataset(index);
+    q.finish();
+    q.clear();
+    cds.clear();
+    q.setForwardOnly(true);
+    if (!q.prepare(sql.text()))
+        throw errors::DatabaseError(q.lastError());
+    for (const QVariant &v : sql.values())
+        q.addBindValue(v);
+    if (!q.exec())
+        throw errors::DatabaseError(q.lastError());
+    loadDataset(q, cds);
+    q.finish();
+}
+
+void ReportWindow::showNoRecords() const
+{
+    const QString text = QString::fromUtf8(m_spec.noRecords.text);
+    switch (m_spec.noRecords.kind) {
+    case NoRecordsKind::Warning:
+        exibeMensagem(text, tmAviso, QMessageBox::Ok);
+        break;
+    case NoRecordsKind::Information:
+        exibeMensagem(text, tmInformacao, QMessageBox::Ok);
+        break;
+    case NoRecordsKind::Confirmation:
+        exibeMensagem(text, tmConfirmacao, QMessageBox::Ok);
+        break;
+    case NoRecordsKind::Error:
+        exibeMensagem(text, tmErro, QMessageBox::Ok);
+        break;
+    case NoRecordsKind::MessageWindow:
+        TfrmMensagemQEL::Mensagem(text, 1);
+        break;
+    case NoRecordsKind::Silent:
+        break;
+    }
+}
+
+void ReportWindow::setVariables(report::Report &r)
+{
+    if (m_spec.companyVariable)
+        r.setVariableText(QStringLiteral("empresa"), sdm1 ? sdm1->VGB_NomeEmpresa : QString());
+    if (m_spec.periodVariable) {
+        for (const FilterRef &f : m_spec.filters) {
+            if (const DateRange *d = f.as<DateRange>()) {
+                r.setVariableText(QStringLiteral("periodo"), text(d->ini) + QStringLiteral(" a ") + text(d->fim));
+                break;
+            }
+        }
+    }
+    if (m_spec.hooks.variables)
+        m_spec.hooks.variables(*this, r);
+}
+
+void ReportWindow::run()
+{
+    const Hooks &hooks = m_spec.hooks;
+    const int templateIndex = hooks.chooseTemplate ? hooks.chooseTemplate(*this) : 0;
+    if (templateIndex < 0 || templateIndex >= reportCount())
+        return;
+    report::Report &rep = report(templateIndex);
+    reportrun::ReportRun r;
+    r.report = &rep;
+    if (hooks.validate)
+        r.validate = [this] { return m_spec.hooks.validate(*this); };
+    if (m_spec.waitText)
+        r.waitText = QString::fromUtf8(m_spec.waitText);
+    r.load = [this] {
+        // Nothing of the last run survives: queries, datasets and SQL start afresh.
+        for (size_t i = 0; i < m_queries.size(); ++i) {
+            m_queries[i]->finish();
+            m_queries[i]->clear();
+            m_datasets[i]->clear();
+        }
+        m_lastSql = SqlBuilder();
+        SqlBuilder sql;
+        if (m_spec.hooks.buildSql) {
+            if (!m_spec.hooks.buildSql(*this, sql))
+                return false;
+        } else {
+            FilterProblem problem;
+            if (!buildStandardSql(sql, problem)) {
+                exibeMensagem(problem.message, tmAviso, QMessageBox::Ok);
+                if (auto *w = findChild<QWidget *>(problem.control))
+                    w->setFocus(Qt::OtherFocusReason);
+                return false;
+            }
+        }
+        m_lastSql = sql;
+        if (!sql.isEmpty())
+            load(sql, 0);
+        return !m_spec.hooks.afterLoad || m_spec.hooks.afterLoad(*this);
+    };
+    r.hasRecords = [this] { return !dataset(0).isEmpty(); };
+    r.noRecords = [this] { showNoRecords(); };
+    r.setVariables = [this](report::Report &target) { setVariables(target); };
+    r.page = hooks.page ? hooks.page(*this) : 0;
+    r.hidePageAfterRun = m_spec.hidePageAfterRun;
+    r.output = m_context.directPrint ? reportrun::Output::Print : reportrun::Output::Preview;
+    if (hooks.scripts)
+        hooks.scripts(*this, rep);
+    reportrun::run(r, this);
+}
+
+QDialog *createReportWindow(const ReportWindowSpec &spec, const LaunchContext &context, QWidget *parent)
+{
+    if (spec.create)
+        return spec.create(spec, context, parent);
+    return new ReportWindow(spec, context, parent);
+}
+
+} // namespace kavim::reportwindow
