@@ -132,13 +132,15 @@ TEST(TemplateLoader, PreparationErrorsNameTheField)
     EXPECT_THROW(r3->prepare(), ReportError);
 }
 
-// Every template of the product loads with this engine's loader.
+// Every template of the product loads with this engine's loader and sets its report title.
 TEST(TemplateLoader, EveryProductTemplateLoads)
 {
     const QDir dir(sourceDir() + QStringLiteral("/templates"));
     for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
         try {
-            loadTemplate(dir.filePath(name));
+            const ReportTemplate t = loadTemplate(dir.filePath(name));
+            // Files, PDF and HTML documents and the preview are named after it.
+            EXPECT_FALSE(t.options.title.trimmed().isEmpty()) << name.toStdString() << ": no report title";
         } catch (const TemplateError &e) {
             ADD_FAILURE() << e.message().toStdString();
         }

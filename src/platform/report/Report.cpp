@@ -711,7 +711,9 @@ struct Preparation::Impl : public EvalContext, public Binder {
         const QStringList keepWarnings = fontNotes;
         out = PreparedReport();
         out.warnings = keepWarnings;
-        out.title = tpl.options.title.isEmpty() ? tpl.name : tpl.options.title;
+        // Files and documents carry the report's own title; the component name (frxReport1)
+        // means nothing to a user, so a template without a title gets a plain one.
+        out.title = tpl.options.title.isEmpty() ? QStringLiteral("Relatório") : tpl.options.title;
         out.showPrintDialog = report.m_showPrintDialog;
         out.printer = tpl.options.printer;
         out.dotMatrix = tpl.dotMatrix;

@@ -191,7 +191,7 @@ struct PageDef {
 struct ReportOptions {
     bool showPrintDialog = true;
     QString printer; // empty = the system's default printer
-    QString title;
+    QString title;   // the report's own title: names its files, PDF and HTML documents, the preview
 };
 
 struct ReportTemplate {
