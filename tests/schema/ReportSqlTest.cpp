@@ -1,12 +1,23 @@
-// The reports' own SQL texts prepare against the databases built from db/*.sql: a wrong
-// or missing column, a column name that two joined tables share where the report writes
-// it unqualified, or a type that a union cannot combine fails here. Values typed into the
+// The reports' SQL prepares against the databases built from db/*.sql: a wrong or missing
+// column, a column name that two joined tables share where the report writes it
+// unqualified, or a type that a union cannot combine fails here. Values typed into the
 // filters are placeholders, as the windows bind them.
+//
+// What the program builds is prepared as the program builds it: every window of the registry
+// with all its filters filled, every lookup the filters can open, every code filter's
+// existence check. The texts below are those of windows not built yet.
 
 #include "TestSupport.h"
 
+#include "framework/filters/FilterFields.h"
+#include "framework/reportwindow/ReportWindow.h"
+#include "lookups/PesquisaGeral.h"
+#include "reports/Registry.h"
+
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -22,113 +33,8 @@ struct ReportSql {
 
 // The production database.
 const ReportSql kProductionSql[] = {
-    // ---- lookups
-    {"item lookup",
-     " SELECT coditem,STATUS_ITM,DESCRICAO, UNIDADE,CDTRIBI,CODTRIBUT,DESCNUM,   GRUPO,desc_gru,Vendanorm,Cod_NCM "
-     "    FROM ITEM INNER JOIN SIGRUPO ON CODIGO_GRU=GRUPO "},
-    {"design lookup", " select d.cod_desenho,d.desc_desenho,b.desc_borra from op_desenho d inner join op_tpborra b on "
-                      "b.cod_borra = d.cod_tpborra"},
-    {"size lookup", " SELECT M.cod_medida,M.desc_medida,M.numaro,M.perimpneu,T.desc_tp FROM OP_MEDIDA M "
-                    "INNER JOIN op_tppneu T ON T.cod_tp = M.cod_tppneu ORDER BY COD_MEDIDA"},
-    {"model lookup", " SELECT M.cod_modelo,M.desc_modelo,F.nome_fabric FROM OP_MODELO M INNER JOIN  op_fabricante f ON "
-                     "F.cod_fabric = M.cod_fabricante"},
-    {"tire lookup of the general lookup",
-     "SELECT  COD_PNEU,NUMPNEU,Desc_Processo,Desc_medida,Desc_Modelo,Codigo_cli,Nome_cli,cidade_cli    FROM op_cadpneu "
-     "P "
-     "INNER JOIN op_desenho D ON D.cod_desenho = P.cod_desENHO INNER JOIN op_medidA M ON M.cod_medida = P.cod_medida "
-     "INNER JOIN op_MODELO MO ON Mo.cod_modelo = P.cod_modelo INNER JOIN OP_PROCESSO PR ON P.cod_processo = "
-     "PR.cod_processo "
-     "inner join op_entpneu e on p.cod_entrada=e.cod_entrada inner join clientes c on codigo_cli=e.cod_cli "},
-    {"tire lookup window",
-     " select COD_PNEU,NUMPNEU,Desc_Processo,Desc_medida,Desc_Modelo,Codigo_cli,Nome_cli,cidade_cli,e.dtentrada "
-     "from op_cadpneu  p inner join op_entpneu e on  p.cod_entrada=e.cod_entrada inner join clientes c on "
-     "codigo_cli=e.cod_cli "
-     "inner join op_processo pro on pro.cod_processo = p.cod_processo inner join op_medida m on m.cod_medida  = "
-     "p.cod_medida "
-     "inner join op_modelo mD on mD.cod_modelo = p.cod_modelo WHERE 1=1 and e.dtentrada between ? and ?"},
-    // the existence check of every code filter: table and key column
-    {"code filter CLIENTES", " SELECT * FROM CLIENTES WHERE  CODIGO_CLI =?"},
-    {"code filter SICADTP", " SELECT * FROM SICADTP WHERE  CODIGO_TP =?"},
-    {"code filter OP_ENTPNEU", " SELECT * FROM OP_ENTPNEU WHERE  numcoleta =?"},
-    {"code filter OP_TPPNEU", " SELECT * FROM OP_TPPNEU WHERE  COD_TP =?"},
-    {"code filter ITEM", " SELECT * FROM ITEM WHERE  CODITEM =?"},
-    {"code filter OP_MEDIDA", " SELECT * FROM OP_MEDIDA WHERE  COD_MEDIDA =?"},
-    {"code filter OP_AUTOCLAVE", " SELECT * FROM OP_AUTOCLAVE WHERE  COD_AUTOCLAVE =?"},
-    {"code filter OP_CADOPERACAO", " SELECT * FROM OP_CADOPERACAO WHERE  COD_OPERACAO =?"},
-    {"code filter OP_NCONF", " SELECT * FROM OP_NCONF WHERE  COD_NCONF =?"},
-    {"code filter OP_FLUXO", " SELECT * FROM OP_FLUXO WHERE  COD_FLUXO =?"},
-    {"code filter OP_DESENHO", " SELECT * FROM OP_DESENHO WHERE  COD_DESENHO =?"},
-    {"code filter OP_TPBORRA", " SELECT * FROM OP_TPBORRA WHERE  COD_BORRA =?"},
-    {"code filter OP_PREMOLD", " SELECT * FROM OP_PREMOLD WHERE  COD_PREMOLD =?"},
-    {"code filter OP_FORNECEDMP", " SELECT * FROM OP_FORNECEDMP WHERE  COD_FORNECEDMP =?"},
-    {"code filter OP_FABRICANTE", " SELECT * FROM OP_FABRICANTE WHERE  COD_FABRIC =?"},
-    {"code filter OP_MODELO", " SELECT * FROM OP_MODELO WHERE  COD_MODELO =?"},
-    {"code filter OP_DANO", " SELECT * FROM OP_DANO WHERE  COD_DANO =?"},
-    {"code filter OP_ACESSORIOS", " SELECT * FROM OP_ACESSORIOS WHERE  COD_ACES =?"},
-    {"code filter OP_DEFEXAMEINTER", " SELECT * FROM OP_DEFEXAMEINTER WHERE  COD_DEFEITO =?"},
-    {"code filter OP_MAQRASPA", " SELECT * FROM OP_MAQRASPA WHERE  COD_MAQ =?"},
-    {"code filter OP_TPACESSORIO", " SELECT * FROM OP_TPACESSORIO WHERE  COD_TPACES =?"},
-    {"code filter NUCLEOS", " SELECT * FROM NUCLEOS WHERE  COD_NUCLEO =?"},
-    {"code filter VENDEDOR", " SELECT * FROM VENDEDOR WHERE  CODIGO_VEN =?"},
-    {"code filter OP_PROCESSO", " SELECT * FROM OP_PROCESSO WHERE  COD_PROCESSO =?"},
-    {"code filter SIGRUPO", " SELECT * FROM SIGRUPO WHERE  CODIGO_GRU =?"},
-    {"code filter OP_CADPNEU", " SELECT * FROM OP_CADPNEU WHERE  COD_PNEU =?"},
-    {"code filter SIESTPRO", " SELECT * FROM SIESTPRO WHERE  CODIGO_PRO =?"},
-    {"catalogue lookups",
-     "select count(*) from vendedor, siestpro, sicadtp, sigrupo, nucleos, op_processo, op_cadoperacao, op_fabricante, "
-     "op_tpborra, op_tppneu, op_premold, op_autoclave, op_maqraspa, op_fluxo, op_nconf, op_dano, op_defexameinter, "
-     "op_fornecedmp, op_acessorios, op_tpacessorio, op_mot_sucat, op_tab_cus, siestuni"},
-
-    // ---- register listings
-    {"autoclave listing",
-     " select au.cod_autoclave,au.desc_autoclave,au.numpasini,au.numpasatual,au.qtd_pneu from op_autoclave au "
-     "where au.cod_autoclave between ? and ? order by au.cod_autoclave"},
-    {"rubber listing",
-     " select tb.cod_borra,tb.desc_borra from op_tpborra tb where 1 = 1 and tb.cod_borra between ? and ?"},
-    {"design listing", "select * from op_desenho de inner join op_tpborra bo on bo.cod_borra = de.cod_tpborra "
-                       "where  cod_desenho between ? and ? and cod_borra between ? and ? order by cod_borra "},
-    {"model listing",
-     " select mo.cod_modelo,mo.cod_fabricante,mo.desc_modelo,fb.nome_fabric from op_modelo mo "
-     "inner join op_fabricante fb on fb.cod_fabric = mo.cod_fabricante where mo.cod_modelo between ? and ? "
-     "and fb.cod_fabric between ? and ?"},
-    {"buffing machine listing", "  select mr.cod_maq,mr.desc_maq from op_maqraspa mr where mr.cod_maq between ? and ?"},
-    {"tire type listing", " select * from op_tppneu where cod_tp between ? and ?"},
-    {"size listing", " select me.cod_medida,me.desc_medida,me.numaro,me.pesosaida,me.numlonas, "
-                     "me.perimpneu,me.exp_dbf,tp.desc_tp,tp.cod_tp "
-                     "from op_medida me inner join op_tppneu tp on tp.cod_tp = me.cod_tppneu where 1 = 1 "
-                     "and me.cod_medida between ? and ? and tp.cod_tp between ? and ?"},
-    {"tire entries",
-     " select cli.codigo_cli,cli.nome_cli, ep.data, cp.cod_pneu,cp.cod_entrada, CP.numcoleta, cop.desc_processo, "
-     "vn.nome_ven, vn.nome_ven,rep.nome_pro from CLIENTES CLI INNER JOIN op_entpneu EP ON CLI.codigo_cli = EP.cod_cli "
-     "INNER JOIN op_cadpneu CP ON EP.cod_entrada = CP.cod_entrada inner join siestpro rep on ep.cod_repre = "
-     "rep.codigo_pro "
-     "inner join op_processo cop on  CP.cod_processo = cop.cod_processo inner join vendedor  vn on vn.codigo_ven = "
-     "ep.cod_vendedor "
-     "where ep.data between (?)\n and (?) and cli.codigo_cli BETWEEN ? and ? and cop.cod_processo BETWEEN ? and ? "
-     "and cp.cod_pneu BETWEEN ? and ? and CP.numcoleta BETWEEN ? and ? and vn.codigo_ven BETWEEN ? and ? "
-     "order by cli.codigo_cli,CP.numcoleta"},
-    {"pre-molded treads",
-     "  select pre.cod_premold codigo_Premoldado,pre.largbanda,pre.complem, "
-     "pre.desc_premold,pre.numbanrolo,pre.pesobanda,"
-     "pre.cod_premold, de.cod_desenho,de.desc_desenho , fo.cod_fornecedmp,fo.descricao, it.coditem,it.descricao, "
-     "uni.codigo_uni codunidade,uni.nome_uni unidademedia, med.cod_medida,med.desc_medida ,COMPBANDA from op_premold "
-     "pre "
-     "inner join op_desenho de on de.cod_desenho = pre.cod_des inner join op_fornecedmp fo on fo.cod_fornecedmp = "
-     "pre.cod_for "
-     "inner join item it on pre.cod_prod =  it.coditem inner join siestuni uni on uni.codigo_uni = pre.cod_medida "
-     "inner join op_prexmed prex on pre.cod_premold = prex.cod_pre inner join  op_medida med on med.cod_medida = "
-     "prex.cod_med "
-     "where 1 = 1 and pre.cod_premold between ? and ? and de.cod_desenho between ? and ? and it.coditem between ? and "
-     "? "
-     "and med.cod_medida between ? and ? order by pre.cod_premold, pre.cod_medida"},
-    {"flow listing",
-     " select f.*,opVop.codoperr,o.descricao,opVop.codoperverif,oV.descricao,emp.empresa from op_fluxo f "
-     "inner join op_operveroper opVop on opVop.codfluxo = f.cod_fluxo inner join op_cadoperacao o on opVop.codoperr = "
-     "o.cod_operacao "
-     "inner join op_cadoperacao oV on opVop.codoperverif = oV.cod_operacao inner join dadossis emp on 1=1 where 1=1 "
-     "and f.cod_fluxo between ? and ? and opVop.codoperr between ? and ? order by "
-     "f.cod_fluxo,opVop.codoperr,opVop.codoperverif "},
-
+    // Windows not built yet: each family replaces its texts here by its window specs, which
+    // the registry test below then prepares as the program builds them.
     // ---- price tables
     {"price tables",
      "select w.*,cidade,UF from ( select sp.codigo_tp ,sp.nome_tp,'Recape'DEscr, obs_tabela,me.cod_medida Codigo, "
@@ -855,8 +761,6 @@ const ReportSql kProductionSql[] = {
 
 // The user-control database.
 const ReportSql kUserControlSql[] = {
-    {"user lookup", " SELECT * FROM UCTABUSERS"},
-    {"code filter UCTABUSERS", " SELECT * FROM UCTABUSERS WHERE  UCIDUSER =?"},
     {"login of a user", " select UCLOGIN from UCTABUSERS where UCIDUSER = ?"},
     {"system log report",
      "select * from( select tu.uciduser,tu.ucusername,tu.uclogin,ul.nivel, ul.applicationid,ul.msg, "
@@ -889,7 +793,92 @@ QStringList unpreparable(const QString &dbPath, const ReportSql (&texts)[N])
     return failures;
 }
 
+QStringList unpreparable(const QString &dbPath, const std::vector<std::pair<QString, QString>> &texts)
+{
+    test::DbConnection con(dbPath);
+    if (!con.isOpen())
+        return {con.errorText()};
+    QStringList failures;
+    for (const auto &[name, sql] : texts) {
+        QSqlQuery q(con.db());
+        if (!q.prepare(sql))
+            failures << QStringLiteral("%1: %2").arg(name, q.lastError().text());
+    }
+    return failures;
+}
+
+// Every control a filter owns set to a value that makes it add its condition.
+void fillEveryFilter(reportwindow::ReportWindow &w)
+{
+    for (const reportwindow::FilterRef &f : w.spec().filters) {
+        for (const QString &name : f.controlNames()) {
+            QWidget *c = w.findChild<QWidget *>(name);
+            if (auto *date = qobject_cast<kavim::widgets::DateEdit *>(c))
+                date->setDate(QDate(2026, 3, 1));
+            else if (auto *edit = qobject_cast<QLineEdit *>(c))
+                edit->setText(QStringLiteral("1"));
+            else if (auto *check = qobject_cast<QAbstractButton *>(c))
+                check->setChecked(true);
+        }
+    }
+}
+
 } // namespace
+
+// Every window of the registry, every filter filled, SQL and placeholders as the window builds
+// them; every lookup a filter can open; every code filter's existence check.
+TEST(ReportSql, WhatTheProgramBuildsPreparesOnTheSchema)
+{
+    test::ScratchDir dir;
+    const QString production = test::createProductionDb(dir.path());
+    const QString userControl = test::createUserControlDb(dir.path());
+    ASSERT_FALSE(production.isEmpty());
+    ASSERT_FALSE(userControl.isEmpty());
+
+    std::vector<std::pair<QString, QString>> onProduction, onUserControl;
+    for (const auto *spec : reports::reportWindowSpecs()) {
+        std::unique_ptr<QDialog> window(reportwindow::createReportWindow(*spec, {}, nullptr));
+        auto *w = qobject_cast<reportwindow::ReportWindow *>(window.get());
+        ASSERT_TRUE(w) << spec->windowClass;
+        fillEveryFilter(*w);
+        reportwindow::SqlBuilder sql;
+        reportwindow::FilterProblem problem;
+        if (spec->hooks.buildSql)
+            ASSERT_TRUE(spec->hooks.buildSql(*w, sql)) << spec->windowClass;
+        else
+            ASSERT_TRUE(w->buildStandardSql(sql, problem))
+                << spec->windowClass << ": " << problem.message.toStdString();
+        // All filters filled: one placeholder per bound value, and at least one per filter.
+        EXPECT_EQ(sql.text().count(QLatin1Char('?')), sql.values().size()) << spec->windowClass;
+        EXPECT_GE(sql.values().size(), qsizetype(spec->filters.size())) << spec->windowClass;
+        onProduction.push_back({QStringLiteral("window %1 (%2)").arg(spec->number).arg(spec->windowClass), sql.text()});
+    }
+    // The lookups a window reaches: the catalogue's and those of the code filters' tables (the
+    // other keys evtBtnPesquisa accepts name ERP tables that no window of this system opens).
+    QStringList lookups;
+    for (const EntradaPesquisa &e : TfrmPesquisaGeral::catalogo())
+        lookups << QLatin1String(e.tabela);
+    for (int i = 0; i < quantidadeFiltros(); ++i)
+        lookups << QLatin1String(definicaoFiltroIndice(i).tabela);
+    lookups.removeDuplicates();
+    for (const QString &table : lookups)
+        (table == QLatin1String("UCTABUSERS") ? onUserControl : onProduction)
+            .push_back({QStringLiteral("lookup %1").arg(table), TfrmPesquisaGeral::sqlPesquisa(table)});
+    for (int i = 0; i < quantidadeFiltros(); ++i) {
+        const DefinicaoFiltro &row = definicaoFiltroIndice(i);
+        ButtonEdit ini, fim;
+        QSqlQuery query;
+        std::unique_ptr<TconfiguraPesquisas> filter(configuraPesquisa(row.filtro, &ini, &fim, &query, 5));
+        ASSERT_TRUE(filter) << row.tabela;
+        filter->setParent(nullptr); // owned here, not by the edit on the stack
+        (QLatin1String(row.tabela) == QLatin1String("UCTABUSERS") ? onUserControl : onProduction)
+            .push_back({QStringLiteral("code filter %1").arg(QLatin1String(row.tabela)), filter->sqlVerificacao()});
+    }
+    ASSERT_GE(onProduction.size(), 10u + 30u);
+
+    const QStringList failures = unpreparable(production, onProduction) + unpreparable(userControl, onUserControl);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST(ReportSql, EveryReportQueryPreparesOnTheSchema)
 {
