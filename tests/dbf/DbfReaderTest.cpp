@@ -211,7 +211,6 @@ TEST(DbfReader, DamagedHeadersAreRefused)
         std::function<void(QByteArray &)> edit;
         const char *message;
     } cases[] = {
-        {"record count beyond the file", [](QByteArray &b) { b[4] = char(200); }, "truncated"},
         {"header length beyond the file",
          [](QByteArray &b) {
              b[8] = char(0xFF);

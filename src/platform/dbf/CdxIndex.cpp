@@ -123,6 +123,28 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const QString &path)
     return x;
 }
 
+bool CdxIndex::changedOnDisk() const
+{
+    return !(FileStamp::of(path_) == file_->stamp());
+}
+
+bool CdxIndex::reloadRoots()
+{
+    bool changed = false;
+    for (CdxTag &t : tags_) {
+        unsigned char h[16];
+        if (!file_->read(t.headerOffset, sizeof h, h))
+            throw DbfError(QStringLiteral("index %1 was truncated while being read").arg(QFileInfo(path_).fileName()));
+        const std::uint32_t root = le32(h);
+        const int keyLength = le16(h + 12);
+        if (keyLength != t.keyLength)
+            damaged(QStringLiteral("tag %1 changed its key length").arg(t.name));
+        changed = changed || root != t.root;
+        t.root = root;
+    }
+    return changed;
+}
+
 int CdxIndex::tagIndex(QStringView name) const
 {
     for (std::size_t i = 0; i < tags_.size(); ++i)

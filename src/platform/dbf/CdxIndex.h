@@ -38,6 +38,11 @@ public:
     const QString &path() const { return path_; }
     const std::vector<CdxTag> &tags() const { return tags_; }
     int tagIndex(QStringView name) const; // case-insensitive, -1 if none
+    // Whether the file changed on disk since it was mapped (one stat).
+    bool changedOnDisk() const;
+    // Reads every tag's root and key length again from the mapping (the ERP rewrites them in
+    // place); returns whether any changed. Throws DbfError when a tag header is unreadable.
+    bool reloadRoots();
     // Tells the byte that fills compressed key tails (CdxKeyBuilder::fill() knows it for a table).
     void setFill(int tag, char fill) { tags_[std::size_t(tag)].fill = fill; }
 

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -67,6 +68,8 @@ Key keyFromCell(const DbfCell &c)
         k.i = c.i;
         break;
     case DbfCell::Real:
+        if (std::isnan(c.d))
+            break; // SQLite stores NaN as NULL
         k.kind = Key::Number;
         k.d = c.d;
         break;
@@ -162,6 +165,47 @@ bool argumentKey(sqlite3_value *v, Affinity aff, Key &out)
     return false;
 }
 
+// SQLite's numeric view of a text (what numeric affinity makes of it): leading and trailing
+// white space, a sign, digits with an optional point, an optional exponent. Used only to find
+// candidates (SQLite checks every row it gets), so it may accept more than SQLite does.
+bool textAsNumber(const std::string &s, double &out)
+{
+    std::size_t b = 0, e = s.size();
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (b < e && space(s[b]))
+        ++b;
+    while (e > b && space(s[e - 1]))
+        --e;
+    std::size_t i = b;
+    if (i < e && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    bool digits = false;
+    while (i < e && s[i] >= '0' && s[i] <= '9')
+        ++i, digits = true;
+    if (i < e && s[i] == '.') {
+        ++i;
+        while (i < e && s[i] >= '0' && s[i] <= '9')
+            ++i, digits = true;
+    }
+    if (!digits)
+        return false;
+    if (i < e && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < e && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        bool exp = false;
+        while (i < e && s[i] >= '0' && s[i] <= '9')
+            ++i, exp = true;
+        if (!exp)
+            return false;
+    }
+    if (i != e)
+        return false;
+    bool ok = false;
+    out = QByteArray(s.data() + b, qsizetype(e - b)).toDouble(&ok);
+    return ok || std::isinf(out);
+}
+
 // An index of one column built by one full scan: (value, record) pairs in SQLite's order.
 struct MemoryIndex {
     struct Entry {
@@ -172,93 +216,30 @@ struct MemoryIndex {
 };
 
 // ---------------------------------------------------------------------------------------------
+// A table file as the connection sees it during one statement: the mapping, the number of
+// records served, the index tags that were checked against those records, and the indexes the
+// connection built over them. A statement takes the current view when its cursor opens; a view
+// is renewed when the files changed (stamps, header count, tag roots), so every statement reads
+// the files as they are when it starts and keeps that view to its end.
 
-struct TableState {
-    QString name;
-    QString path;
-    std::unique_ptr<DbfTable> table;
-    QString openError;
-    std::unique_ptr<CdxIndex> cdx;
-    std::vector<int> tagOfField;                          // usable CDX tag per field, -1 none
+struct TableView {
+    std::shared_ptr<DbfTable> table;
+    std::uint32_t count = 0;
+    std::shared_ptr<CdxIndex> cdx;
+    std::vector<std::uint32_t> roots;                     // tag roots the view was checked with
+    std::vector<int> tagOfField;                          // checked CDX tag per field, -1 none
     std::vector<std::unique_ptr<CdxKeyBuilder>> builders; // per field (when tagged)
     std::vector<std::unique_ptr<MemoryIndex>> memory;     // per field, built on first use
+    std::vector<std::unique_ptr<MemoryIndex>> numeric;    // text fields as numbers, on first use
     std::vector<Affinity> affinity;
-
-    void open()
-    {
-        try {
-            table = DbfTable::open(path);
-        } catch (const DbfError &e) {
-            openError = e.message();
-            return;
-        }
-        const auto &fields = table->fields();
-        tagOfField.assign(fields.size(), -1);
-        builders.resize(fields.size());
-        memory.resize(fields.size());
-        for (const auto &f : fields)
-            affinity.push_back(affinityOf(f));
-        openCdx();
-    }
-
-    // The structural index: same name, extension .cdx in any case, whatever the header flag says.
-    void openCdx()
-    {
-        QFileInfo fi(path);
-        const QString want = fi.completeBaseName() + QStringLiteral(".cdx");
-        for (const QString &e : fi.absoluteDir().entryList(QDir::Files)) {
-            if (e.compare(want, Qt::CaseInsensitive) != 0)
-                continue;
-            try {
-                cdx = CdxIndex::open(fi.absoluteDir().filePath(e));
-            } catch (const DbfError &) {
-                cdx.reset(); // a damaged index only costs speed: lookups use our own index
-                return;
-            }
-            for (int t = 0; t < int(cdx->tags().size()); ++t) {
-                const CdxTag &tag = cdx->tags()[std::size_t(t)];
-                if (tag.unique || tag.descending)
-                    continue; // such a tag does not list every record in key order
-                auto b = std::make_unique<CdxKeyBuilder>(tag, *table);
-                if (!b->usable() || b->singleField() < 0 || tagOfField[std::size_t(b->singleField())] >= 0)
-                    continue;
-                cdx->setFill(t, b->fill());
-                if (!verifyTag(t, *b))
-                    continue;
-                const int f = b->singleField();
-                tagOfField[std::size_t(f)] = t;
-                builders[std::size_t(f)] = std::move(b);
-            }
-            return;
-        }
-    }
-
-    // A tag is trusted when the keys of a few records, built as the ERP builds them, find them.
-    bool verifyTag(int tag, const CdxKeyBuilder &b)
-    {
-        try {
-            DbfScanner scan(*table);
-            int checked = 0;
-            while (checked < 3 && scan.next()) {
-                const QByteArray key = b.keyForRecord(scan.record());
-                const auto rows = cdx->find(tag, key);
-                if (std::find(rows.begin(), rows.end(), scan.recno()) == rows.end())
-                    return false;
-                ++checked;
-            }
-            return true;
-        } catch (const DbfError &) {
-            return false;
-        }
-    }
 
     const MemoryIndex &memoryIndex(int field)
     {
         auto &slot = memory[std::size_t(field)];
         if (!slot) {
             auto idx = std::make_unique<MemoryIndex>();
-            idx->entries.reserve(table->recordCount());
-            DbfScanner scan(*table);
+            idx->entries.reserve(count);
+            DbfScanner scan(*table, 0, count);
             DbfCell c;
             while (scan.next()) {
                 table->cell(scan.record(), field, c);
@@ -271,17 +252,218 @@ struct TableState {
         }
         return *slot;
     }
+
+    // The texts of a text field that numeric affinity turns into numbers, by that number.
+    const MemoryIndex &numericIndex(int field)
+    {
+        auto &slot = numeric[std::size_t(field)];
+        if (!slot) {
+            auto idx = std::make_unique<MemoryIndex>();
+            for (const auto &e : memoryIndex(field).entries) {
+                double d;
+                if (e.key.kind == Key::Text && textAsNumber(e.key.s, d) && !std::isnan(d)) {
+                    Key k;
+                    k.kind = Key::Number;
+                    k.d = d;
+                    idx->entries.push_back({k, e.recno});
+                }
+            }
+            std::stable_sort(
+                idx->entries.begin(), idx->entries.end(),
+                [](const MemoryIndex::Entry &a, const MemoryIndex::Entry &b) { return compareKeys(a.key, b.key) < 0; });
+            slot = std::move(idx);
+        }
+        return *slot;
+    }
 };
 
+struct Registry;
+
+struct TableState {
+    Registry *registry = nullptr;
+    QString name;
+    QString path;
+    const DbfOpenOptions *options = nullptr;
+    bool connected = false;
+    std::vector<DbfField> declared; // the columns SQLite knows, from the first reading
+    QString error;                  // why the table cannot be read now ("" when it can)
+    std::shared_ptr<TableView> view;
+    double knownRows = 1000;
+    std::int64_t lastUse = 0;
+
+    static bool sameFields(const std::vector<DbfField> &a, const std::vector<DbfField> &b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].length != b[i].length ||
+                a[i].offset != b[i].offset || a[i].decimals != b[i].decimals)
+                return false;
+        return true;
+    }
+
+    // The view a statement starting now reads; nullptr with error set when the table cannot be
+    // read. Costs two or three stats and a few bytes read when nothing changed.
+    std::shared_ptr<TableView> current()
+    {
+        try {
+            std::shared_ptr<DbfTable> table = view ? view->table : nullptr;
+            if (!table || table->changedOnDisk()) {
+                table = std::shared_ptr<DbfTable>(DbfTable::open(path, *options));
+                if (!sameFields(table->fields(), declared))
+                    throw DbfError(QStringLiteral("the fields of %1 changed while the connection was open; connect "
+                                                  "again to read its new structure")
+                                       .arg(QFileInfo(path).fileName()));
+            } else {
+                table->refreshRecordCount();
+            }
+            std::shared_ptr<CdxIndex> cdx = view && view->table == table ? view->cdx : nullptr;
+            const QString cdxPath = cdxFile();
+            bool rootsChanged = false;
+            if (cdx && (cdxPath.isEmpty() || cdx->changedOnDisk()))
+                cdx.reset();
+            if (cdx) {
+                try {
+                    rootsChanged = cdx->reloadRoots();
+                } catch (const DbfError &) {
+                    cdx.reset();
+                    rootsChanged = true;
+                }
+            } else if (!cdxPath.isEmpty()) {
+                try {
+                    cdx = std::shared_ptr<CdxIndex>(CdxIndex::open(cdxPath));
+                } catch (const DbfError &) {
+                    cdx.reset(); // a damaged index only costs speed: lookups use our own index
+                }
+            }
+            if (view && view->table == table && view->count == table->recordCount() && view->cdx == cdx &&
+                !rootsChanged) {
+                error.clear();
+                return view;
+            }
+            auto v = std::make_shared<TableView>();
+            v->table = table;
+            v->count = table->recordCount();
+            v->cdx = cdx;
+            const std::size_t n = table->fields().size();
+            v->tagOfField.assign(n, -1);
+            v->builders.resize(n);
+            v->memory.resize(n);
+            v->numeric.resize(n);
+            for (const auto &f : table->fields())
+                v->affinity.push_back(affinityOf(f));
+            if (cdx)
+                checkTags(*v);
+            view = v;
+            knownRows = std::max<double>(1, v->count);
+            error.clear();
+            return view;
+        } catch (const DbfError &e) {
+            error = e.message();
+            view.reset();
+            return nullptr;
+        }
+    }
+
+    // The structural index: same name, extension .cdx in any case, whatever the header flag says.
+    QString cdxFile() const
+    {
+        QFileInfo fi(path);
+        const QString want = fi.completeBaseName() + QStringLiteral(".cdx");
+        const QString direct = fi.absoluteDir().filePath(want);
+        if (QFileInfo::exists(direct))
+            return direct;
+        for (const QString &e : fi.absoluteDir().entryList(
+                 {QStringLiteral("*.cdx"), QStringLiteral("*.CDX"), QStringLiteral("*.Cdx")}, QDir::Files))
+            if (e.compare(want, Qt::CaseInsensitive) == 0)
+                return fi.absoluteDir().filePath(e);
+        return {};
+    }
+
+    // A tag is used for this view when the keys of its first and last active records, built as
+    // the ERP builds them, find those records: an index rewritten or left behind by the ERP is
+    // set aside and the records are found through our own index instead.
+    static void checkTags(TableView &v)
+    {
+        std::vector<std::uint32_t> sample;
+        std::vector<char> rec(std::size_t(v.table->recordLength()));
+        try {
+            for (std::uint32_t r = 0; r < v.count && sample.size() < 1; ++r)
+                if (v.table->readRecord(r, rec.data()))
+                    sample.push_back(r);
+            for (std::uint32_t r = v.count, seen = 0; r > 0 && seen < 2; --r)
+                if (v.table->readRecord(r - 1, rec.data())) {
+                    if (std::find(sample.begin(), sample.end(), r - 1) == sample.end())
+                        sample.push_back(r - 1);
+                    ++seen;
+                }
+        } catch (const DbfError &) {
+            return;
+        }
+        for (int t = 0; t < int(v.cdx->tags().size()); ++t) {
+            const CdxTag &tag = v.cdx->tags()[std::size_t(t)];
+            if (tag.unique || tag.descending)
+                continue; // such a tag does not list every record in key order
+            auto b = std::make_unique<CdxKeyBuilder>(tag, *v.table);
+            if (!b->usable() || b->singleField() < 0 || v.tagOfField[std::size_t(b->singleField())] >= 0)
+                continue;
+            if (v.table->fields()[std::size_t(b->singleField())].type == 'T')
+                continue; // date-time keys: their order is not that of the ISO texts we serve
+            v.cdx->setFill(t, b->fill());
+            bool ok = true;
+            try {
+                for (std::uint32_t r : sample) {
+                    if (!v.table->readRecord(r, rec.data()))
+                        continue;
+                    const auto rows = v.cdx->find(t, b->keyForRecord(rec.data()));
+                    if (std::find(rows.begin(), rows.end(), r) == rows.end()) {
+                        ok = false;
+                        break;
+                    }
+                }
+            } catch (const DbfError &) {
+                ok = false;
+            }
+            if (!ok)
+                continue;
+            const int f = b->singleField();
+            v.tagOfField[std::size_t(f)] = t;
+            v.builders[std::size_t(f)] = std::move(b);
+        }
+    }
+};
+
+std::int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct Registry {
+    DbfOpenOptions options;
     std::vector<std::unique_ptr<TableState>> tables;
+    std::int64_t lastSweep = 0;
+
+    // Tables not used for a while give their mappings back (no statement holds their view).
+    void sweep(std::int64_t now)
+    {
+        if (now - lastSweep < 5000)
+            return;
+        lastSweep = now;
+        for (auto &t : tables)
+            if (t->view && t->view.use_count() == 1 && now - t->lastUse > kIdleMs)
+                t->view.reset();
+    }
+    static constexpr std::int64_t kIdleMs = 30000;
 };
 
 struct DbfVtab : sqlite3_vtab {
     TableState *state = nullptr;
+    Registry *registry = nullptr;
 };
 
 struct DbfCursor : sqlite3_vtab_cursor {
+    std::shared_ptr<TableView> view;
     std::unique_ptr<DbfScanner> scanner;
     bool listMode = false;
     std::vector<std::uint32_t> rows;
@@ -308,29 +490,42 @@ QString quoteIdent(const QString &s)
     return u'"' + q + u'"';
 }
 
-int xConnect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_vtab **out, char **err)
+// SQLite's limit on the columns of a table (SQLITE_MAX_COLUMN of the library as built).
+constexpr int kMaxColumns = 2000;
+
+// Called when a statement first names the table (an eponymous table of its own module): reads
+// the header for the column names. A table that cannot be read still gets its columns when the
+// header names them, so that every statement that uses it fails with the reader's reason.
+int xConnect(sqlite3 *db, void *aux, int, const char *const *, sqlite3_vtab **out, char **)
 {
-    auto *reg = static_cast<Registry *>(aux);
-    if (argc < 4) {
-        *err = sqlite3_mprintf("dbf: a table number is required");
-        return SQLITE_ERROR;
+    auto *st = static_cast<TableState *>(aux);
+    if (!st->connected) {
+        try {
+            auto t = std::shared_ptr<DbfTable>(DbfTable::open(st->path, *st->options));
+            st->declared = t->fields();
+            st->knownRows = std::max<double>(1, t->recordCount());
+        } catch (const DbfHeaderError &e) {
+            st->declared = e.fields();
+            st->error = e.message();
+        } catch (const DbfError &e) {
+            st->error = e.message();
+        }
+        st->connected = true;
     }
-    bool ok = false;
-    const int n = QString::fromUtf8(argv[3]).toInt(&ok);
-    if (!ok || n < 0 || n >= int(reg->tables.size())) {
-        *err = sqlite3_mprintf("dbf: unknown table number %s", argv[3]);
-        return SQLITE_ERROR;
-    }
-    TableState *st = reg->tables[std::size_t(n)].get();
-    if (!st->table && st->openError.isEmpty())
-        st->open();
     QString schema = QStringLiteral("CREATE TABLE x(");
-    if (!st->table) {
+    const int columns = int(st->declared.size());
+    if (columns == 0 || columns > kMaxColumns - 1) {
+        if (columns > 0)
+            st->error = QStringLiteral("%1 has %2 fields; the SQL engine takes at most %3 columns in a table, so "
+                                       "this table cannot be read")
+                            .arg(QFileInfo(st->path).fileName())
+                            .arg(columns)
+                            .arg(kMaxColumns - 1);
         schema += QStringLiteral("\"_error\" TEXT)");
     } else {
         QStringList cols;
         QStringList seen;
-        for (const auto &f : st->table->fields()) {
+        for (const auto &f : st->declared) {
             QString name = f.name;
             for (int k = 2; seen.contains(name, Qt::CaseInsensitive); ++k)
                 name = f.name + u'_' + QString::number(k); // dBase allows two fields of one name
@@ -341,12 +536,16 @@ int xConnect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_
     }
     const int rc = sqlite3_declare_vtab(db, schema.toUtf8().constData());
     if (rc != SQLITE_OK) {
-        *err = sqlite3_mprintf("dbf: cannot declare %s", st->name.toUtf8().constData());
-        return rc;
+        st->error = QStringLiteral("%1 cannot be exposed to the SQL engine: %2")
+                        .arg(QFileInfo(st->path).fileName(), QString::fromUtf8(sqlite3_errmsg(db)));
+        st->declared.clear();
+        if (sqlite3_declare_vtab(db, "CREATE TABLE x(\"_error\" TEXT)") != SQLITE_OK)
+            return SQLITE_ERROR;
     }
     auto *vt = new DbfVtab;
     std::memset(static_cast<sqlite3_vtab *>(vt), 0, sizeof(sqlite3_vtab));
     vt->state = st;
+    vt->registry = st->registry;
     *out = vt;
     return SQLITE_OK;
 }
@@ -358,10 +557,29 @@ int xDisconnect(sqlite3_vtab *vt)
     return SQLITE_OK;
 }
 
+// Whether the table can be read; otherwise the statement fails with the reason.
+bool usable(DbfVtab *vt)
+{
+    TableState *st = vt->state;
+    if (st->declared.empty() || int(st->declared.size()) > kMaxColumns - 1) {
+        setError(vt, st->error);
+        return false;
+    }
+    if (!st->error.isEmpty() && !st->current()) {
+        setError(vt, st->error);
+        return false;
+    }
+    return true;
+}
+
 int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
     auto *vt = static_cast<DbfVtab *>(vtab);
-    const double rows = vt->state->table ? double(std::max<std::uint32_t>(1, vt->state->table->recordCount())) : 1.0;
+    if (!usable(vt))
+        return SQLITE_ERROR;
+    TableState *st = vt->state;
+    const double rows = st->knownRows;
+    std::shared_ptr<TableView> view = st->view;
     int eqCons = -1, eqCol = -1;
     struct Range {
         int lower = -1, upper = -1;
@@ -369,9 +587,9 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
     std::map<int, Range> ranges;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto &c = info->aConstraint[i];
-        if (!c.usable || c.iColumn < 0 || !vt->state->table)
+        if (!c.usable || c.iColumn < 0 || c.iColumn >= int(st->declared.size()))
             continue;
-        const Affinity aff = vt->state->affinity[std::size_t(c.iColumn)];
+        const Affinity aff = affinityOf(st->declared[std::size_t(c.iColumn)]);
         if (aff == Affinity::Blob)
             continue;
         if (aff == Affinity::Text) {
@@ -381,7 +599,7 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
         }
         switch (c.op) {
         case SQLITE_INDEX_CONSTRAINT_EQ:
-            if (eqCons < 0 || vt->state->tagOfField[std::size_t(c.iColumn)] >= 0) {
+            if (eqCons < 0 || (view && view->tagOfField[std::size_t(c.iColumn)] >= 0)) {
                 eqCons = i;
                 eqCol = c.iColumn;
             }
@@ -437,10 +655,27 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
     return SQLITE_OK;
 }
 
-int xOpen(sqlite3_vtab *, sqlite3_vtab_cursor **out)
+// A cursor opens once per statement (joins filter it again for every outer row): the statement
+// takes the table's view here and keeps it to its end.
+int xOpen(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
 {
+    auto *vt = static_cast<DbfVtab *>(vtab);
+    if (!usable(vt))
+        return SQLITE_ERROR;
+    TableState *st = vt->state;
+    const std::int64_t now = nowMs();
+    if (vt->registry)
+        vt->registry->sweep(now);
+    std::shared_ptr<TableView> view = st->current();
+    if (!view) {
+        setError(vt, st->error);
+        return SQLITE_ERROR;
+    }
+    st->lastUse = now;
     auto *c = new DbfCursor;
     std::memset(static_cast<sqlite3_vtab_cursor *>(c), 0, sizeof(sqlite3_vtab_cursor));
+    c->view = std::move(view);
+    c->buf.resize(std::size_t(c->view->table->recordLength()));
     *out = c;
     return SQLITE_OK;
 }
@@ -452,7 +687,7 @@ int xClose(sqlite3_vtab_cursor *cur)
 }
 
 // Moves the cursor to the next active record (list or scan). Throws DbfError.
-void advance(DbfCursor *c, TableState *st)
+void advance(DbfCursor *c)
 {
     if (!c->listMode) {
         c->eof = !c->scanner->next();
@@ -462,11 +697,12 @@ void advance(DbfCursor *c, TableState *st)
         }
         return;
     }
+    TableView &v = *c->view;
     while (c->pos < c->rows.size()) {
         const std::uint32_t r = c->rows[c->pos++];
-        if (r >= st->table->recordCount())
-            continue; // an index entry beyond the records we serve
-        if (st->table->readRecord(r, c->buf.data())) {
+        if (r >= v.count)
+            continue; // an index entry beyond the records of this view
+        if (v.table->readRecord(r, c->buf.data())) {
             c->rec = c->buf.data();
             c->recno = r;
             c->eof = false;
@@ -476,81 +712,99 @@ void advance(DbfCursor *c, TableState *st)
     c->eof = true;
 }
 
-// Record numbers for the plan through a CDX tag; false when the tag cannot answer these values.
-bool cdxRows(TableState *st, int col, int flags, sqlite3_value *a, sqlite3_value *b, std::vector<std::uint32_t> &out)
+// Record numbers for an equality through a CDX tag; false when the tag cannot answer (then our
+// own index does). The tag gives candidates, which are checked against the records: an empty
+// answer, or a candidate whose record does not carry the key the tag lists it under, means the
+// tag may not match the table (the ERP is rewriting it), and our own index answers instead.
+bool cdxRows(TableView &v, int col, sqlite3_value *a, std::vector<std::uint32_t> &out)
 {
-    const int tag = st->tagOfField[std::size_t(col)];
+    const int tag = v.tagOfField[std::size_t(col)];
     if (tag < 0)
         return false;
-    const CdxKeyBuilder &kb = *st->builders[std::size_t(col)];
-    auto keyOf = [&](sqlite3_value *v, QByteArray &key) -> bool {
-        switch (kb.kind()) {
-        case CdxKeyBuilder::Kind::Character: {
-            if (sqlite3_value_type(v) != SQLITE_TEXT)
-                return false;
-            const QString text =
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-            for (QChar ch : text)
-                if (ch.unicode() < 0x20 || ch.unicode() >= 0x80)
-                    return (flags & kEq) && !(key = kb.keyForText(text)).isNull(); // ranges: ASCII only
-            key = kb.keyForText(text);
-            return !key.isNull();
-        }
-        case CdxKeyBuilder::Kind::Numeric:
-        case CdxKeyBuilder::Kind::Integer: {
-            const int t = sqlite3_value_numeric_type(v);
-            if (t != SQLITE_INTEGER && t != SQLITE_FLOAT)
-                return false;
-            const double d = sqlite3_value_double(v);
-            if (kb.kind() == CdxKeyBuilder::Kind::Integer && d != std::floor(d))
-                return false;
-            key = kb.keyForNumber(d);
-            return !key.isNull();
-        }
-        case CdxKeyBuilder::Kind::Date: {
-            if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 10)
-                return false;
-            const QDate d = QDate::fromString(
-                QString::fromLatin1(reinterpret_cast<const char *>(sqlite3_value_text(v)), 10), Qt::ISODate);
-            key = kb.keyForDate(d);
-            return !key.isNull();
-        }
-        }
-        return false;
-    };
+    const CdxKeyBuilder &kb = *v.builders[std::size_t(col)];
+    Key want;
     QByteArray lo, hi;
-    if (flags & kEq) {
-        if (!keyOf(a, lo)) {
-            // a character value longer than the key or outside the code page cannot be stored
-            if (kb.kind() == CdxKeyBuilder::Kind::Character && sqlite3_value_type(a) == SQLITE_TEXT) {
-                out.clear();
-                return true;
-            }
+    switch (kb.kind()) {
+    case CdxKeyBuilder::Kind::Character: {
+        if (sqlite3_value_type(a) != SQLITE_TEXT)
+            return false;
+        want.kind = Key::Text;
+        want.s.assign(reinterpret_cast<const char *>(sqlite3_value_text(a)), std::size_t(sqlite3_value_bytes(a)));
+        bool lossy = false;
+        const QByteArray bytes =
+            v.table->codePage()->encode(QString::fromUtf8(want.s.data(), qsizetype(want.s.size())), &lossy);
+        const int kl = v.cdx->tags()[std::size_t(tag)].keyLength;
+        if (lossy || bytes.size() > kl)
+            return false;
+        // the reader drops trailing blanks and NULs: the records of this value are keyed by it
+        // followed by any mix of the two
+        lo = bytes + QByteArray(kl - bytes.size(), '\0');
+        hi = bytes + QByteArray(kl - bytes.size(), ' ');
+        break;
+    }
+    case CdxKeyBuilder::Kind::Numeric:
+    case CdxKeyBuilder::Kind::Integer: {
+        const int t = sqlite3_value_numeric_type(a);
+        if (t != SQLITE_INTEGER && t != SQLITE_FLOAT)
+            return false;
+        const double d = sqlite3_value_double(a);
+        if (t == SQLITE_INTEGER && double(sqlite3_value_int64(a)) != d)
+            return false; // beyond the doubles of the keys
+        want.kind = Key::Number;
+        want.isInt = t == SQLITE_INTEGER;
+        want.i = sqlite3_value_int64(a);
+        want.d = d;
+        lo = hi = kb.keyForNumber(d);
+        if (lo.isNull())
+            return false;
+        break;
+    }
+    case CdxKeyBuilder::Kind::Date: {
+        if (sqlite3_value_type(a) != SQLITE_TEXT || sqlite3_value_bytes(a) != 10)
+            return false;
+        want.kind = Key::Text;
+        want.s.assign(reinterpret_cast<const char *>(sqlite3_value_text(a)), 10);
+        const QDate d = QDate::fromString(QString::fromLatin1(want.s.data(), 10), Qt::ISODate);
+        lo = hi = kb.keyForDate(d);
+        if (lo.isNull())
+            return false;
+        break;
+    }
+    }
+    std::vector<std::uint32_t> candidates;
+    try {
+        v.cdx->scan(tag, &lo, true, &hi, true, [&](const QByteArray &, std::uint32_t r) {
+            candidates.push_back(r);
+            return candidates.size() < 1000000;
+        });
+    } catch (const DbfError &) {
+        v.tagOfField[std::size_t(col)] = -1; // unreadable now: set aside for this view
+        return false;
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    out.clear();
+    std::vector<char> rec(std::size_t(v.table->recordLength()));
+    DbfCell cell;
+    for (std::uint32_t r : candidates) {
+        if (r >= v.count || !v.table->readRecord(r, rec.data()))
+            continue;
+        const QByteArray key = kb.keyForRecord(rec.data());
+        if (key < lo || key > hi) {
+            v.tagOfField[std::size_t(col)] = -1; // the tag lists a record under another key
             return false;
         }
-        out = st->cdx->find(tag, lo);
-    } else {
-        sqlite3_value *lov = (flags & kLower) ? a : nullptr;
-        sqlite3_value *hiv = (flags & kUpper) ? ((flags & kLower) ? b : a) : nullptr;
-        if ((lov && !keyOf(lov, lo)) || (hiv && !keyOf(hiv, hi)))
-            return false;
-        out.clear();
-        // inclusive bounds: the values are rechecked by SQLite, a superset is enough
-        st->cdx->scan(tag, lov ? &lo : nullptr, true, hiv ? &hi : nullptr, true,
-                      [&](const QByteArray &, std::uint32_t r) {
-                          out.push_back(r);
-                          return true;
-                      });
+        v.table->cell(rec.data(), col, cell);
+        if (compareKeys(keyFromCell(cell), want) == 0)
+            out.push_back(r);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return true;
+    return !out.empty(); // nothing found: our own index confirms (it is built once per view)
 }
 
 // Record numbers for the plan through the connection's own index; false to scan instead.
-bool memoryRows(TableState *st, int col, int flags, sqlite3_value *a, sqlite3_value *b, std::vector<std::uint32_t> &out)
+bool memoryRows(TableView &v, int col, int flags, sqlite3_value *a, sqlite3_value *b, std::vector<std::uint32_t> &out)
 {
-    const Affinity aff = st->affinity[std::size_t(col)];
+    const Affinity aff = v.affinity[std::size_t(col)];
     Key lo, hi;
     sqlite3_value *lov = (flags & kEq) ? a : (flags & kLower) ? a : nullptr;
     sqlite3_value *hiv = (flags & kEq) ? a : (flags & kUpper) ? ((flags & kLower) ? b : a) : nullptr;
@@ -558,9 +812,43 @@ bool memoryRows(TableState *st, int col, int flags, sqlite3_value *a, sqlite3_va
         out.clear(); // a comparison with NULL is never true
         return true;
     }
+    auto isNumber = [](sqlite3_value *x) {
+        return x && (sqlite3_value_type(x) == SQLITE_INTEGER || sqlite3_value_type(x) == SQLITE_FLOAT);
+    };
+    out.clear();
+    if (aff == Affinity::Text && (isNumber(lov) || isNumber(hiv))) {
+        // A number against a text column compares as text when the number has no affinity
+        // (a literal, a parameter) and as numbers when it comes from a numeric column or cast.
+        // Equality takes the rows of both readings (SQLite keeps the right ones); ranges scan.
+        if (!(flags & kEq))
+            return false;
+        Key text;
+        if (!argumentKey(a, Affinity::Text, text))
+            return false;
+        const double d = sqlite3_value_double(a);
+        const MemoryIndex &idx = v.memoryIndex(col);
+        auto less = [](const MemoryIndex::Entry &e, const Key &k) { return compareKeys(e.key, k) < 0; };
+        auto greater = [](const Key &k, const MemoryIndex::Entry &e) { return compareKeys(k, e.key) < 0; };
+        for (auto it = std::lower_bound(idx.entries.begin(), idx.entries.end(), text, less);
+             it != idx.entries.end() && compareKeys(it->key, text) == 0; ++it)
+            out.push_back(it->recno);
+        const MemoryIndex &num = v.numericIndex(col);
+        const double slack = std::abs(d) * 1e-12;
+        Key nlo, nhi;
+        nlo.kind = nhi.kind = Key::Number;
+        nlo.d = d - slack;
+        nhi.d = d + slack;
+        auto first = std::lower_bound(num.entries.begin(), num.entries.end(), nlo, less);
+        auto last = std::upper_bound(first, num.entries.end(), nhi, greater);
+        for (auto it = first; it < last; ++it)
+            out.push_back(it->recno);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return true;
+    }
     if ((lov && !argumentKey(lov, aff, lo)) || (hiv && !argumentKey(hiv, aff, hi)))
         return false;
-    const MemoryIndex &idx = st->memoryIndex(col);
+    const MemoryIndex &idx = v.memoryIndex(col);
     auto less = [](const MemoryIndex::Entry &e, const Key &k) { return compareKeys(e.key, k) < 0; };
     auto greater = [](const Key &k, const MemoryIndex::Entry &e) { return compareKeys(k, e.key) < 0; };
     auto first = idx.entries.begin();
@@ -572,7 +860,6 @@ bool memoryRows(TableState *st, int col, int flags, sqlite3_value *a, sqlite3_va
                                      [](const MemoryIndex::Entry &e) { return e.key.kind == Key::Null; });
     if (hiv)
         last = std::upper_bound(first, idx.entries.end(), hi, greater);
-    out.clear();
     for (auto it = first; it < last; ++it)
         out.push_back(it->recno);
     std::sort(out.begin(), out.end());
@@ -582,28 +869,23 @@ bool memoryRows(TableState *st, int col, int flags, sqlite3_value *a, sqlite3_va
 int xFilter(sqlite3_vtab_cursor *cur, int idxNum, const char *, int argc, sqlite3_value **argv)
 {
     auto *c = static_cast<DbfCursor *>(cur);
-    auto *vt = static_cast<DbfVtab *>(cur->pVtab);
-    TableState *st = vt->state;
-    if (!st->table) {
-        setError(cur->pVtab, st->openError);
-        return SQLITE_ERROR;
-    }
+    TableView &v = *c->view;
     try {
-        c->buf.resize(std::size_t(st->table->recordLength()));
         const int flags = idxNum & 0xFF;
         const int col = idxNum >> 8;
         c->listMode = false;
-        if (flags && argc >= 1 && col < int(st->table->fields().size())) {
+        c->scanner.reset();
+        if (flags && argc >= 1 && col < int(v.table->fields().size())) {
             sqlite3_value *a = argv[0];
             sqlite3_value *b = argc > 1 ? argv[1] : nullptr;
-            if (cdxRows(st, col, flags, a, b, c->rows) || memoryRows(st, col, flags, a, b, c->rows)) {
+            if (((flags & kEq) && cdxRows(v, col, a, c->rows)) || memoryRows(v, col, flags, a, b, c->rows)) {
                 c->listMode = true;
                 c->pos = 0;
             }
         }
         if (!c->listMode)
-            c->scanner = std::make_unique<DbfScanner>(*st->table);
-        advance(c, st);
+            c->scanner = std::make_unique<DbfScanner>(*v.table, 0, v.count);
+        advance(c);
     } catch (const DbfError &e) {
         setError(cur->pVtab, e.message());
         return SQLITE_ERROR;
@@ -618,7 +900,7 @@ int xNext(sqlite3_vtab_cursor *cur)
 {
     auto *c = static_cast<DbfCursor *>(cur);
     try {
-        advance(c, static_cast<DbfVtab *>(cur->pVtab)->state);
+        advance(c);
     } catch (const DbfError &e) {
         setError(cur->pVtab, e.message());
         return SQLITE_ERROR;
@@ -634,9 +916,8 @@ int xEof(sqlite3_vtab_cursor *cur)
 int xColumn(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int col)
 {
     auto *c = static_cast<DbfCursor *>(cur);
-    TableState *st = static_cast<DbfVtab *>(cur->pVtab)->state;
     try {
-        st->table->cell(c->rec, col, c->cell);
+        c->view->table->cell(c->rec, col, c->cell);
     } catch (const DbfError &e) {
         const QByteArray m = e.message().toUtf8();
         sqlite3_result_error(ctx, m.constData(), int(m.size()));
@@ -651,7 +932,7 @@ int xColumn(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int col)
         sqlite3_result_int64(ctx, v.i);
         break;
     case DbfCell::Real:
-        sqlite3_result_double(ctx, v.d);
+        sqlite3_result_double(ctx, v.d); // SQLite turns NaN into NULL, and so does keyFromCell
         break;
     case DbfCell::Text:
         sqlite3_result_text(ctx, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
@@ -674,7 +955,7 @@ sqlite3_module makeModule()
     sqlite3_module m;
     std::memset(&m, 0, sizeof m);
     m.iVersion = 1;
-    m.xCreate = xConnect;
+    m.xCreate = nullptr; // eponymous only: each table is the module of its own name
     m.xConnect = xConnect;
     m.xBestIndex = xBestIndex;
     m.xDisconnect = xDisconnect;
@@ -690,6 +971,24 @@ sqlite3_module makeModule()
 }
 
 const sqlite3_module kModule = makeModule();
+
+// The module that owns the folder's registry; it is no table.
+int refuseConnect(sqlite3 *, void *, int, const char *const *, sqlite3_vtab **, char **err)
+{
+    *err = sqlite3_mprintf("not a table");
+    return SQLITE_ERROR;
+}
+
+sqlite3_module makeRegistryModule()
+{
+    sqlite3_module m;
+    std::memset(&m, 0, sizeof m);
+    m.iVersion = 1;
+    m.xConnect = refuseConnect;
+    return m;
+}
+
+const sqlite3_module kRegistryModule = makeRegistryModule();
 
 // truncate(x, n): x cut (not rounded) to n decimals, as the ERP engine's TRUNCATE.
 void truncateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -709,7 +1008,8 @@ void truncateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 } // namespace
 
-bool attachDbfFolder(sqlite3 *db, const QString &folder, QStringList *tables, QString *error)
+bool attachDbfFolder(sqlite3 *db, const QString &folder, QStringList *tables, QString *error,
+                     const DbfOpenOptions &options)
 {
     QDir dir(folder);
     if (folder.isEmpty() || !dir.exists()) {
@@ -718,6 +1018,7 @@ bool attachDbfFolder(sqlite3 *db, const QString &folder, QStringList *tables, QS
         return false;
     }
     auto *reg = new Registry;
+    reg->options = options;
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
     QStringList names;
     for (const QString &f : files) {
@@ -729,11 +1030,15 @@ bool attachDbfFolder(sqlite3 *db, const QString &folder, QStringList *tables, QS
             continue; // two files whose names differ only in case: the first one wins
         names << name;
         auto st = std::make_unique<TableState>();
+        st->registry = reg;
         st->name = name;
         st->path = fi.absoluteFilePath();
+        st->options = &reg->options;
         reg->tables.push_back(std::move(st));
     }
-    int rc = sqlite3_create_module_v2(db, "dbf", &kModule, reg, [](void *p) { delete static_cast<Registry *>(p); });
+    // The registry lives as long as the connection: it goes with this module, which nothing uses.
+    int rc = sqlite3_create_module_v2(db, "kavim_dbf_folder", &kRegistryModule, reg,
+                                      [](void *p) { delete static_cast<Registry *>(p); });
     if (rc != SQLITE_OK) {
         if (error)
             *error = QStringLiteral("cannot register the dBase module: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
@@ -743,15 +1048,14 @@ bool attachDbfFolder(sqlite3 *db, const QString &folder, QStringList *tables, QS
                                nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "truncate", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, truncateFunction,
                                nullptr, nullptr, nullptr);
-    for (int i = 0; i < names.size(); ++i) {
-        const QString sql =
-            QStringLiteral("CREATE VIRTUAL TABLE main.%1 USING dbf(%2)").arg(quoteIdent(names[i])).arg(i);
-        char *err = nullptr;
-        rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    // Every table is an eponymous table of a module of its own name: nothing is read until a
+    // statement names it (then its header), and its files are mapped when a statement reads it.
+    for (const auto &st : reg->tables) {
+        rc = sqlite3_create_module_v2(db, st->name.toUtf8().constData(), &kModule, st.get(), nullptr);
         if (rc != SQLITE_OK) {
             if (error)
-                *error = QStringLiteral("cannot expose table %1: %2").arg(names[i], QString::fromUtf8(err ? err : ""));
-            sqlite3_free(err);
+                *error =
+                    QStringLiteral("cannot expose table %1: %2").arg(st->name, QString::fromUtf8(sqlite3_errmsg(db)));
             return false;
         }
     }
@@ -773,7 +1077,7 @@ DbfConnection::~DbfConnection()
     close();
 }
 
-bool DbfConnection::open(const QString &folder)
+bool DbfConnection::open(const QString &folder, const DbfOpenOptions &options)
 {
     close();
     lastError_.clear();
@@ -791,7 +1095,7 @@ bool DbfConnection::open(const QString &folder)
             if (!handle)
                 lastError_ = QStringLiteral("the Qt SQLite driver gives no SQLite handle");
             else
-                attachDbfFolder(handle, folder, &tables_, &lastError_);
+                attachDbfFolder(handle, folder, &tables_, &lastError_, options);
         }
     }
     if (!lastError_.isEmpty()) {

@@ -244,8 +244,9 @@ QString DbfTable::tableName() const
 void DbfTable::parseHeader(const DbfOpenOptions &options)
 {
     const QString name = QFileInfo(path_).fileName();
+    std::vector<DbfField> all;
     auto fail = [&](const QString &why) {
-        throw DbfError(QStringLiteral("%1 is not a readable dBase table: %2").arg(name, why));
+        throw DbfHeaderError(QStringLiteral("%1 is not a readable dBase table: %2").arg(name, why), all);
     };
     if (file_->size() < 32 + 1)
         fail(QStringLiteral("the file is only %1 bytes long").arg(file_->size()));
@@ -282,8 +283,12 @@ void DbfTable::parseHeader(const DbfOpenOptions &options)
 
     int pos = firstDesc;
     int offset = 1;
-    std::vector<DbfField> all;
     bool terminated = false;
+    QString fieldProblem; // the first bad field; the others are still read for their names
+    auto problem = [&](const QString &why) {
+        if (fieldProblem.isEmpty())
+            fieldProblem = why;
+    };
     while (pos < headerLength_) {
         if (header[std::size_t(pos)] == 0x0D) {
             terminated = true;
@@ -316,29 +321,31 @@ void DbfTable::parseHeader(const DbfOpenOptions &options)
         f.offset = offset;
         offset += f.length;
         if (f.length <= 0)
-            fail(QStringLiteral("field %1 has length 0").arg(f.name));
+            problem(QStringLiteral("field %1 has length 0").arg(f.name));
         static const char kKnown[] = "CNFDLMIBTYVQWGPO+@0";
         if (f.type == 0 || !std::strchr(kKnown, f.type))
-            fail(QStringLiteral("field %1 has the unknown type '%2'").arg(f.name, QChar::fromLatin1(f.type)));
+            problem(QStringLiteral("field %1 has the unknown type '%2'").arg(f.name, QChar::fromLatin1(f.type)));
         const struct {
             char t;
             int len;
         } kFixed[] = {{'D', 8}, {'I', 4}, {'T', 8}, {'Y', 8}, {'O', 8}, {'+', 4}, {'@', 8}};
         for (const auto &k : kFixed)
             if (f.type == k.t && f.length != k.len)
-                fail(QStringLiteral("field %1 of type '%2' has length %3 instead of %4")
-                         .arg(f.name, QChar::fromLatin1(f.type))
-                         .arg(f.length)
-                         .arg(k.len));
+                problem(QStringLiteral("field %1 of type '%2' has length %3 instead of %4")
+                            .arg(f.name, QChar::fromLatin1(f.type))
+                            .arg(f.length)
+                            .arg(k.len));
         if (f.type == 'L' && f.length != 1)
-            fail(QStringLiteral("logical field %1 has length %2").arg(f.name).arg(f.length));
+            problem(QStringLiteral("logical field %1 has length %2").arg(f.name).arg(f.length));
         if (f.type == 'B' && f.length != 8 && f.length != 10)
-            fail(QStringLiteral("field %1 of type 'B' has length %2").arg(f.name).arg(f.length));
+            problem(QStringLiteral("field %1 of type 'B' has length %2").arg(f.name).arg(f.length));
         if (f.isMemo() && f.length != 4 && f.length != 10)
-            fail(QStringLiteral("memo field %1 has length %2").arg(f.name).arg(f.length));
+            problem(QStringLiteral("memo field %1 has length %2").arg(f.name).arg(f.length));
         all.push_back(f);
         pos += descSize;
     }
+    if (!fieldProblem.isEmpty())
+        fail(fieldProblem);
     if (!terminated)
         fail(QStringLiteral("the field list has no terminator"));
     if (all.empty())
@@ -346,14 +353,11 @@ void DbfTable::parseHeader(const DbfOpenOptions &options)
     if (offset > recordLength_)
         fail(QStringLiteral("the fields take %1 bytes but a record has only %2").arg(offset).arg(recordLength_));
 
-    const std::uint64_t needed =
-        std::uint64_t(headerLength_) + std::uint64_t(recordCount_) * std::uint64_t(recordLength_);
-    if (needed > file_->size()) {
-        const std::uint64_t fit = (file_->size() - std::uint64_t(headerLength_)) / std::uint64_t(recordLength_);
-        fail(QStringLiteral("the header announces %1 records but the file holds only %2 (it is truncated)")
-                 .arg(recordCount_)
-                 .arg(fit));
-    }
+    // The ERP may have written the header count before the records (an append in progress): the
+    // records served are those the file holds complete.
+    const std::uint64_t fit = (file_->size() - std::uint64_t(headerLength_)) / std::uint64_t(recordLength_);
+    capacity_ = std::uint32_t(std::min<std::uint64_t>(fit, UINT32_MAX));
+    recordCount_ = std::min(recordCount_, capacity_);
 
     // Visual FoxPro null flags: one bit per varchar/varbinary (length stored) and per nullable field.
     int bit = 0;
@@ -420,6 +424,35 @@ void DbfTable::openMemo()
     // A table whose memo file is missing still reads; its memo fields then fail on access.
 }
 
+std::uint32_t DbfTable::refreshRecordCount()
+{
+    unsigned char c[4];
+    if (file_->read(4, 4, c))
+        recordCount_ = std::min(le32(c), capacity_);
+    return recordCount_;
+}
+
+bool DbfTable::changedOnDisk() const
+{
+    if (!(FileStamp::of(path_) == file_->stamp()))
+        return true;
+    return memo_ && !(FileStamp::of(memo_->path()) == memo_->stamp());
+}
+
+namespace {
+// Copies bytes until two reads agree (a writer may be rewriting them); false when unreadable.
+bool stableRead(const MappedFile &file, std::uint64_t off, std::size_t len, char *buf)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        if (!file.read(off, len, buf))
+            return false;
+        if (file.same(off, len, buf))
+            return true;
+    }
+    return file.read(off, len, buf); // a writer that never stops: the last copy
+}
+} // namespace
+
 bool DbfTable::isDeleted(const char *rec, std::uint32_t recno) const
 {
     if (rec[0] == ' ')
@@ -434,11 +467,11 @@ bool DbfTable::isDeleted(const char *rec, std::uint32_t recno) const
 
 bool DbfTable::readRecord(std::uint32_t recno, char *buf) const
 {
-    if (recno >= recordCount_)
+    if (recno >= capacity_)
         throw DbfError(
             QStringLiteral("record %1 is beyond the end of %2").arg(recno + 1).arg(QFileInfo(path_).fileName()));
     const std::uint64_t off = std::uint64_t(headerLength_) + std::uint64_t(recno) * std::uint64_t(recordLength_);
-    if (!file_->read(off, std::size_t(recordLength_), buf))
+    if (!stableRead(*file_, off, std::size_t(recordLength_), buf))
         throw DbfError(QStringLiteral("%1 was truncated while being read (record %2)")
                            .arg(QFileInfo(path_).fileName())
                            .arg(recno + 1));
@@ -447,11 +480,11 @@ bool DbfTable::readRecord(std::uint32_t recno, char *buf) const
 
 std::uint32_t DbfTable::readRecords(std::uint32_t first, std::uint32_t count, char *buf) const
 {
-    if (first >= recordCount_)
+    if (first >= capacity_)
         return 0;
-    count = std::min(count, recordCount_ - first);
+    count = std::min(count, capacity_ - first);
     const std::uint64_t off = std::uint64_t(headerLength_) + std::uint64_t(first) * std::uint64_t(recordLength_);
-    if (!file_->read(off, std::size_t(count) * std::size_t(recordLength_), buf))
+    if (!stableRead(*file_, off, std::size_t(count) * std::size_t(recordLength_), buf))
         throw DbfError(QStringLiteral("%1 was truncated while being read (records from %2)")
                            .arg(QFileInfo(path_).fileName())
                            .arg(first + 1));
@@ -581,7 +614,8 @@ void DbfTable::cell(const char *rec, int index, DbfCell &out) const
     case 'T': {
         std::int64_t jd = std::int32_t(le32(u));
         std::int64_t ms = std::int32_t(le32(u + 4));
-        if (jd == 0 && ms == 0) {
+        // Blank (spaces or zeros) or a day outside 0001-01-01..9999-12-31: an empty date-time.
+        if (jd < 1721426 || jd > 5373484 || ms < 0 || ms > 86400000LL) {
             out.kind = DbfCell::Null;
             return;
         }
@@ -713,7 +747,8 @@ QVariant DbfTable::value(const char *rec, int index) const
     return c.toVariant();
 }
 
-DbfScanner::DbfScanner(const DbfTable &table, std::uint32_t first) : table_(table), nextRec_(first)
+DbfScanner::DbfScanner(const DbfTable &table, std::uint32_t first, std::uint32_t end)
+    : table_(table), nextRec_(first), end_(end == UINT32_MAX ? table.recordCount() : end)
 {
     const std::size_t perBlock = std::max<std::size_t>(1, (256 * 1024) / std::size_t(table.recordLength()));
     buf_.resize(perBlock * std::size_t(table.recordLength()));
@@ -724,11 +759,11 @@ bool DbfScanner::next()
 {
     const std::uint32_t perBlock = std::uint32_t(buf_.size() / std::size_t(table_.recordLength()));
     for (;;) {
-        if (nextRec_ >= table_.recordCount())
+        if (nextRec_ >= end_)
             return false;
         if (nextRec_ < bufFirst_ || nextRec_ >= bufFirst_ + bufCount_) {
             bufFirst_ = nextRec_;
-            bufCount_ = table_.readRecords(nextRec_, perBlock, buf_.data());
+            bufCount_ = table_.readRecords(nextRec_, std::min(perBlock, end_ - nextRec_), buf_.data());
             if (bufCount_ == 0)
                 return false;
         }

@@ -1,8 +1,12 @@
 #pragma once
 // Reading dBase tables: dBase III/IV/7, FoxPro 2.x and Visual FoxPro headers, their field types,
 // DBT and FPT memo files, the deleted flag and the code page of the language-driver byte.
-// The table is memory-mapped read-only and shared: the ERP may write it while we read. A file
-// that is shorter than its header says, or that shrinks while we read, gives a DbfError.
+// The table is memory-mapped read-only and shared: the ERP may write it while we read.
+//  - The ERP appends by writing the header count first or last: the records served are those the
+//    header announces, up to the last complete one the mapping holds (refreshRecordCount()).
+//  - A record is copied until two reads agree, so a record being rewritten is not read half old,
+//    half new.
+//  - A file that shrinks while we read gives a DbfError, never a crash.
 
 #include "CodePage.h"
 
@@ -43,6 +47,18 @@ struct DbfField {
     bool binary = false;   // isBinary(), kept for the record loop
 };
 
+// A header that cannot be read, with the fields that could be read before the fault (so that a
+// connection can still name the table's columns and report the fault when the table is used).
+class DbfHeaderError : public DbfError {
+public:
+    DbfHeaderError(const QString &message, std::vector<DbfField> fields) : DbfError(message), fields_(std::move(fields))
+    {}
+    const std::vector<DbfField> &fields() const { return fields_; }
+
+private:
+    std::vector<DbfField> fields_;
+};
+
 // A decoded value, typed as SQLite stores it: dates are ISO texts ("2024-03-01"),
 // date-times "2024-03-01 14:05:09", logicals 1/0, character fields without trailing blanks.
 struct DbfCell {
@@ -70,7 +86,13 @@ public:
     QString tableName() const; // file name without the extension
     std::uint8_t version() const { return version_; }
     QDate lastUpdate() const { return lastUpdate_; }
-    std::uint32_t recordCount() const { return recordCount_; } // including deleted records
+    // Records served (deleted ones included): those the header announces, as far as the mapping
+    // holds them complete. Read at open and again by refreshRecordCount().
+    std::uint32_t recordCount() const { return recordCount_; }
+    // Reads the header's record count again (no system call); returns the new recordCount().
+    std::uint32_t refreshRecordCount();
+    // Whether the table file or its memo file changed on disk since they were mapped (two stats).
+    bool changedOnDisk() const;
     int recordLength() const { return recordLength_; }
     int headerLength() const { return headerLength_; }
     const CodePage *codePage() const { return codePage_; }
@@ -83,7 +105,8 @@ public:
 
     // Copies the raw bytes of record recno (0-based) into buf (recordLength() bytes) and
     // returns whether the record is active (false: deleted). Throws DbfError when the file was
-    // truncated or the record's deleted flag is not a valid one (a damaged file).
+    // truncated, the record lies beyond the complete records of the mapping or its deleted flag
+    // is not a valid one (a damaged file).
     bool readRecord(std::uint32_t recno, char *buf) const;
     // Copies up to count records starting at first into buf; returns how many were copied.
     std::uint32_t readRecords(std::uint32_t first, std::uint32_t count, char *buf) const;
@@ -111,6 +134,7 @@ private:
     bool foxpro_ = false;
     QDate lastUpdate_;
     std::uint32_t recordCount_ = 0;
+    std::uint32_t capacity_ = 0; // complete records in the mapping
     int recordLength_ = 0;
     int headerLength_ = 0;
     const CodePage *codePage_ = nullptr;
@@ -122,7 +146,8 @@ private:
 // Walks the active records of a table in order, reading them in blocks.
 class DbfScanner {
 public:
-    explicit DbfScanner(const DbfTable &table, std::uint32_t first = 0);
+    // Walks records [first, end); end defaults to table.recordCount().
+    explicit DbfScanner(const DbfTable &table, std::uint32_t first = 0, std::uint32_t end = UINT32_MAX);
     // Moves to the next active record; false at the end. Throws DbfError on a damaged file.
     bool next();
     const char *record() const { return current_; }
@@ -131,7 +156,7 @@ public:
 private:
     const DbfTable &table_;
     std::vector<char> buf_;
-    std::uint32_t bufFirst_ = 0, bufCount_ = 0, nextRec_ = 0, recno_ = 0;
+    std::uint32_t bufFirst_ = 0, bufCount_ = 0, nextRec_ = 0, recno_ = 0, end_ = 0;
     const char *current_ = nullptr;
 };
 

@@ -63,7 +63,26 @@ void installHandler()
     });
 }
 
+FileStamp stampOf(const struct stat &st)
+{
+    FileStamp s;
+    s.exists = true;
+    s.device = std::uint64_t(st.st_dev);
+    s.inode = std::uint64_t(st.st_ino);
+    s.size = std::uint64_t(st.st_size);
+    s.mtimeNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return s;
+}
+
 } // namespace
+
+FileStamp FileStamp::of(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return stampOf(st);
+}
 
 std::unique_ptr<MappedFile> MappedFile::open(const QString &path, QString *error)
 {
@@ -71,28 +90,33 @@ std::unique_ptr<MappedFile> MappedFile::open(const QString &path, QString *error
     std::unique_ptr<MappedFile> f(new MappedFile);
     f->path_ = path;
     const QByteArray native = QFile::encodeName(path);
-    f->fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (f->fd_ < 0) {
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         if (error)
             *error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return nullptr;
     }
     struct stat st;
-    if (fstat(f->fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         if (error)
             *error = QStringLiteral("%1 is not a regular file").arg(path);
         return nullptr;
     }
+    f->stamp_ = stampOf(st);
     f->size_ = static_cast<std::uint64_t>(st.st_size);
     if (f->size_ > 0) {
-        void *p = mmap(nullptr, f->size_, PROT_READ, MAP_SHARED, f->fd_, 0);
+        void *p = mmap(nullptr, f->size_, PROT_READ, MAP_SHARED, fd, 0);
         if (p == MAP_FAILED) {
+            const int err = errno;
+            ::close(fd);
             if (error)
-                *error = QStringLiteral("cannot map %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                *error = QStringLiteral("cannot map %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
             return nullptr;
         }
         f->data_ = static_cast<const unsigned char *>(p);
     }
+    ::close(fd); // the mapping stays valid without the descriptor
     return f;
 }
 
@@ -100,16 +124,6 @@ MappedFile::~MappedFile()
 {
     if (data_)
         munmap(const_cast<unsigned char *>(data_), size_);
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-std::uint64_t MappedFile::currentSize() const
-{
-    struct stat st;
-    if (fstat(fd_, &st) != 0)
-        return 0;
-    return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool MappedFile::read(std::uint64_t offset, std::size_t len, void *dest) const
@@ -129,6 +143,25 @@ bool MappedFile::read(std::uint64_t offset, std::size_t len, void *dest) const
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_guard = nullptr;
     return true;
+}
+
+bool MappedFile::same(std::uint64_t offset, std::size_t len, const void *data) const
+{
+    if (offset > size_ || len > size_ - offset)
+        return false;
+    if (len == 0)
+        return true;
+    sigjmp_buf jb;
+    if (sigsetjmp(jb, 0) != 0) {
+        t_guard = nullptr;
+        return false;
+    }
+    t_guard = &jb;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const bool equal = std::memcmp(data_ + offset, data, len) == 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t_guard = nullptr;
+    return equal;
 }
 
 } // namespace kavim::dbf

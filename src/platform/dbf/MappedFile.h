@@ -1,7 +1,8 @@
 #pragma once
 // A file mapped read-only and shared, as another program may be writing it while we read.
 // Every access copies bytes out under a guard: when the file was truncated by its writer after
-// mapping, the access reports failure instead of ending the process with SIGBUS.
+// mapping, the access reports failure instead of ending the process with SIGBUS. The descriptor
+// is closed as soon as the file is mapped, so a folder of many open tables holds none.
 
 #include <QString>
 #include <cstddef>
@@ -9,6 +10,15 @@
 #include <memory>
 
 namespace kavim::dbf {
+
+// What tells that a file changed without reading it: identity, size and modification time.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t mtimeNs = 0;
+    bool exists = false;
+    bool operator==(const FileStamp &) const = default;
+    static FileStamp of(const QString &path);
+};
 
 class MappedFile {
 public:
@@ -20,17 +30,19 @@ public:
 
     const QString &path() const { return path_; }
     std::uint64_t size() const { return size_; }
-    // The file's size on disk now (it may differ from size() when the file grew or shrank).
-    std::uint64_t currentSize() const;
+    // The stamp of the file as it was when it was mapped.
+    const FileStamp &stamp() const { return stamp_; }
 
     // Copies [offset, offset+len) into dest. False when the range lies outside the mapping or
     // the pages are gone because the file was truncated meanwhile.
     bool read(std::uint64_t offset, std::size_t len, void *dest) const;
+    // Whether [offset, offset+len) still holds the bytes of data (false also when unreadable).
+    bool same(std::uint64_t offset, std::size_t len, const void *data) const;
 
 private:
     MappedFile() = default;
     QString path_;
-    int fd_ = -1;
+    FileStamp stamp_;
     const unsigned char *data_ = nullptr;
     std::uint64_t size_ = 0;
 };
