@@ -318,7 +318,7 @@ struct TableState {
                 table->refreshRecordCount();
             }
             std::shared_ptr<CdxIndex> cdx = view && view->table == table ? view->cdx : nullptr;
-            const QString cdxPath = cdxFile();
+            cdxFile();
             bool rootsChanged = false;
             if (cdx && (cdxPath.isEmpty() || cdx->changedOnDisk()))
                 cdx.reset();
@@ -366,18 +366,27 @@ struct TableState {
     }
 
     // The structural index: same name, extension .cdx in any case, whatever the header flag says.
-    QString cdxFile() const
+    // Found once (a folder listing only when the usual spellings are absent) and again only when
+    // the file found is gone.
+    QString cdxPath;
+    bool cdxLooked = false;
+    QString cdxFile()
     {
+        if (cdxLooked && (cdxPath.isEmpty() || QFileInfo::exists(cdxPath)))
+            return cdxPath;
+        cdxLooked = true;
+        cdxPath.clear();
         QFileInfo fi(path);
-        const QString want = fi.completeBaseName() + QStringLiteral(".cdx");
-        const QString direct = fi.absoluteDir().filePath(want);
-        if (QFileInfo::exists(direct))
-            return direct;
-        for (const QString &e : fi.absoluteDir().entryList(
-                 {QStringLiteral("*.cdx"), QStringLiteral("*.CDX"), QStringLiteral("*.Cdx")}, QDir::Files))
+        const QDir dir = fi.absoluteDir();
+        const QString base = fi.completeBaseName();
+        for (const QString &ext : {QStringLiteral(".CDX"), QStringLiteral(".cdx"), QStringLiteral(".Cdx")})
+            if (QFileInfo::exists(dir.filePath(base + ext)))
+                return cdxPath = dir.filePath(base + ext);
+        const QString want = base + QStringLiteral(".cdx");
+        for (const QString &e : dir.entryList({base + QStringLiteral(".*")}, QDir::Files))
             if (e.compare(want, Qt::CaseInsensitive) == 0)
-                return fi.absoluteDir().filePath(e);
-        return {};
+                return cdxPath = dir.filePath(e);
+        return cdxPath;
     }
 
     // A tag is used for this view when the keys of its first and last active records, built as
@@ -514,13 +523,13 @@ int xConnect(sqlite3 *db, void *aux, int, const char *const *, sqlite3_vtab **ou
     }
     QString schema = QStringLiteral("CREATE TABLE x(");
     const int columns = int(st->declared.size());
-    if (columns == 0 || columns > kMaxColumns - 1) {
+    if (columns == 0 || columns > kMaxColumns) {
         if (columns > 0)
             st->error = QStringLiteral("%1 has %2 fields; the SQL engine takes at most %3 columns in a table, so "
                                        "this table cannot be read")
                             .arg(QFileInfo(st->path).fileName())
                             .arg(columns)
-                            .arg(kMaxColumns - 1);
+                            .arg(kMaxColumns);
         schema += QStringLiteral("\"_error\" TEXT)");
     } else {
         QStringList cols;
@@ -561,7 +570,7 @@ int xDisconnect(sqlite3_vtab *vt)
 bool usable(DbfVtab *vt)
 {
     TableState *st = vt->state;
-    if (st->declared.empty() || int(st->declared.size()) > kMaxColumns - 1) {
+    if (st->declared.empty() || int(st->declared.size()) > kMaxColumns) {
         setError(vt, st->error);
         return false;
     }

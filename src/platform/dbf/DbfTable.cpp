@@ -396,7 +396,14 @@ void DbfTable::openMemo()
     QDir dir = fi.absoluteDir();
     const QStringList order = foxpro_ ? QStringList{QStringLiteral("fpt"), QStringLiteral("dbt")}
                                       : QStringList{QStringLiteral("dbt"), QStringLiteral("fpt")};
-    const QStringList entries = dir.entryList(QDir::Files);
+    // the usual spellings first: a folder of a thousand files is listed only when they are absent
+    QStringList entries;
+    for (const QString &ext : order)
+        for (const QString &e : {base + u'.' + ext, base + u'.' + ext.toUpper()})
+            if (QFileInfo::exists(dir.filePath(e)) && !entries.contains(e))
+                entries << e;
+    if (entries.isEmpty())
+        entries = dir.entryList({base + QStringLiteral(".*")}, QDir::Files);
     for (const QString &ext : order) {
         for (const QString &e : entries) {
             if (e.compare(base + u'.' + ext, Qt::CaseInsensitive) != 0)

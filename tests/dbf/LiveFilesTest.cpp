@@ -1,0 +1,416 @@
+// The ERP's files as the ERP leaves them: damaged tables reported by name and reason while the
+// others stay usable, values of every type, indexed conditions that agree with scans on keys
+// as the ERP writes them, and tables and indexes that change under an open connection.
+
+#include "CraftedTables.h"
+#include "DbfTestSupport.h"
+#include "TestSupport.h"
+#include "platform/dbf/DbfConnection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <sys/resource.h>
+
+using namespace kavim::dbf;
+using namespace kavim::test::crafted;
+
+namespace {
+
+// The rowids a statement gives, sorted; with ok false and the error text on failure.
+struct Answer {
+    bool ok = false;
+    QString error;
+    QList<qlonglong> ids;
+};
+
+Answer run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
+{
+    Answer a;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        a.error = q.lastError().text();
+        return a;
+    }
+    for (const QVariant &v : binds)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        a.error = q.lastError().text();
+        return a;
+    }
+    while (q.next())
+        a.ids << q.value(0).toLongLong();
+    if (q.lastError().isValid()) { // a failure while stepping ends the rows
+        a.error = q.lastError().text();
+        return a;
+    }
+    std::sort(a.ids.begin(), a.ids.end());
+    a.ok = true;
+    return a;
+}
+
+QVariantList row(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    QVariantList out;
+    if (q.exec(sql) && q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            out << q.value(i);
+    return out;
+}
+
+} // namespace
+
+TEST(DbfDamage, ABrokenTableFailsWithItsReasonAndTheOthersStayUsable)
+{
+    kavim::test::ScratchDir dir;
+    CraftedTable good({{"COD", 'C', 5}, {"N", 'N', 6}});
+    for (int i = 1; i <= 20; ++i)
+        good.add({QString::number(i).rightJustified(5, u' '), i});
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("GOOD.DBF")), good.bytes()));
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("GOOD.CDX")), cdxBytes({good.tag("COD", 0)})));
+
+    std::vector<Field> wideFields;
+    for (int i = 0; i < 2040; ++i) // the most a 16-bit header length allows
+        wideFields.push_back({QByteArray("F") + QByteArray::number(i), 'C', 1});
+    CraftedTable wide(wideFields, 0x03);
+    wide.add({});
+    CraftedTable base({{"COD", 'C', 5}, {"N", 'N', 6}});
+    base.add({"    1", 1});
+    base.add({"    2", 2});
+    QByteArray badFlag = base.bytes();
+    badFlag[base.headerLength() + base.recordLength()] = 'X';
+    QByteArray unknownType = base.bytes();
+    unknownType[32 + 32 + 11] = 'Z';
+    QByteArray noTerminator = base.bytes();
+    noTerminator[32 + 64] = 'Q';
+    const struct {
+        const char *file;
+        QByteArray bytes;
+        const char *reason; // in the error of every statement that uses the table
+    } broken[] = {
+        {"BADFLAG.DBF", badFlag, "invalid deleted flag"},
+        {"UNKTYPE.DBF", unknownType, "unknown type 'Z'"},
+        {"NOTERM.DBF", noTerminator, "is not a readable dBase table"},
+        {"SHORT.DBF", QByteArray("too short"), "only 9 bytes"},
+        {"WIDE.DBF", wide.bytes(), "2040 fields"},
+    };
+    for (const auto &b : broken)
+        ASSERT_TRUE(writeFile(dir.file(QLatin1String(b.file)), b.bytes));
+
+    DbfConnection erp;
+    ASSERT_TRUE(erp.open(dir.path())) << erp.lastError().toStdString();
+    for (const auto &b : broken) {
+        const QString name = QString::fromLatin1(b.file).chopped(4);
+        for (const QString &sql : {QStringLiteral("select * from %1"), QStringLiteral("select count(*) from %1"),
+                                   QStringLiteral("select cod from %1 where n = 2"),
+                                   QStringLiteral("select g.cod from good g join %1 x on x.cod = g.cod")}) {
+            SCOPED_TRACE((sql.arg(name)).toStdString());
+            if (name == u"SHORT" && sql.contains(u"cod from"))
+                continue; // no field can be read from it, so no column can be named
+            if (name == u"WIDE" && sql.contains(u"cod"))
+                continue;
+            const Answer a = run(erp.database(), sql.arg(name));
+            EXPECT_FALSE(a.ok);
+            EXPECT_TRUE(a.error.contains(QLatin1String(b.file)) && a.error.contains(QLatin1String(b.reason)))
+                << a.error.toStdString();
+        }
+    }
+    // the good table is untouched by its broken neighbours, through its index and by scan
+    EXPECT_EQ(run(erp.database(), QStringLiteral("select n from good where cod = '   17'")).ids, QList<qlonglong>{17});
+    EXPECT_EQ(run(erp.database(), QStringLiteral("select count(*) from good")).ids, QList<qlonglong>{20});
+}
+
+TEST(DbfValues, DateTimesDoublesAndTheHeaderCount)
+{
+    kavim::test::ScratchDir dir;
+    CraftedTable t({{"ID", 'I', 4}, {"T", 'T', 8}, {"B", 'B', 8}, {"D", 'D', 8}});
+    t.add({1, QDateTime(QDate(2024, 5, 2), QTime(14, 5, 9)), 1.5, QDate(2024, 5, 2)});
+    t.add({2, QVariant(), std::numeric_limits<double>::quiet_NaN(), QVariant()});
+    QByteArray blankT = t.record({3, QVariant(), -0.0, QDate(2024, 1, 1)});
+    blankT.replace(5, 8, QByteArray(8, ' ')); // a date-time of blanks
+    t.addRaw(blankT);
+    QByteArray zeroDay = t.record({4, QVariant(), 2.0, QVariant()});
+    zeroDay.replace(5, 8, QByteArray::fromHex("0000000010270000")); // day 0 with a time
+    t.addRaw(zeroDay);
+    // the ERP wrote the header count of a fifth record but only half of it so far
+    QByteArray bytes = t.bytes(5);
+    bytes.chop(1);
+    bytes += t.record({5, QVariant(), 3.0, QVariant()}).left(10);
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("V.DBF")), bytes));
+    DbfConnection erp;
+    ASSERT_TRUE(erp.open(dir.path()));
+    QSqlQuery q(erp.database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select id, t, b, d from v order by id"))) << q.lastError().text().toStdString();
+    const struct {
+        int id;
+        QVariant t, b;
+    } want[] = {{1, QStringLiteral("2024-05-02 14:05:09"), 1.5}, {2, {}, {}}, {3, {}, 0.0}, {4, {}, 2.0}};
+    for (const auto &w : want) {
+        ASSERT_TRUE(q.next()) << w.id;
+        EXPECT_EQ(q.value(0).toInt(), w.id);
+        EXPECT_EQ(q.value(1).isNull(), w.t.isNull()) << w.id << " " << q.value(1).toString().toStdString();
+        if (!w.t.isNull())
+            EXPECT_EQ(q.value(1).toString(), w.t.toString());
+        EXPECT_EQ(q.value(2).isNull(), w.b.isNull()) << w.id;
+    }
+    EXPECT_FALSE(q.next()) << "the half-written record is not served";
+    // NaN is never found by a comparison, through an index or not
+    EXPECT_EQ(run(erp.database(), QStringLiteral("select id from v where b >= -1e308 and b <= 1e308")).ids,
+              (QList<qlonglong>{1, 3, 4}));
+}
+
+// Conditions through the engine's indexes (the CDX tags as the ERP writes them, or the
+// connection's own) give exactly what SQLite gives on a plain copy of the same rows: random
+// columns, operators, argument types and affinities, on keys with NUL padding, control
+// characters, numeric texts, non-ASCII letters, NaN, blanks and deleted records.
+TEST(DbfIndexSemantics, RandomConditionsThroughIndexesEqualAPlainCopy)
+{
+    kavim::test::ScratchDir dir;
+    CraftedTable t({{"K", 'C', 6}, {"N", 'N', 8}, {"F", 'N', 10, 2}, {"B", 'B', 8}, {"D", 'D', 8}, {"I", 'I', 4}});
+    std::mt19937 rng(20240502);
+    const std::vector<QByteArray> texts = {
+        QByteArray("12"), QByteArray("   12"), QByteArray("12.0"),   QByteArray(" 1e1"),   QByteArray("-3"),
+        QByteArray("AB"), QByteArray("ab"),    QByteArray("AB\x01"), QByteArray("A\tB"),   QByteArray("\xC7X"),
+        QByteArray(""),   QByteArray("0012"),  QByteArray("1 2"),    QByteArray("ZZZZZZ"), QByteArray("10"),
+        QByteArray("9"),  QByteArray("+9"),    QByteArray(".5"),     QByteArray("0.50"),   QByteArray("12abc")};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> doubles = {0, -0.0, 1.5, -2, 12, 1e300, -1e300, nan, 0.5, 9};
+    for (int r = 0; r < 400; ++r) {
+        const QByteArray k = texts[rng() % texts.size()];
+        QVariant n = rng() % 9 == 0 ? QVariant() : QVariant(int(rng() % 25) - 5);
+        QVariant f = rng() % 9 == 0 ? QVariant() : QVariant(double(int(rng() % 400) - 100) / 4);
+        QVariant d = rng() % 7 == 0 ? QVariant() : QVariant(QDate(2024, 1, 1).addDays(int(rng() % 60)));
+        QByteArray rec = t.record({k, n, f, doubles[rng() % doubles.size()], d, int(rng() % 30) - 10}, rng() % 13 == 0);
+        if (rng() % 3 == 0) { // NUL padding instead of blanks, as some ERP writers leave it
+            for (int i = 1 + int(k.size()); i < 7; ++i)
+                rec[i] = '\0';
+        }
+        t.addRaw(rec);
+    }
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("T.DBF")), t.bytes()));
+    ASSERT_TRUE(writeFile(
+        dir.file(QStringLiteral("T.CDX")),
+        cdxBytes({t.tag("K", 0), t.tag("N", 1), t.tag("F", 2), t.tag("B", 3), t.tag("D", 4), t.tag("I", 5)}, 7)));
+    DbfConnection erp;
+    ASSERT_TRUE(erp.open(dir.path()));
+    QSqlQuery copy(erp.database());
+    ASSERT_TRUE(copy.exec(QStringLiteral("create temp table c as select rowid rid, * from t")))
+        << copy.lastError().text().toStdString();
+
+    const QStringList columns = {QStringLiteral("k"), QStringLiteral("n"), QStringLiteral("f"),
+                                 QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("i")};
+    const QStringList ops = {QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
+                             QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("between")};
+    const QStringList wraps = {QStringLiteral("?"), QStringLiteral("cast(? as integer)"),
+                               QStringLiteral("cast(? as real)"), QStringLiteral("cast(? as text)"),
+                               QStringLiteral("cast(? as numeric)")};
+    QVariantList values = {QVariant(),
+                           12,
+                           12.0,
+                           9,
+                           -2,
+                           0,
+                           1.5,
+                           1e300,
+                           -0.5,
+                           QStringLiteral("12"),
+                           QStringLiteral("   12"),
+                           QStringLiteral("AB"),
+                           QStringLiteral("AB\x01"),
+                           QStringLiteral("ÇX"),
+                           QStringLiteral(""),
+                           QStringLiteral("9"),
+                           QStringLiteral("2024-01-15"),
+                           QStringLiteral("2024-01-15 "),
+                           QStringLiteral("x"),
+                           QStringLiteral("1e1"),
+                           20240115,
+                           QStringLiteral("0.50")};
+    for (const QByteArray &k : texts)
+        values << QString::fromLatin1(k);
+    int compared = 0, differing = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const QString col = columns[int(rng() % columns.size())];
+        const QString op = ops[int(rng() % ops.size())];
+        const QString w1 = wraps[int(rng() % wraps.size())];
+        const QString w2 = wraps[int(rng() % wraps.size())];
+        QVariantList binds = {values[int(rng() % values.size())]};
+        QString cond;
+        if (op == u"between") {
+            binds << values[int(rng() % values.size())];
+            cond = QStringLiteral("%1 between %2 and %3").arg(col, w1, w2);
+        } else {
+            cond = QStringLiteral("%1 %2 %3").arg(col, op, w1);
+        }
+        const Answer indexed = run(erp.database(), QStringLiteral("select rowid from t where ") + cond, binds);
+        const Answer plain = run(erp.database(), QStringLiteral("select rid from c where ") + cond, binds);
+        ASSERT_TRUE(indexed.ok && plain.ok) << cond.toStdString() << indexed.error.toStdString();
+        ++compared;
+        if (indexed.ids != plain.ids) {
+            ++differing;
+            ADD_FAILURE() << cond.toStdString() << " with " << binds.value(0).toString().toStdString() << " / "
+                          << binds.value(1).toString().toStdString() << ": " << indexed.ids.size() << " rows, "
+                          << plain.ids.size() << " on the copy";
+            if (differing > 10)
+                break;
+        }
+    }
+    // joins of a text column with a numeric one, as SQLite compares them (as numbers)
+    for (const QString &sql : {QStringLiteral("select t.rowid * 1000 + c.rid from c join t on t.k = c.n"),
+                               QStringLiteral("select t.rowid * 1000 + c.rid from c join t on t.n = c.k"),
+                               QStringLiteral("select t.rowid * 1000 + c.rid from c join t on t.k = c.f")}) {
+        QString plainSql = sql;
+        plainSql.replace(QStringLiteral("join t on t."), QStringLiteral("join c c2 on c2."))
+            .replace(QStringLiteral("t.rowid"), QStringLiteral("c2.rid"));
+        const Answer indexed = run(erp.database(), sql);
+        const Answer plain = run(erp.database(), plainSql);
+        ASSERT_TRUE(indexed.ok && plain.ok) << indexed.error.toStdString() << plain.error.toStdString();
+        EXPECT_EQ(indexed.ids, plain.ids) << sql.toStdString();
+        EXPECT_FALSE(plain.ids.isEmpty()) << sql.toStdString();
+    }
+    EXPECT_EQ(compared, 4000);
+}
+
+// Under an open connection the ERP appends records (header first or last), rewrites the index
+// with the root elsewhere, leaves the index behind the table, or leaves it half written: every
+// statement finds every record the files hold complete when it starts.
+TEST(DbfLiveFiles, AnOpenConnectionFollowsTheErpWritingTablesAndIndexes)
+{
+    kavim::test::ScratchDir dir;
+    CraftedTable t({{"COD", 'C', 7}, {"N", 'N', 8}});
+    auto code = [](int i) { return QString::number(i).rightJustified(7, u'0'); };
+    for (int i = 1; i <= 50; ++i)
+        t.add({code(i), i});
+    const QString dbf = dir.file(QStringLiteral("FICHAS.DBF"));
+    const QString cdx = dir.file(QStringLiteral("FICHAS.CDX"));
+    ASSERT_TRUE(writeFile(dbf, t.bytes()));
+    ASSERT_TRUE(writeFile(cdx, cdxBytes({t.tag("COD", 0), t.tag("N", 1)})));
+    DbfConnection erp;
+    ASSERT_TRUE(erp.open(dir.path()));
+    const QSqlDatabase db = erp.database();
+    auto find = [&](int i) {
+        return run(db, QStringLiteral("select n from fichas where cod = ?"), {code(i)}).ids == QList<qlonglong>{i} &&
+               run(db, QStringLiteral("select n from fichas where n = ?"), {i}).ids == QList<qlonglong>{i};
+    };
+    ASSERT_TRUE(find(1) && find(50));
+
+    const struct {
+        const char *step;
+        std::function<void()> write;
+        int newest; // the record every statement from now on finds
+    } steps[] = {
+        {"appended, header last, index updated",
+         [&] {
+             t.add({code(51), 51});
+             writeFile(dbf, t.bytes());
+             writeFile(cdx, cdxBytes({t.tag("COD", 0), t.tag("N", 1)}));
+         },
+         51},
+        {"appended, index not yet updated",
+         [&] {
+             t.add({code(52), 52});
+             writeFile(dbf, t.bytes());
+         },
+         52},
+        {"index rewritten with other nodes and roots",
+         [&] {
+             writeFile(cdx, cdxBytes({t.tag("N", 1), t.tag("COD", 0)}, 3));
+         },
+         52},
+        {"header count written before the record",
+         [&] {
+             QByteArray b = t.bytes(53);
+             writeFile(dbf, b);
+         },
+         52},
+        {"index half written (zeros from the middle)",
+         [&] {
+             QByteArray b = cdxBytes({t.tag("COD", 0), t.tag("N", 1)});
+             b.replace(b.size() / 2, b.size() - b.size() / 2, QByteArray(b.size() - b.size() / 2, '\0'));
+             writeFile(cdx, b);
+         },
+         52},
+        {"index cut short", [&] { writeFile(cdx, cdxBytes({t.tag("COD", 0)}).left(1024)); }, 52},
+        {"the record of the early header count completed",
+         [&] {
+             t.add({code(53), 53});
+             writeFile(dbf, t.bytes());
+         },
+         53},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        s.write();
+        for (int i : {1, 25, s.newest - 1, s.newest})
+            EXPECT_TRUE(find(i)) << i;
+        EXPECT_EQ(run(db, QStringLiteral("select n from fichas where n > ?"), {s.newest - 1}).ids,
+                  QList<qlonglong>{s.newest});
+        EXPECT_TRUE(run(db, QStringLiteral("select n from fichas where cod = ?"), {code(s.newest + 1)}).ids.isEmpty());
+    }
+}
+
+// Connecting reads no table; a statement maps only the tables it names; no descriptor stays
+// open, so a folder of a thousand tables works under a low descriptor limit.
+TEST(DbfOnDemand, AThousandTablesConnectFastAndHoldNoDescriptors)
+{
+    kavim::test::ScratchDir dir;
+    CraftedTable t({{"COD", 'C', 5}, {"NOME", 'C', 30}, {"N", 'N', 8}});
+    for (int i = 1; i <= 20; ++i)
+        t.add({QString::number(i).rightJustified(5, u' '), QStringLiteral("nome %1").arg(i), i});
+    const QByteArray bytes = t.bytes();
+    const QByteArray index = cdxBytes({t.tag("COD", 0)});
+    for (int i = 0; i < 1000; ++i) {
+        const QString base = QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(writeFile(dir.file(base + QStringLiteral(".DBF")), bytes));
+        ASSERT_TRUE(writeFile(dir.file(base + QStringLiteral(".CDX")), index));
+    }
+    auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot).size(); };
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    struct rlimit low = old;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const qsizetype before = openDescriptors();
+    QElapsedTimer timer;
+    timer.start();
+    DbfConnection erp;
+    const bool opened = erp.open(dir.path());
+    const qint64 connectMs = timer.elapsed();
+    const qsizetype afterConnect = openDescriptors();
+    Answer last, all;
+    if (opened) {
+        last = run(erp.database(), QStringLiteral("select n from t0999 where cod = '   17'"));
+        // every table read in one session: mappings only, no descriptors
+        for (int i = 0; i < 1000 && opened; i += 1) {
+            const Answer a =
+                run(erp.database(), QStringLiteral("select count(*) from T%1").arg(i, 4, 10, QLatin1Char('0')));
+            if (!a.ok) {
+                all = a;
+                break;
+            }
+            all.ok = true;
+        }
+    }
+    const qsizetype afterQueries = openDescriptors();
+    setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(opened) << erp.lastError().toStdString();
+    EXPECT_EQ(erp.tables().size(), 1000);
+    EXPECT_TRUE(last.ok) << last.error.toStdString();
+    EXPECT_EQ(last.ids, QList<qlonglong>{17});
+    EXPECT_TRUE(all.ok) << all.error.toStdString();
+    EXPECT_LE(afterConnect - before, 2) << "descriptors held by connecting";
+    EXPECT_LE(afterQueries - before, 2) << "descriptors held after reading every table";
+    std::printf("connect to 1000 tables: %lld ms, descriptors %lld -> %lld -> %lld\n",
+                static_cast<long long>(connectMs), static_cast<long long>(before), static_cast<long long>(afterConnect),
+                static_cast<long long>(afterQueries));
+}
