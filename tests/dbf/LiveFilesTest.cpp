@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -413,4 +414,92 @@ TEST(DbfOnDemand, AThousandTablesConnectFastAndHoldNoDescriptors)
     std::printf("connect to 1000 tables: %lld ms, descriptors %lld -> %lld -> %lld\n",
                 static_cast<long long>(connectMs), static_cast<long long>(before), static_cast<long long>(afterConnect),
                 static_cast<long long>(afterQueries));
+}
+
+// A writer process appends (header count first or last), rewrites the index in place and
+// rewrites records in two pieces while statements run: every committed record is found by its
+// code and by its number, no row is served half old, half new, and a statement that fails says
+// which file and why.
+TEST(DbfLiveFiles, AWriterProcessAppendingAndRewritingWhileStatementsRun)
+{
+    const QString writer = qEnvironmentVariable("KAVIM_BINARY_DIR") + QStringLiteral("/tests/dbf/dbf_live_writer");
+    if (!QFile::exists(writer))
+        GTEST_SKIP() << "dbf_live_writer not built";
+    kavim::test::ScratchDir dir;
+    QProcess proc;
+    proc.start(writer, {dir.path(), QStringLiteral("8"), QStringLiteral("7")});
+    ASSERT_TRUE(proc.waitForReadyRead(30000)) << "the writer did not start";
+    ASSERT_TRUE(proc.readLine().startsWith("ready"));
+    DbfConnection erp;
+    ASSERT_TRUE(erp.open(dir.path()));
+    const QSqlDatabase db = erp.database();
+    std::mt19937 rng(11);
+    auto committed = [&] {
+        QFile f(dir.file(QStringLiteral("COMMITTED")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toInt() : 0;
+    };
+    long lookups = 0, misses = 0, torn = 0, rows = 0, scans = 0, errors = 0, short_ = 0;
+    QStringList errorTexts;
+    auto check = [&](QSqlQuery &q) {
+        while (q.next()) {
+            ++rows;
+            const qint64 n = q.value(0).toLongLong(), v = q.value(1).toLongLong(), w = q.value(2).toLongLong();
+            if ((v * 7 + n) % 1000003 != w)
+                ++torn;
+        }
+    };
+    auto failed = [&](const QSqlQuery &q) {
+        ++errors;
+        const QString e = q.lastError().text();
+        if (!e.contains(QLatin1String("FICHAS")))
+            errorTexts << e; // an error must name the file
+    };
+    while (proc.state() != QProcess::NotRunning) {
+        const int c = committed();
+        const int n = 1 + int(rng() % std::max(1, c));
+        for (const QString &sql : {QStringLiteral("select n, v, w from fichas where cod = ?"),
+                                   QStringLiteral("select n, v, w from fichas where n = ?")}) {
+            QSqlQuery q(db);
+            q.prepare(sql);
+            q.addBindValue(sql.contains(u"cod") ? QVariant(QString::number(n).rightJustified(7, u'0')) : QVariant(n));
+            ++lookups;
+            if (!q.exec()) {
+                failed(q);
+                continue;
+            }
+            const long before = rows;
+            check(q);
+            if (q.lastError().isValid())
+                failed(q);
+            else if (rows == before)
+                ++misses; // a committed record not found, with no error: a silent miss
+        }
+        if (lookups % 40 == 0) {
+            QSqlQuery q(db);
+            const int atLeast = committed();
+            ++scans;
+            if (!q.exec(QStringLiteral("select n, v, w from fichas"))) {
+                failed(q);
+                continue;
+            }
+            const long before = rows;
+            check(q);
+            if (q.lastError().isValid())
+                failed(q);
+            else if (rows - before < atLeast)
+                ++short_;
+        }
+        proc.waitForFinished(0);
+    }
+    proc.waitForFinished(5000);
+    const QByteArray summary = proc.readAll().trimmed();
+    std::printf("writer: %s\nreader: %ld lookups, %ld scans, %ld rows checked; %ld silent misses, %ld short scans, "
+                "%ld torn rows, %ld errors\n",
+                summary.constData(), lookups, scans, rows, misses, short_, torn, errors);
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_GT(lookups, 100);
+    EXPECT_EQ(misses, 0);
+    EXPECT_EQ(short_, 0);
+    EXPECT_EQ(torn, 0);
+    EXPECT_TRUE(errorTexts.isEmpty()) << errorTexts.join(u'\n').toStdString();
 }

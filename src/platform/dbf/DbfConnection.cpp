@@ -336,6 +336,11 @@ struct TableState {
                     cdx.reset(); // a damaged index only costs speed: lookups use our own index
                 }
             }
+            // a file written in the last two seconds is read with settled copies
+            const auto wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+            table->setSettleMicros(wallNs - table->modifiedNs() < 2000000000LL ? 50 : 0);
             if (view && view->table == table && view->count == table->recordCount() && view->cdx == cdx &&
                 !rootsChanged) {
                 error.clear();

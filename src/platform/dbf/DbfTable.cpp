@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -446,19 +447,27 @@ bool DbfTable::changedOnDisk() const
     return memo_ && !(FileStamp::of(memo_->path()) == memo_->stamp());
 }
 
-namespace {
+std::int64_t DbfTable::modifiedNs() const
+{
+    return file_->stamp().mtimeNs;
+}
+
 // Copies bytes until two reads agree (a writer may be rewriting them); false when unreadable.
-bool stableRead(const MappedFile &file, std::uint64_t off, std::size_t len, char *buf)
+bool DbfTable::stableRead(std::uint64_t off, std::size_t len, char *buf) const
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        if (!file.read(off, len, buf))
+        if (!file_->read(off, len, buf))
             return false;
-        if (file.same(off, len, buf))
+        if (settleMicros_ > 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(settleMicros_);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        }
+        if (file_->same(off, len, buf))
             return true;
     }
-    return file.read(off, len, buf); // a writer that never stops: the last copy
+    return file_->read(off, len, buf); // a writer that never stops: the last copy
 }
-} // namespace
 
 bool DbfTable::isDeleted(const char *rec, std::uint32_t recno) const
 {
@@ -478,7 +487,7 @@ bool DbfTable::readRecord(std::uint32_t recno, char *buf) const
         throw DbfError(
             QStringLiteral("record %1 is beyond the end of %2").arg(recno + 1).arg(QFileInfo(path_).fileName()));
     const std::uint64_t off = std::uint64_t(headerLength_) + std::uint64_t(recno) * std::uint64_t(recordLength_);
-    if (!stableRead(*file_, off, std::size_t(recordLength_), buf))
+    if (!stableRead(off, std::size_t(recordLength_), buf))
         throw DbfError(QStringLiteral("%1 was truncated while being read (record %2)")
                            .arg(QFileInfo(path_).fileName())
                            .arg(recno + 1));
@@ -491,7 +500,7 @@ std::uint32_t DbfTable::readRecords(std::uint32_t first, std::uint32_t count, ch
         return 0;
     count = std::min(count, capacity_ - first);
     const std::uint64_t off = std::uint64_t(headerLength_) + std::uint64_t(first) * std::uint64_t(recordLength_);
-    if (!stableRead(*file_, off, std::size_t(count) * std::size_t(recordLength_), buf))
+    if (!stableRead(off, std::size_t(count) * std::size_t(recordLength_), buf))
         throw DbfError(QStringLiteral("%1 was truncated while being read (records from %2)")
                            .arg(QFileInfo(path_).fileName())
                            .arg(first + 1));

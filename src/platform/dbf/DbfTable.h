@@ -93,6 +93,11 @@ public:
     std::uint32_t refreshRecordCount();
     // Whether the table file or its memo file changed on disk since they were mapped (two stats).
     bool changedOnDisk() const;
+    // When the file was last modified as mapped (nanoseconds since the epoch).
+    std::int64_t modifiedNs() const;
+    // A file its writer is busy with: the second read of a record waits this long after the
+    // first, so that a record the writer puts down in two pieces is not taken half written.
+    void setSettleMicros(int us) { settleMicros_ = us; }
     int recordLength() const { return recordLength_; }
     int headerLength() const { return headerLength_; }
     const CodePage *codePage() const { return codePage_; }
@@ -122,6 +127,7 @@ private:
     void parseHeader(const DbfOpenOptions &options);
     void openMemo();
     void readMemo(std::uint64_t block, DbfCell &out, bool binary) const;
+    bool stableRead(std::uint64_t off, std::size_t len, char *buf) const;
     bool isNull(const char *rec, int bit) const;
 
     QString path_;
@@ -135,6 +141,7 @@ private:
     QDate lastUpdate_;
     std::uint32_t recordCount_ = 0;
     std::uint32_t capacity_ = 0; // complete records in the mapping
+    int settleMicros_ = 0;
     int recordLength_ = 0;
     int headerLength_ = 0;
     const CodePage *codePage_ = nullptr;
