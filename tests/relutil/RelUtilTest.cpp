@@ -265,6 +265,33 @@ TEST(RelUtil, CrossingCopiesMatchesAndDeletesTheRest)
     cruzaComFaturados(noMatch, fichas, true, 7, u'Z', {}, {}, QStringLiteral("codigo_fic"), QStringLiteral("COD_PNEU"));
     EXPECT_EQ(noMatch.rowCount(), 0);
 
+    // ERP dates reach a text column as the ERP engine writes them, a date column as a date
+    QSqlQuery datas(erp.database());
+    ASSERT_TRUE(datas.exec(QStringLiteral("select no_reg, data_nf, data_nf || ' 14:05:09' quando, 'x-y' outro "
+                                          "from sinfserv order by no_reg")));
+    ASSERT_TRUE(datas.next());
+    const qlonglong reg = datas.value(0).toLongLong();
+    const QDate dia = QDate::fromString(datas.value(1).toString(), Qt::ISODate);
+    ASSERT_TRUE(dia.isValid());
+    datas.seek(QSql::BeforeFirstRow);
+    ClientDataset comDatas;
+    comDatas.addColumn(QStringLiteral("REG"), QMetaType::LongLong);
+    comDatas.addColumn(QStringLiteral("TEXTO"), QMetaType::QString);
+    comDatas.addColumn(QStringLiteral("DIA"), QMetaType::QDate);
+    comDatas.addColumn(QStringLiteral("QUANDO"), QMetaType::QString);
+    comDatas.addColumn(QStringLiteral("OUTRO"), QMetaType::QString);
+    comDatas.appendRow({reg, QString(), QVariant(), QString(), QString()});
+    cruzaComFaturados(comDatas, datas, true, 0, u'X',
+                      {QStringLiteral("data_nf"), QStringLiteral("data_nf"), QStringLiteral("quando"),
+                       QStringLiteral("outro")},
+                      {QStringLiteral("TEXTO"), QStringLiteral("DIA"), QStringLiteral("QUANDO"), QStringLiteral("OUTRO")},
+                      QStringLiteral("no_reg"), QStringLiteral("REG"));
+    ASSERT_EQ(comDatas.rowCount(), 1);
+    EXPECT_EQ(comDatas.value(0, 1).toString(), dia.toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(comDatas.value(0, 2).toDate(), dia);
+    EXPECT_EQ(comDatas.value(0, 3).toString(), dia.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 14:05:09"));
+    EXPECT_EQ(comDatas.value(0, 4).toString(), QStringLiteral("x-y"));
+
     ClientDataset bad = dataset({120});
     EXPECT_THROW(cruzaComFaturados(bad, fichas, true, 7, u'Z', {QStringLiteral("codcli_fic")},
                                    {QStringLiteral("CLIENTE"), QStringLiteral("NF")}, QStringLiteral("codigo_fic"),

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -82,6 +83,30 @@ QString textoDoValor(const QVariant &v)
             return QString::number(qlonglong(d));
     }
     return v.toString();
+}
+
+// A value of the ERP side as the target column takes it. The SQL engine gives ERP dates as ISO
+// texts ("2024-05-02", date-times "2024-05-02 14:05:09"); the ERP engine gives them in its date
+// format, dd/MM/yyyy, so that is what a text column receives; a date column gets the date.
+QVariant valorDoErp(const QString &texto, QMetaType::Type tipo)
+{
+    const bool data = (texto.size() == 10 || texto.size() == 19) && texto[4] == u'-' && texto[7] == u'-';
+    if (!data)
+        return texto;
+    const QDate d = QDate::fromString(texto.left(10), Qt::ISODate);
+    if (!d.isValid())
+        return texto;
+    const QString hora = texto.mid(10); // "" or " hh:mm:ss"
+    switch (tipo) {
+    case QMetaType::QString:
+        return d.toString(QStringLiteral("dd/MM/yyyy")) + hora;
+    case QMetaType::QDate:
+        return d;
+    case QMetaType::QDateTime:
+        return QDateTime(d, hora.isEmpty() ? QTime(0, 0) : QTime::fromString(hora.mid(1), Qt::ISODate));
+    default:
+        return texto;
+    }
 }
 
 } // namespace
@@ -357,7 +382,11 @@ void cruzaComFaturados(kavim::report::ClientDataset &dados, QSqlQuery &erp, bool
                 throw Erro(QStringLiteral("Campo %1 não encontrado na consulta do ERP").arg(origem[i]));
             colunas << c;
         }
-    QHash<QString, QStringList> indice;
+    QList<QMetaType::Type> tipos;
+    if (copia)
+        for (const QString &d : destino)
+            tipos << dados.columnType(dados.columnIndex(d));
+    QHash<QString, QVariantList> indice;
     if (erp.isActive()) {
         if (!erp.isForwardOnly())
             erp.seek(QSql::BeforeFirstRow); // a forward-only query is read from where it stands
@@ -365,9 +394,9 @@ void cruzaComFaturados(kavim::report::ClientDataset &dados, QSqlQuery &erp, bool
             const QString k = textoDoValor(erp.value(chave));
             if (indice.contains(k))
                 continue; // the search from the first row finds the first one
-            QStringList valores;
-            for (int c : colunas)
-                valores << textoDoValor(erp.value(c));
+            QVariantList valores;
+            for (int i = 0; i < colunas.size(); ++i)
+                valores << valorDoErp(textoDoValor(erp.value(colunas[i])), tipos[i]);
             indice.insert(k, valores);
         }
         if (!erp.isForwardOnly())
