@@ -10,8 +10,19 @@
 namespace kavim::shareddata {
 
 namespace {
-bool installDbfEngine(QSqlDatabase &db, const QString &folder, QString *error)
+bool installDbfEngine(QSqlDatabase &db, const QString &folder, const QString &codePage, QString *error)
 {
+    kavim::dbf::DbfOpenOptions options;
+    if (!codePage.trimmed().isEmpty()) {
+        options.fallbackCodePage = kavim::dbf::CodePage::byName(codePage.trimmed());
+        if (!options.fallbackCodePage) {
+            if (error)
+                *error = QStringLiteral("A página de código \"%1\" indicada em Kavim.ini ([FIRMA] CODEPAGE) não é "
+                                        "conhecida.")
+                             .arg(codePage.trimmed());
+            return false;
+        }
+    }
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
     sqlite3 *handle = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
                           ? *static_cast<sqlite3 *const *>(h.constData())
@@ -21,7 +32,7 @@ bool installDbfEngine(QSqlDatabase &db, const QString &folder, QString *error)
             *error = QStringLiteral("O driver SQLite não forneceu a conexão para as tabelas dBase.");
         return false;
     }
-    return kavim::dbf::attachDbfFolder(handle, folder, nullptr, error);
+    return kavim::dbf::attachDbfFolder(handle, folder, nullptr, error, options);
 }
 } // namespace
 

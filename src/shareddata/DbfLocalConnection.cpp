@@ -52,7 +52,7 @@ bool DbfLocalConnection::connect()
         return false;
     }
     QString why;
-    if (!installer()(db, QDir::cleanPath(m_folder), &why)) {
+    if (!installer()(db, QDir::cleanPath(m_folder), m_codePage, &why)) {
         db.close();
         m_error = why.isEmpty() ? QStringLiteral("O mecanismo dBase recusou a pasta \"%1\"").arg(m_folder) : why;
         return false;

@@ -7,9 +7,9 @@
 //
 // The dBase engine plugs in with one call, made in DbfEngineHook.cpp:
 //     DbfLocalConnection::setEngineInstaller(&installDbfEngine);
-// where installDbfEngine(QSqlDatabase &db, const QString &folder, QString *error) gets the
-// open connection (sqlite3 handle: db.driver()->handle()) and returns false with a reason
-// on failure.
+// where installDbfEngine(QSqlDatabase &db, const QString &folder, const QString &codePage,
+// QString *error) gets the open connection (sqlite3 handle: db.driver()->handle()) and returns
+// false with a reason on failure.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -20,7 +20,8 @@ namespace kavim::shareddata {
 
 class DbfLocalConnection {
 public:
-    using EngineInstaller = std::function<bool(QSqlDatabase &db, const QString &folder, QString *error)>;
+    using EngineInstaller =
+        std::function<bool(QSqlDatabase &db, const QString &folder, const QString &codePage, QString *error)>;
 
     explicit DbfLocalConnection(const QString &connectionName = QStringLiteral("DBFLOCAL"));
     ~DbfLocalConnection();
@@ -30,6 +31,10 @@ public:
     // The company data folder the engine reads.
     void setConnectPath(const QString &folder) { m_folder = folder; }
     const QString &connectPath() const { return m_folder; }
+    // Code page of the tables whose header names none (Kavim.ini [FIRMA] CODEPAGE: "cp850",
+    // "cp1252", ...); empty for the engine's default, cp850.
+    void setCodePage(const QString &name) { m_codePage = name; }
+    const QString &codePage() const { return m_codePage; }
 
     // Opens the connection and installs the engine on it. False with lastError() when the
     // folder is missing, no engine is built in, or the engine refuses.
@@ -48,6 +53,7 @@ public:
 private:
     QString m_name;
     QString m_folder;
+    QString m_codePage;
     QString m_error;
 };
 

@@ -122,6 +122,9 @@ bool Tsdm1::DataModuleCreate()
     vgbFirma = LeInI(ini, QStringLiteral("FIRMA"), QStringLiteral("path"));
     conDBFlocal.disconnect();
     conDBFlocal.setConnectPath(vgbFirma);
+    // code page of the ERP tables whose header names none (empty: cp850)
+    const QString codePage = LeInI(ini, QStringLiteral("FIRMA"), QStringLiteral("CODEPAGE"));
+    conDBFlocal.setCodePage(codePage == u"Fail" ? QString() : codePage);
 
     conLocal.close();
     conLocal.setDatabaseName(LeInI(ini, QStringLiteral("DATABASE"), QStringLiteral("DIRETORIO")));

@@ -1,6 +1,7 @@
 #include "LauncherFixture.h"
 
 #include "framework/batch/BatchMode.h"
+#include "platform/dbf/DbfWriter.h"
 #include "shareddata/Tsdm1.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +128,48 @@ TEST(SharedData, DbaseConnectionReadsTheCompanyFolderAndDropsTemporaryTables)
     ASSERT_TRUE(con.connect());
     QSqlQuery q(con.database());
     EXPECT_FALSE(q.exec("select * from t_fichas")) << "temporary tables live until the connection closes";
+}
+
+// ERP tables whose header names no code page are read in the one of [FIRMA] CODEPAGE (cp850
+// when absent); a code page the engine does not know stops the connection with its name.
+TEST(SharedData, TheCodePageOfTablesThatNameNoneComesFromTheIni)
+{
+    kavim::test::ScratchDir dir;
+    const QString db = kavim::test::createCompanyDb(dir.path());
+    QDir().mkpath(dir.file("ERP"));
+    const QString table = dir.file("ERP/CLIENTES.DBF");
+    {
+        kavim::dbf::DbfWriterOptions o;
+        o.codePage = kavim::dbf::CodePage::byName(u"cp1252");
+        auto w = kavim::dbf::DbfWriter::create(table, {{"NOME_CLI", 'C', 20}}, o);
+        w->append({QStringLiteral("Conceição")});
+        w->close();
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(29);
+        f.write("\0", 1); // no language driver, as the ERP writes it
+    }
+    const struct {
+        const char *setting;
+        const char *name; // read back, or empty when the connection must fail
+    } cases[] = {{"CODEPAGE=cp1252\r\n", "Conceição"}, {"", "ConceþÒo"}, {"codepage=cp9999\r\n", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        kavim::test::writeIni(dir.path(), "[DATABASE]\r\nDIRETORIO=" + db.toUtf8() + "\r\n[FIRMA]\r\nPATH=" +
+                                              dir.file("ERP").toUtf8() + "\r\n" + c.setting);
+        Tsdm1 dm(dir.path());
+        ASSERT_TRUE(dm.DataModuleCreate());
+        kavim::shareddata::registerDbfEngine();
+        if (!c.name) {
+            EXPECT_FALSE(dm.conDBFlocal.connect());
+            EXPECT_TRUE(dm.conDBFlocal.lastError().contains("cp9999")) << dm.conDBFlocal.lastError().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(dm.conDBFlocal.connect()) << dm.conDBFlocal.lastError().toStdString();
+        QSqlQuery q(dm.conDBFlocal.database());
+        ASSERT_TRUE(q.exec("select nome_cli from clientes") && q.next());
+        EXPECT_EQ(q.value(0).toString(), QString::fromUtf8(c.name));
+        q.finish();
+        dm.conDBFlocal.disconnect();
+    }
 }
