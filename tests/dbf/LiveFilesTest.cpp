@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "platform/dbf/DbfConnection.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -57,16 +58,6 @@ Answer run(const QSqlDatabase &db, const QString &sql, const QVariantList &binds
     std::sort(a.ids.begin(), a.ids.end());
     a.ok = true;
     return a;
-}
-
-QVariantList row(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    QVariantList out;
-    if (q.exec(sql) && q.next())
-        for (int i = 0; i < q.record().count(); ++i)
-            out << q.value(i);
-    return out;
 }
 
 } // namespace
@@ -422,9 +413,9 @@ TEST(DbfOnDemand, AThousandTablesConnectFastAndHoldNoDescriptors)
 // which file and why.
 TEST(DbfLiveFiles, AWriterProcessAppendingAndRewritingWhileStatementsRun)
 {
-    const QString writer = qEnvironmentVariable("KAVIM_BINARY_DIR") + QStringLiteral("/tests/dbf/dbf_live_writer");
-    if (!QFile::exists(writer))
-        GTEST_SKIP() << "dbf_live_writer not built";
+    // built beside this test program (the test depends on it)
+    const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/dbf_live_writer");
+    ASSERT_TRUE(QFile::exists(writer)) << writer.toStdString();
     kavim::test::ScratchDir dir;
     QProcess proc;
     proc.start(writer, {dir.path(), QStringLiteral("8"), QStringLiteral("7")});

@@ -152,11 +152,11 @@ TEST(SharedData, TheCodePageOfTablesThatNameNoneComesFromTheIni)
     const struct {
         const char *setting;
         const char *name; // read back, or empty when the connection must fail
-    } cases[] = {{"CODEPAGE=cp1252\r\n", "Conceição"}, {"", "ConceþÒo"}, {"codepage=cp9999\r\n", nullptr}};
+    } cases[] = {{"CODEPAGE=cp1252\r\n", "Conceição"}, {"", "ConceiþÒo"}, {"codepage=cp9999\r\n", nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setting);
-        kavim::test::writeIni(dir.path(), "[DATABASE]\r\nDIRETORIO=" + db.toUtf8() + "\r\n[FIRMA]\r\nPATH=" +
-                                              dir.file("ERP").toUtf8() + "\r\n" + c.setting);
+        kavim::test::writeIni(dir.path(), "[DATABASE]\r\nDIRETORIO=" + db.toUtf8() +
+                                              "\r\n[FIRMA]\r\nPATH=" + dir.file("ERP").toUtf8() + "\r\n" + c.setting);
         Tsdm1 dm(dir.path());
         ASSERT_TRUE(dm.DataModuleCreate());
         kavim::shareddata::registerDbfEngine();

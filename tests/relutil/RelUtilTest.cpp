@@ -281,15 +281,16 @@ TEST(RelUtil, CrossingCopiesMatchesAndDeletesTheRest)
     comDatas.addColumn(QStringLiteral("QUANDO"), QMetaType::QString);
     comDatas.addColumn(QStringLiteral("OUTRO"), QMetaType::QString);
     comDatas.appendRow({reg, QString(), QVariant(), QString(), QString()});
-    cruzaComFaturados(comDatas, datas, true, 0, u'X',
-                      {QStringLiteral("data_nf"), QStringLiteral("data_nf"), QStringLiteral("quando"),
-                       QStringLiteral("outro")},
-                      {QStringLiteral("TEXTO"), QStringLiteral("DIA"), QStringLiteral("QUANDO"), QStringLiteral("OUTRO")},
-                      QStringLiteral("no_reg"), QStringLiteral("REG"));
+    cruzaComFaturados(
+        comDatas, datas, true, 0, u'X',
+        {QStringLiteral("data_nf"), QStringLiteral("data_nf"), QStringLiteral("quando"), QStringLiteral("outro")},
+        {QStringLiteral("TEXTO"), QStringLiteral("DIA"), QStringLiteral("QUANDO"), QStringLiteral("OUTRO")},
+        QStringLiteral("no_reg"), QStringLiteral("REG"));
     ASSERT_EQ(comDatas.rowCount(), 1);
     EXPECT_EQ(comDatas.value(0, 1).toString(), dia.toString(QStringLiteral("dd/MM/yyyy")));
     EXPECT_EQ(comDatas.value(0, 2).toDate(), dia);
-    EXPECT_EQ(comDatas.value(0, 3).toString(), dia.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 14:05:09"));
+    EXPECT_EQ(comDatas.value(0, 3).toString(),
+              dia.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 14:05:09"));
     EXPECT_EQ(comDatas.value(0, 4).toString(), QStringLiteral("x-y"));
 
     ClientDataset bad = dataset({120});
