@@ -453,12 +453,12 @@ std::int64_t DbfTable::modifiedNs() const
 }
 
 // Copies bytes until two reads agree (a writer may be rewriting them); false when unreadable.
-bool DbfTable::stableRead(std::uint64_t off, std::size_t len, char *buf, bool pause) const
+bool DbfTable::stableRead(std::uint64_t off, std::size_t len, char *buf) const
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         if (!file_->read(off, len, buf))
             return false;
-        if (pause && settleMicros_ > 0) {
+        if (settleMicros_ > 0) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(settleMicros_);
             while (std::chrono::steady_clock::now() < until) {
             }
@@ -487,7 +487,7 @@ bool DbfTable::readRecord(std::uint32_t recno, char *buf) const
         throw DbfError(
             QStringLiteral("record %1 is beyond the end of %2").arg(recno + 1).arg(QFileInfo(path_).fileName()));
     const std::uint64_t off = std::uint64_t(headerLength_) + std::uint64_t(recno) * std::uint64_t(recordLength_);
-    if (!stableRead(off, std::size_t(recordLength_), buf, false))
+    if (!stableRead(off, std::size_t(recordLength_), buf))
         throw DbfError(QStringLiteral("%1 was truncated while being read (record %2)")
                            .arg(QFileInfo(path_).fileName())
                            .arg(recno + 1));
@@ -500,7 +500,7 @@ std::uint32_t DbfTable::readRecords(std::uint32_t first, std::uint32_t count, ch
         return 0;
     count = std::min(count, capacity_ - first);
     const std::uint64_t off = std::uint64_t(headerLength_) + std::uint64_t(first) * std::uint64_t(recordLength_);
-    if (!stableRead(off, std::size_t(count) * std::size_t(recordLength_), buf, true))
+    if (!stableRead(off, std::size_t(count) * std::size_t(recordLength_), buf))
         throw DbfError(QStringLiteral("%1 was truncated while being read (records from %2)")
                            .arg(QFileInfo(path_).fileName())
                            .arg(first + 1));

@@ -95,10 +95,8 @@ public:
     bool changedOnDisk() const;
     // When the file was last modified as mapped (nanoseconds since the epoch).
     std::int64_t modifiedNs() const;
-    // A file its writer is busy with: the second read of a block of records (scans) waits this
-    // long after the first, so that a record the writer puts down in two pieces is not taken half
-    // written. Single records (index lookups) are read twice without the pause, which would cost
-    // a join of many lookups seconds.
+    // A file its writer is busy with: the second read of a record waits this long after the
+    // first, so that a record the writer puts down in two pieces is not taken half written.
     void setSettleMicros(int us) { settleMicros_ = us; }
     int recordLength() const { return recordLength_; }
     int headerLength() const { return headerLength_; }
@@ -129,7 +127,7 @@ private:
     void parseHeader(const DbfOpenOptions &options);
     void openMemo();
     void readMemo(std::uint64_t block, DbfCell &out, bool binary) const;
-    bool stableRead(std::uint64_t off, std::size_t len, char *buf, bool pause) const;
+    bool stableRead(std::uint64_t off, std::size_t len, char *buf) const;
     bool isNull(const char *rec, int bit) const;
 
     QString path_;
