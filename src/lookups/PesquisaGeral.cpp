@@ -277,6 +277,9 @@ TfrmPesquisaGeral::TfrmPesquisaGeral(QWidget *parent) : QDialog(parent)
     connect(gridPesquisa, &kavim::widgets::FilterGrid::rowActivated, this, &TfrmPesquisaGeral::btn1Click);
     connect(gridPesquisa, &kavim::widgets::FilterGrid::enterPressed, this, &TfrmPesquisaGeral::btn1Click);
 
+    // The help picture leads to the help window; without one it would lead nowhere.
+    cxImage1->setVisible(bool(abreAjudaGrid()));
+
     Confirma = false; // FormCreate
 }
 

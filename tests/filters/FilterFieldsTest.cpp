@@ -65,7 +65,7 @@ TEST(CodeFilterTable, HasEveryRowWithItsMask)
     EXPECT_EQ(mascaraCodigo('P', 3),
               QStringLiteral("\\s[0-9a-zA-Z\\s\\.\\-][0-9a-zA-Z\\s\\.\\-]|\\s\\s[0-9a-zA-Z\\s\\.\\-]|"
                              "\\s\\s\\s|[0-9a-zA-Z\\s\\.\\-][0-9a-zA-Z\\s\\.\\-][0-9a-zA-Z\\s\\.\\-]"));
-    EXPECT_EQ(mascaraCodigo('P', 0), QStringLiteral("' '*[\\d]*"));
+    EXPECT_EQ(mascaraCodigo('P', 0), QStringLiteral(" *[\\d]*")); // any blanks, then any digits
     EXPECT_EQ(mascaraCodigo('@', 20), QStringLiteral("[\\d]*[\\w]*"));
     EXPECT_EQ(mascaraCodigo('G', 7), QStringLiteral("\\d\\d\\.\\d\\d\\.\\d\\d\\d"));
 }
@@ -226,6 +226,14 @@ TEST_F(CodeFilter, ProductFilterFollowsTheProductCodeType)
     EXPECT_EQ(numerico->tipo, QLatin1Char('P'));
     EXPECT_EQ(numerico->tamanhoCampo, 6);
     EXPECT_EQ(ini->findChildren<TconfiguraPesquisas *>().size(), 1); // reconfiguring replaces
+
+    // Free length: blanks, then digits, as typed.
+    ASSERT_NE(configuraPesquisaProduto(ini, fim, query.get(), 0, QLatin1Char('1')), nullptr);
+    ini->setFocus(Qt::TabFocusReason);
+    processa();
+    ini->clear();
+    QTest::keyClicks(ini, QStringLiteral("  12 a3"));
+    EXPECT_EQ(ini->text(), QStringLiteral("  123"));
 }
 
 TEST_F(CodeFilter, ConfigurationErrorsAndUnsupportedLookup)
@@ -242,6 +250,16 @@ TEST_F(CodeFilter, ConfigurationErrorsAndUnsupportedLookup)
                                     "esta tabela, entre em contato com o desenvolvedor! Tabela informada : "
                                     "\"op_cadpneu\"")});
     EXPECT_EQ(tabelasEvtBtnPesquisa().size(), 50);
+}
+
+TEST_F(CodeFilter, ProductGroupsGetTheirPointsWhileTyping)
+{
+    configuraPesquisaSIGRUPO(ini, fim, query.get());
+    digita(ini, "0102003"); // only digits pass the key filter: the points come by themselves
+    EXPECT_EQ(ini->text(), QStringLiteral("01.02.003"));
+    EXPECT_EQ(fim->text(), QStringLiteral("01.02.003"));
+    EXPECT_EQ(query->boundValue(0).toString(), QStringLiteral("01.02.003"));
+    EXPECT_EQ(mensagens.take(), QStringList());
 }
 
 TEST_F(CodeFilter, ValidationRejectsCodesOfGroupsThatDoNotFit)

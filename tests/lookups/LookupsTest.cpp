@@ -2,6 +2,7 @@
 #include "framework/clock/Clock.h"
 #include "framework/errors/ErrorReport.h"
 #include "framework/filters/FilterFields.h"
+#include "framework/look/Look.h"
 #include "lookups/PesquisaGeral.h"
 #include "lookups/PesquisaKavim.h"
 #include "framework/messages/TeBitBtn2.h"
@@ -9,6 +10,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <functional>
@@ -187,6 +189,49 @@ TEST_F(Lookup, CustomersOpenOnDemandAndTheBoxSwitchesToAllRows)
     EXPECT_EQ(janela.gridPesquisa->dataMode(), DataMode::OnDemand);
 }
 
+TEST_F(Lookup, DatesAndNumbersShowInBrazilianPortuguese)
+{
+    const QLocale antes;
+    look::useBrazilianRegionalSettings(); // as the program does where it starts
+    auto texto = [](QAbstractItemView *v, int linha, int coluna) {
+        const QModelIndex i = v->model()->index(linha, coluna);
+        return static_cast<QStyledItemDelegate *>(v->itemDelegate())->displayText(i.data(), v->locale());
+    };
+    {
+        TfrmPesquisaGeral janela;
+        janela.preparaPesquisa("OP_MEDIDA", query.get());
+        EXPECT_EQ(texto(janela.gridPesquisa->view(), 0, 2), QStringLiteral("22,5")); // Nº Aro
+        EXPECT_EQ(texto(janela.gridPesquisa->view(), 0, 3), QStringLiteral("3,1"));  // Perímetro
+    }
+    ScopedClock clock(QDate(2026, 1, 20));
+    QString data;
+    quandoAbrir<TFrmPesquisaKavim>([&](TFrmPesquisaKavim *j) {
+        data = texto(j->cxgridPesq->view(), 0, 8);
+        j->btnFechar->click();
+    });
+    pesquisaCadPneu(db.path, db.db());
+    EXPECT_EQ(data, QStringLiteral("05/01/2026"));
+    QLocale::setDefault(antes);
+}
+
+TEST(LookupWindow, HelpPictureOnlyWhenThereIsAHelpWindow)
+{
+    {
+        TfrmPesquisaGeral janela;
+        EXPECT_FALSE(janela.cxImage1->isVisibleTo(&janela));
+    }
+    int aberturas = 0;
+    TfrmPesquisaGeral::abreAjudaGrid() = [&](QWidget *) { ++aberturas; };
+    {
+        TfrmPesquisaGeral janela;
+        janela.show();
+        EXPECT_TRUE(janela.cxImage1->isVisible());
+        QTest::mouseClick(janela.cxImage1, Qt::LeftButton);
+        EXPECT_EQ(aberturas, 1);
+    }
+    TfrmPesquisaGeral::abreAjudaGrid() = nullptr;
+}
+
 TEST_F(Lookup, F8InACodeFilterFillsTheEditAndLeavingChecksIt)
 {
     test::Mensagens mensagens;
@@ -270,6 +315,10 @@ TEST_F(Lookup, TireLookupPeriodFilter)
         EXPECT_EQ(j->cxgridPesq->currentValue("COD_PNEU").toLongLong(), 12);
         EXPECT_EQ(j->ibqPesquisa->lastQuery(), j->sqlPeriodo());
         EXPECT_TRUE(j->sqlPeriodo().endsWith(QStringLiteral("WHERE 1=1 \n AND e.DTENTRADA BETWEEN ? AND ?")));
+        // The columns stay: captions and widths as the lookup opened.
+        EXPECT_EQ(j->cxgridPesq->view()->model()->headerData(1, Qt::Horizontal).toString(),
+                  QString::fromUtf8(" Nº PNEU "));
+        EXPECT_EQ(j->cxgridPesq->header()->sectionSize(0), 15 * 8);
         digita(j->edtDtFim, "01082025"); // before the initial date: nothing, no message
         EXPECT_EQ(j->cxgridPesq->visibleRowCount(), 0);
         j->btnOk->click();
@@ -325,7 +374,7 @@ TEST_F(Lookup, TireCodeEditsAreCheckedAndTheLookupCancelEmptiesThem)
     ini->setText("5 or 1=1");
     outro->setFocus();
     processa();
-    EXPECT_EQ(ini->errorText(), QStringLiteral("Invalid value")); // refused by the digits mask, shown by the edit
+    EXPECT_EQ(ini->errorText(), QString::fromUtf8("O valor informado é invalido!")); // refused by the digits mask
     EXPECT_EQ(QApplication::focusWidget(), ini);
     EXPECT_EQ(mensagens.take(), QStringList());
     EXPECT_TRUE(binder->codigoInexistente("5 or 1=1"));

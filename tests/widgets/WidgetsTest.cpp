@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -117,6 +118,37 @@ TEST(MaskedEdit, ClickKeyKeyFilterAndEllipsisButton)
     EXPECT_EQ(edit->text(), QStringLiteral("7"));
 }
 
+TEST(MaskedEdit, SeparatorsOfTheMaskComeByThemselvesWhileTyping)
+{
+    Window win;
+    auto *edit = win.add<MaskedEdit>("edtGrupoIni");
+    win.show();
+    edit->setFocus();
+    struct Case {
+        const char *mask;
+        const char *literals;
+        const char *typed;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"\\d\\d\\.\\d\\d\\.\\d\\d\\d", ".", "0102003", "01.02.003"},    // product group
+        {"\\d\\d\\.\\d\\d\\.\\d\\d\\d", ".", "01.02.0039", "01.02.003"}, // dots typed too; nothing past the end
+        {"\\d\\d/\\d\\d/\\d\\d\\d\\d", "/", "3112", "31/12"},            // date
+        {"\\d{2,3}-\\d", "-", "12-3", "12-3"},                           // a repetition count is no separator
+        {"\\d{2}-\\d", "-", "123", "12-3"},
+        {"\\s[0-9a-z\\.]{2}|[0-9a-z\\.]{3}", "", "1.2", "1.2"}, // inside a class: a character like any other
+        {" *[\\d]*", "", "  12 3", "  123"},                    // blanks, then digits
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        edit->setRegExpMask(QString::fromLatin1(c.mask));
+        EXPECT_EQ(edit->maskLiterals(), QString::fromLatin1(c.literals));
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.expected));
+    }
+}
+
 TEST(DateEdit, TypingDigitsInsertsSlashesAndInvalidDatesAreRejected)
 {
     Window win;
@@ -135,18 +167,15 @@ TEST(DateEdit, TypingDigitsInsertsSlashesAndInvalidDatesAreRejected)
     QTest::keyClicks(date, QStringLiteral("31022026"));
     leaveTo(other);
     ASSERT_EQ(failed.count(), 1);
-    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("Invalid Date"));
+    EXPECT_EQ(failed.at(0).at(0).toString(), QString::fromUtf8("Data Inválida!"));
     EXPECT_EQ(QApplication::focusWidget(), date);
     EXPECT_FALSE(date->date().isValid());
 
-    date->setValidateHandler([](QString &, QString &error, bool &) {
-        if (error == QLatin1String("Invalid Date"))
-            error = QStringLiteral("Data Inválida!");
-    });
+    date->setValidateHandler([](QString &, QString &error, bool &) { error = QStringLiteral("Data Final!"); });
     date->setText(QStringLiteral("12/0"));
     leaveTo(other);
     ASSERT_EQ(failed.count(), 2);
-    EXPECT_EQ(failed.at(1).at(0).toString(), QStringLiteral("Data Inválida!"));
+    EXPECT_EQ(failed.at(1).at(0).toString(), QStringLiteral("Data Final!")); // a handler may change the text
 
     date->setDate(QDate());
     EXPECT_TRUE(date->isEmpty());
@@ -251,4 +280,75 @@ TEST_F(FilterGridTest, AllRowsSortsGroupsAndAppliesFiltersWhenTheCellIsLeft)
     EXPECT_EQ(grid.groupView()->model()->index(0, 0).data().toString(), QStringLiteral("cidade: Curitiba (500)"));
     grid.setDataMode(DataMode::OnDemand); // grouping needs every row
     EXPECT_EQ(grid.groupColumn(), -1);
+}
+
+// The captions and the filter cells of a column start where the view paints the column.
+void expectCaptionsAndFilterCellsOverTheirColumns(FilterGrid &grid)
+{
+    QCoreApplication::processEvents();
+    for (int c = 0; c < grid.rowsModel()->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        const int x = grid.view()->columnViewportPosition(c);
+        EXPECT_EQ(grid.header()->sectionViewportPosition(c), x);
+        EXPECT_EQ(grid.filterEdit(c)->x(), x);
+        EXPECT_EQ(grid.header()->sectionSize(c), grid.view()->columnWidth(c));
+        EXPECT_NEAR(grid.filterEdit(c)->width(), grid.view()->columnWidth(c), 1);
+    }
+}
+
+TEST_F(FilterGridTest, CaptionsAndFilterCellsFollowHorizontalScrolling)
+{
+    for (const auto mode : {QAbstractItemView::ScrollPerPixel, QAbstractItemView::ScrollPerItem}) {
+        SCOPED_TRACE(mode == QAbstractItemView::ScrollPerPixel ? "per pixel" : "per column");
+        FilterGrid grid;
+        grid.resize(500, 300);
+        grid.view()->setHorizontalScrollMode(mode);
+        grid.addColumn("Código", "codigo", 300);
+        grid.addColumn("Nome", "nome", 400);
+        grid.addColumn("Cidade", "cidade", 350);
+        grid.setQuery(run("select codigo, nome, cidade from c"), DataMode::AllRows);
+        grid.show();
+        QScrollBar *bar = grid.view()->horizontalScrollBar();
+        for (const int value : {1, bar->maximum(), 0}) {
+            SCOPED_TRACE(value);
+            bar->setValue(value);
+            ASSERT_EQ(bar->value(), value);
+            expectCaptionsAndFilterCellsOverTheirColumns(grid);
+        }
+        grid.focusFilterCell(2); // the cell's column is scrolled into view
+        expectCaptionsAndFilterCellsOverTheirColumns(grid);
+    }
+}
+
+TEST_F(FilterGridTest, StretchedColumnsHaveTheirFilterCellsOverThemWhenTheWindowOpens)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new FilterGrid(&window);
+    layout->addWidget(grid);
+    grid->addColumn("Código", "codigo", 100);
+    grid->addColumn("Descrição", "nome", 180);
+    grid->setStretchColumns(true);
+    grid->setQuery(run("select codigo, nome from c"), DataMode::AllRows);
+    window.resize(700, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid->header()->sectionSize(0) + grid->header()->sectionSize(1), 600); // stretched to the width
+    expectCaptionsAndFilterCellsOverTheirColumns(*grid);
+}
+
+TEST_F(FilterGridTest, CaptionsAndWidthsGivenToAutomaticColumnsSurviveANewQuery)
+{
+    FilterGrid grid;
+    grid.setQuery(run("select codigo, nome from c"), DataMode::AllRows);
+    grid.rowsModel()->setColumnCaption(1, " NOME ");
+    grid.rowsModel()->setColumnWidth(1, 222);
+    grid.header()->resizeSection(1, 222);
+    grid.rowsModel()->clear();
+    grid.setQuery(run("select codigo, nome from c where codigo = '  777'"), DataMode::AllRows);
+    ASSERT_EQ(grid.rowsModel()->columnCount(), 2);
+    EXPECT_EQ(grid.view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral(" NOME "));
+    EXPECT_EQ(grid.header()->sectionSize(1), 222);
+    EXPECT_EQ(grid.currentValue("nome").toString(), QStringLiteral("Borracharia Ávila"));
 }

@@ -109,7 +109,7 @@ QString mascaraCodigo(QChar tipo, int tamanho)
         return tamanho > 0 ? QStringLiteral("[\\d]").repeated(tamanho) : QStringLiteral("[\\d]*");
     if (t == 'P') {
         if (tamanho <= 0)
-            return QStringLiteral("' '*[\\d]*");
+            return QStringLiteral(" *[\\d]*"); // any blanks, then any digits
         const QString branco = QStringLiteral("\\s");
         const QString carac = QStringLiteral("[0-9a-zA-Z\\s\\.\\-]");
         QStringList alternativas;

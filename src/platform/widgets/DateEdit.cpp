@@ -24,7 +24,7 @@ bool DateEdit::isValueValid(const QString &text, QString &errorText) const
 {
     if (matchesMask(text) && QDate::fromString(text, QLatin1String(kFormat)).isValid())
         return true;
-    errorText = QStringLiteral("Invalid Date");
+    errorText = QStringLiteral("Data Inválida!");
     return false;
 }
 
@@ -35,11 +35,7 @@ void DateEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // The mask's separators come by themselves: a digit typed at the end of "dd" or
-    // "dd/mm" goes after a slash.
-    if (t.size() == 1 && t.at(0).isDigit() && event->modifiers() == Qt::NoModifier && !hasSelectedText() &&
-        cursorPosition() == text().size() && (text().size() == 2 || text().size() == 5) && keyAllowed(*event))
-        insert(QStringLiteral("/"));
+    // The slashes come by themselves as the digits are typed (the mask's literals).
     MaskedEdit::keyPressEvent(event);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // A date edit: day/month/year typed through a regular-expression date mask (the slashes are
 // inserted as the digits come), no time part, and an empty state. An invalid date is
-// rejected on leaving with the error text "Invalid Date" (the validation handler may change
-// it) and the edit keeps the focus.
+// rejected on leaving with the error text "Data Inválida!" and the edit keeps the focus.
 
 #include "platform/widgets/MaskedEdit.h"
 

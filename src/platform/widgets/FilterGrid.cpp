@@ -51,13 +51,16 @@ void SqlRowsModel::setColumnCaption(int column, const QString &caption)
     if (column < 0 || column >= int(m_columns.size()))
         return;
     m_columns[column].caption = caption;
+    m_autoColumns = false; // given a caption, the columns are the caller's: a new query keeps them
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void SqlRowsModel::setColumnWidth(int column, int width)
 {
-    if (column >= 0 && column < int(m_columns.size()))
+    if (column >= 0 && column < int(m_columns.size())) {
         m_columns[column].width = width;
+        m_autoColumns = false;
+    }
 }
 
 void SqlRowsModel::clear()
@@ -332,10 +335,10 @@ FilterGrid::FilterGrid(QWidget *parent)
         if (m_groupColumn >= 0)
             rebuildGroups();
     });
-    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        m_header->setOffset(value);
-        layoutFilterRow();
-    });
+    // The scroll bar counts columns when the view scrolls per item; the view's own (hidden)
+    // header holds the pixel offset in both modes.
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { followHorizontalScroll(); });
+    connect(m_view->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { followHorizontalScroll(); });
     connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const int column = m_header->logicalIndexAt(pos);
         QMenu menu(this);
@@ -452,6 +455,12 @@ void FilterGrid::layoutFilterRow()
                        m_filterRow->height());
         e->show();
     }
+}
+
+void FilterGrid::followHorizontalScroll()
+{
+    m_header->setOffset(m_view->horizontalHeader()->offset());
+    layoutFilterRow();
 }
 
 void FilterGrid::resizeEvent(QResizeEvent *event)

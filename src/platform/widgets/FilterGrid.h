@@ -45,6 +45,8 @@ public:
     void addColumn(const QString &caption, const QString &field, int width);
     void clearColumns();
     const std::vector<Column> &columns() const { return m_columns; }
+    // A caption or width given to a column makes the columns the caller's own, as if added:
+    // later queries keep them (bound to their fields by name) instead of making new ones.
     void setColumnCaption(int column, const QString &caption);
     void setColumnWidth(int column, int width);
 
@@ -174,6 +176,7 @@ private:
     void rebuildFilterRow();
     void applyColumnWidths();
     void layoutFilterRow();
+    void followHorizontalScroll();
     void applyFilter(int column, const QString &text);
     void rebuildGroups();
     void ensureCurrent();

@@ -13,10 +13,62 @@ namespace kavim::widgets {
 
 QPointer<QWidget> MaskedEdit::s_redirect;
 
+namespace {
+
+MaskedEdit::ErrorReporter &errorReporter()
+{
+    static MaskedEdit::ErrorReporter reporter;
+    return reporter;
+}
+
+// The fixed separators of a pattern: punctuation outside character classes, escaped ("\.")
+// or plain ("/"), but no operator of the pattern language nor a repetition count.
+QString literalsOf(const QString &pattern)
+{
+    static const QString operators = QStringLiteral(".^$|?*+()[]{}\\");
+    QString out;
+    bool inClass = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 < pattern.size()) {
+                const QChar next = pattern.at(++i);
+                if (!inClass && (next.isPunct() || next.isSymbol()) && !out.contains(next))
+                    out += next;
+            }
+            continue;
+        }
+        if (inClass) {
+            inClass = c != QLatin1Char(']');
+            continue;
+        }
+        if (c == QLatin1Char('[')) {
+            inClass = true;
+            continue;
+        }
+        if (c == QLatin1Char('{')) { // a repetition count such as {2,3}
+            while (i + 1 < pattern.size() && pattern.at(i) != QLatin1Char('}'))
+                ++i;
+            continue;
+        }
+        if ((c.isPunct() || c.isSymbol()) && !operators.contains(c) && !out.contains(c))
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+void MaskedEdit::setErrorReporter(ErrorReporter reporter)
+{
+    errorReporter() = std::move(reporter);
+}
+
 MaskedEdit::MaskedEdit(QWidget *parent) : QLineEdit(parent) {}
 
 void MaskedEdit::setRegExpMask(const QString &pattern)
 {
+    m_literals = literalsOf(pattern);
     if (pattern.isEmpty()) {
         m_mask = QRegularExpression();
         setValidator(nullptr);
@@ -41,7 +93,7 @@ bool MaskedEdit::isValueValid(const QString &text, QString &errorText) const
 {
     if (matchesMask(text))
         return true;
-    errorText = QStringLiteral("Invalid value");
+    errorText = QStringLiteral("O valor informado é invalido!");
     return false;
 }
 
@@ -63,6 +115,8 @@ bool MaskedEdit::leave()
             setToolTip(error);
             if (isSignalConnected(QMetaMethod::fromSignal(&MaskedEdit::validationFailed)))
                 emit validationFailed(error);
+            else if (errorReporter())
+                errorReporter()(this, error);
             else
                 QToolTip::showText(mapToGlobal(rect().bottomLeft()), error, this);
         } else {
@@ -134,7 +188,29 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    fillLiteralBefore(*event);
     QLineEdit::keyPressEvent(event);
+}
+
+void MaskedEdit::fillLiteralBefore(const QKeyEvent &event)
+{
+    const QString typed = event.text();
+    if (m_literals.isEmpty() || !m_validator || typed.size() != 1 || !typed.at(0).isPrint() ||
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || hasSelectedText() ||
+        cursorPosition() != text().size())
+        return;
+    int pos = int(text().size()) + 1;
+    QString probe = text() + typed;
+    if (m_validator->validate(probe, pos) != QValidator::Invalid)
+        return;
+    for (const QChar literal : std::as_const(m_literals)) {
+        QString filled = text() + literal + typed;
+        pos = int(filled.size());
+        if (m_validator->validate(filled, pos) != QValidator::Invalid) {
+            insert(QString(literal));
+            return;
+        }
+    }
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #pragma once
 // An edit with a regular-expression mask. Keys that cannot lead to a matching text are
-// refused while typing; when the user leaves the edit with a text that does not match, the
-// validation handler may complete it (the value is accepted) or reject it with an error
-// text (the edit reports the error and keeps the focus). Leaving fires exited() only for an
-// accepted value. A click key (F8 for the lookup edits) fires buttonClicked().
+// refused while typing, and the mask's separators come by themselves: a character typed where
+// a literal of the mask ("/", ".") is due goes after that literal. When the user leaves the
+// edit with a text that does not match, the validation handler may complete it (the value is
+// accepted) or reject it with an error text (the edit reports the error and keeps the focus).
+// Leaving fires exited() only for an accepted value. A click key (F8 for the lookup edits)
+// fires buttonClicked().
 
 #include <QLineEdit>
 #include <QPointer>
@@ -23,6 +25,8 @@ public:
     using ValidateHandler = std::function<void(QString &displayValue, QString &errorText, bool &error)>;
     // Returns false to drop the key before the edit sees it.
     using KeyFilter = std::function<bool(const QKeyEvent &event)>;
+    // Shows the error of a rejected value to the user.
+    using ErrorReporter = std::function<void(MaskedEdit *edit, const QString &errorText)>;
 
     explicit MaskedEdit(QWidget *parent = nullptr);
 
@@ -39,6 +43,12 @@ public:
 
     // The error text of the last rejected value.
     QString errorText() const { return m_errorText; }
+
+    // How every edit without a receiver of validationFailed() reports a rejected value (the
+    // program shows its message box); without a reporter the edit shows a tool tip.
+    static void setErrorReporter(ErrorReporter reporter);
+    // The literal characters of the mask that are filled in while typing ("/" of a date).
+    QString maskLiterals() const { return m_literals; }
 
     // Runs the validation and, when the value is accepted, exited(). Returns false when the
     // value was rejected. Called when the focus leaves the edit; callers that set a value
@@ -67,11 +77,13 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    // Whether the key filter lets the key through.
-    bool keyAllowed(const QKeyEvent &event) const { return !m_keyFilter || m_keyFilter(event); }
 
 private:
+    // Puts the mask's literal in when the typed character only fits after it.
+    void fillLiteralBefore(const QKeyEvent &event);
+
     QRegularExpression m_mask;
+    QString m_literals;
     QRegularExpressionValidator *m_validator = nullptr;
     ValidateHandler m_validate;
     KeyFilter m_keyFilter;
