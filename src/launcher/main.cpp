@@ -1,6 +1,7 @@
 // KavimRel: the report launcher. The host starts it once per report with the report's number.
 #include "framework/batch/BatchMode.h"
 #include "framework/errors/ErrorReport.h"
+#include "framework/look/Look.h"
 #include "launcher/Principal.h"
 
 #include <QByteArray>
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     }
 
     kavim::errors::installTerminateHandler();
+    kavim::look::useBrazilianRegionalSettings();
     kavim::errors::KavimApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KavimRel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0.0"));

@@ -2,6 +2,7 @@
 
 #include "framework/clock/Clock.h"
 #include "framework/errors/ErrorReport.h"
+#include "framework/look/Look.h"
 #include "framework/messages/Messages.h"
 #include "framework/messages/TeBitBtn2.h"
 
@@ -81,6 +82,7 @@ TFrmPesquisaKavim::TFrmPesquisaKavim(const QSqlDatabase &modelo, QWidget *parent
     QFont negrito = nota->font();
     negrito.setBold(true);
     nota->setFont(negrito);
+    kavim::look::enableEnterAsTab(grupo); // Enter goes from one date of the period to the next
     auto *g = new QGridLayout(grupo);
     g->addWidget(lblIni, 0, 0);
     g->addWidget(edtDtIni, 1, 0);

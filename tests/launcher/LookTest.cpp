@@ -53,6 +53,7 @@ TEST(Look, KeyboardConventionsOfEveryWindow)
 {
     look::installKeyboardConventions();
     QDialog dlg;
+    look::enableEnterAsTab(&dlg); // as a report window's filters
     auto *lay = new QVBoxLayout(&dlg);
     auto *a = new QLineEdit(&dlg);
     auto *b = new QLineEdit(&dlg);
@@ -90,6 +91,7 @@ TEST(Look, EnterMovesOnFromButtonEditsAndStaysWhereAControlOwnsIt)
 {
     look::installKeyboardConventions();
     QDialog dlg;
+    look::enableEnterAsTab(&dlg);
     auto *lay = new QVBoxLayout(&dlg);
     auto *a = new kavim::widgets::ButtonEdit(&dlg);
     auto *b = new QLineEdit(&dlg);

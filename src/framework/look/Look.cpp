@@ -1,6 +1,8 @@
 #include "framework/look/Look.h"
 
+#include "framework/messages/Messages.h"
 #include "framework/messages/TeBitBtn2.h"
+#include "platform/widgets/MaskedEdit.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -10,11 +12,13 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMap>
 #include <QMessageBox>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QRadioButton>
 #include <QStyle>
@@ -30,6 +34,16 @@ QColor fromTColor(quint32 tcolor)
 QColor focusColor()
 {
     return fromTColor(15531775u);
+}
+
+QColor focusTextColor()
+{
+    return Qt::black; // clWindowText
+}
+
+void useBrazilianRegionalSettings()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 }
 
 // ---- skins ------------------------------------------------------------------------------
@@ -206,6 +220,8 @@ bool isEdit(QWidget *w)
     return qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w);
 }
 
+const char *const kEnterAsTab = "kavimEnterAsTab";
+
 // A control that handles Enter itself (the lookup grids confirm with it, their filter row
 // included) carries the dynamic property "kavimOwnEnter", on itself or on a parent.
 bool ownsEnter(const QWidget *w)
@@ -213,6 +229,18 @@ bool ownsEnter(const QWidget *w)
     for (; w; w = w->parentWidget())
         if (w->property("kavimOwnEnter").toBool())
             return true;
+    return false;
+}
+
+// Whether `w` lies inside a container whose input controls move on with Enter and the arrows.
+bool insideEnterAsTab(const QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->property(kEnterAsTab).toBool())
+            return true;
+        if (w->isWindow())
+            return false;
+    }
     return false;
 }
 
@@ -289,7 +317,15 @@ private:
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (!movesOnEnter(w) || ownsEnter(w))
+            // A focused push button is pressed, as on every desktop (a button that is not its
+            // dialog's default ignores Enter by itself).
+            if (auto *button = qobject_cast<QPushButton *>(w)) {
+                if (!button->isEnabled() || ownsEnter(w))
+                    return false;
+                button->click();
+                return true;
+            }
+            if (!movesOnEnter(w) || ownsEnter(w) || !insideEnterAsTab(w))
                 return false;
             if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->view() && combo->view()->isVisible())
                 return false;
@@ -298,7 +334,7 @@ private:
         case Qt::Key_Down:
         case Qt::Key_Up:
             // Arrows move between plain edits; lists, spin boxes and dates keep their stepping.
-            if (!qobject_cast<QLineEdit *>(w) || !isEdit(w))
+            if (!qobject_cast<QLineEdit *>(w) || !isEdit(w) || ownsEnter(w) || !insideEnterAsTab(w))
                 return false;
             if (auto *e = qobject_cast<QLineEdit *>(w);
                 e->completer() && e->completer()->popup() && e->completer()->popup()->isVisible())
@@ -324,9 +360,14 @@ private:
             m_saved.insert(w, w->palette());
             connect(w, &QObject::destroyed, this, [this, w] { m_saved.remove(w); });
         }
+        // The text colour goes with the background: a dark skin's light text would vanish on
+        // the pale yellow.
         QPalette p = m_saved.value(w);
-        p.setColor(QPalette::Active, QPalette::Base, focusColor());
-        p.setColor(QPalette::Inactive, QPalette::Base, focusColor());
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Base, focusColor());
+            p.setColor(group, QPalette::Text, focusTextColor());
+            p.setColor(group, QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+        }
         w->setPalette(p);
     }
 
@@ -352,6 +393,15 @@ void installKeyboardConventions()
         return;
     filter = new KeyboardConventions(qApp);
     qApp->installEventFilter(filter);
+    // An edit without a handler of its own reports a rejected value in the message box.
+    widgets::MaskedEdit::setErrorReporter(
+        [](widgets::MaskedEdit *, const QString &errorText) { exibeMensagem(errorText, tmInformacao); });
+}
+
+void enableEnterAsTab(QWidget *container)
+{
+    if (container)
+        container->setProperty(kEnterAsTab, true);
 }
 
 } // namespace kavim::look

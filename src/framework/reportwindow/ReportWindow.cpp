@@ -1,6 +1,7 @@
 #include "framework/reportwindow/ReportWindow.h"
 
 #include "framework/errors/ErrorReport.h"
+#include "framework/look/Look.h"
 #include "framework/messages/Messages.h"
 #include "framework/messages/TeBitBtn2.h"
 #include "framework/reportrun/ReportRun.h"
@@ -70,6 +71,7 @@ ReportWindow::ReportWindow(const ReportWindowSpec &spec, const LaunchContext &co
     setObjectName(windowClass());
     setProperty("windowClass", windowClass());
     setWindowTitle(QString::fromUtf8(spec.caption));
+    look::enableEnterAsTab(this); // Enter and the arrows move between the filters
     const QSqlDatabase db = sdm1 ? sdm1->conLocal : QSqlDatabase();
     const size_t datasets = std::max<size_t>(1, spec.datasets.size());
     for (size_t i = 0; i < datasets; ++i) {
