@@ -214,6 +214,25 @@ TEST_F(Lookup, DatesAndNumbersShowInBrazilianPortuguese)
     QLocale::setDefault(antes);
 }
 
+TEST_F(Lookup, StretchedColumnsHaveTheirFilterCellsOverThemWhenTheWindowOpens)
+{
+    TfrmPesquisaGeral janela;
+    janela.PreparaPesquisaOP_OPERACAO(query.get()); // its columns fill the grid's width
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    processa();
+    auto *grade = janela.gridPesquisa;
+    const int largura = grade->view()->viewport()->width();
+    EXPECT_GE(grade->header()->sectionSize(0) + grade->header()->sectionSize(1), largura - 2);
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(grade->header()->sectionViewportPosition(c), grade->view()->columnViewportPosition(c));
+        EXPECT_EQ(grade->header()->sectionSize(c), grade->view()->columnWidth(c));
+        EXPECT_EQ(grade->filterEdit(c)->x(), grade->view()->columnViewportPosition(c));
+        EXPECT_NEAR(grade->filterEdit(c)->width(), grade->view()->columnWidth(c), 1);
+    }
+}
+
 TEST(LookupWindow, HelpPictureOnlyWhenThereIsAHelpWindow)
 {
     {

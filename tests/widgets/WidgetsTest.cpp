@@ -320,24 +320,6 @@ TEST_F(FilterGridTest, CaptionsAndFilterCellsFollowHorizontalScrolling)
     }
 }
 
-TEST_F(FilterGridTest, StretchedColumnsHaveTheirFilterCellsOverThemWhenTheWindowOpens)
-{
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *grid = new FilterGrid(&window);
-    layout->addWidget(grid);
-    grid->addColumn("Código", "codigo", 100);
-    grid->addColumn("Descrição", "nome", 180);
-    grid->setStretchColumns(true);
-    grid->setQuery(run("select codigo, nome from c"), DataMode::AllRows);
-    window.resize(700, 400);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    EXPECT_GT(grid->header()->sectionSize(0) + grid->header()->sectionSize(1), 600); // stretched to the width
-    expectCaptionsAndFilterCellsOverTheirColumns(*grid);
-}
-
 TEST_F(FilterGridTest, CaptionsAndWidthsGivenToAutomaticColumnsSurviveANewQuery)
 {
     FilterGrid grid;

@@ -445,13 +445,16 @@ void FilterGrid::rebuildFilterRow()
 
 void FilterGrid::layoutFilterRow()
 {
+    // Placed from the view's columns: while the caption header stretches its sections it
+    // announces each new size before its own positions are updated, so reading them back
+    // there gives the old layout; the view has taken the announced sizes.
     for (int c = 0; c < m_filterEdits.size(); ++c) {
         QLineEdit *e = m_filterEdits[c];
         if (m_header->isSectionHidden(c)) {
             e->hide();
             continue;
         }
-        e->setGeometry(m_header->sectionViewportPosition(c), 0, qMax(0, m_header->sectionSize(c) - 1),
+        e->setGeometry(m_view->columnViewportPosition(c), 0, qMax(0, m_view->columnWidth(c) - 1),
                        m_filterRow->height());
         e->show();
     }
