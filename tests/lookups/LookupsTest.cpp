@@ -224,6 +224,7 @@ TEST_F(Lookup, StretchedColumnsHaveTheirFilterCellsOverThemWhenTheWindowOpens)
     auto *grade = janela.gridPesquisa;
     const int largura = grade->view()->viewport()->width();
     EXPECT_GE(grade->header()->sectionSize(0) + grade->header()->sectionSize(1), largura - 2);
+    EXPECT_EQ(grade->header()->height(), grade->header()->sizeHint().height()); // one line of captions
     for (int c = 0; c < 2; ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(grade->header()->sectionViewportPosition(c), grade->view()->columnViewportPosition(c));

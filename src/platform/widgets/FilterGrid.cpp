@@ -25,6 +25,14 @@ int indexOfField(const QStringList &fields, const QString &name)
             return i;
     return -1;
 }
+// The captions above the filter row: one line high. As a scroll area a header asks for a
+// minimum of 68 pixels, which a layout (unlike the table view that usually places it) grants.
+class CaptionHeader : public QHeaderView {
+public:
+    explicit CaptionHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- SqlRowsModel
@@ -286,7 +294,7 @@ void GridView::paintEvent(QPaintEvent *event)
 
 FilterGrid::FilterGrid(QWidget *parent)
     : QWidget(parent), m_model(new SqlRowsModel(this)), m_proxy(new ColumnFilterProxy(this)),
-      m_view(new GridView(this)), m_header(new QHeaderView(Qt::Horizontal, this)), m_filterRow(new QWidget(this))
+      m_view(new GridView(this)), m_header(new CaptionHeader(this)), m_filterRow(new QWidget(this))
 {
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -304,6 +312,7 @@ FilterGrid::FilterGrid(QWidget *parent)
     m_header->setHighlightSections(false);
     m_header->setStretchLastSection(false);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_filterRow->setObjectName(QStringLiteral("filterRow"));
     m_filterRow->setFixedHeight(m_view->verticalHeader()->defaultSectionSize() + 2);
 
