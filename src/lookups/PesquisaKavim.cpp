@@ -114,10 +114,6 @@ TFrmPesquisaKavim::TFrmPesquisaKavim(const QSqlDatabase &modelo, QWidget *parent
 
     for (DateEdit *e : {edtDtIni, edtDtFim}) {
         e->setKeyFilter(&teclaPeriodo);
-        e->setValidateHandler([](QString &, QString &erro, bool &) {
-            if (erro == QLatin1String("Invalid Date"))
-                erro = QStringLiteral("Data Inválida!");
-        });
         connect(e, &MaskedEdit::validationFailed, this, [](const QString &erro) { exibeMensagem(erro, tmInformacao); });
     }
     connect(edtDtIni, &MaskedEdit::exited, this, [this] { edtDtIniExit(); });
