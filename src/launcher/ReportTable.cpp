@@ -12,7 +12,7 @@ using A = ReportAction;
 #define S QStringLiteral
 
 // The numbers whose windows are not part of this build yet: what the launcher needs to name
-// them. A window that lands takes its line out of this list; its spec in the registry
+// them. A window that lands takes its line out of this list; its definition in the registry
 // (reports/Registry.cpp) then gives number, class, caption and run button. An empty run
 // button means the window's one button of kind ePreview.
 const ReportEntry kPlanned[] = {
@@ -76,13 +76,12 @@ ReportAction actionOf(reportwindow::Launch launch)
 std::vector<ReportEntry> buildTable()
 {
     std::vector<ReportEntry> table;
-    for (const auto *spec : reports::reportWindowSpecs()) {
-        const QString caption = QString::fromUtf8(spec->caption);
-        table.push_back(
-            {spec->number, spec->windowClass, caption, actionOf(spec->launch), spec->runButton, spec->param});
-        for (const auto &more : spec->moreNumbers)
+    for (const auto *def : reports::reportWindowDefinitions()) {
+        const QString caption = QString::fromUtf8(def->caption);
+        table.push_back({def->number, def->windowClass, caption, actionOf(def->launch), def->runButton, def->param});
+        for (const auto &more : def->moreNumbers)
             table.push_back(
-                {more.number, spec->windowClass, caption, actionOf(more.launch), spec->runButton, more.param});
+                {more.number, def->windowClass, caption, actionOf(more.launch), def->runButton, more.param});
     }
     for (const ReportEntry &e : kPlanned)
         if (std::none_of(table.begin(), table.end(), [&](const ReportEntry &t) { return t.number == e.number; }))

@@ -25,17 +25,17 @@ QDialog *createWindow(const QString &windowClass, QWidget *parent, const LaunchC
     if (factoryOverride())
         if (QDialog *w = factoryOverride()(windowClass, parent))
             return w;
-    if (const auto *spec = reports::specForClass(windowClass))
-        return reportwindow::createReportWindow(*spec, context, parent);
+    if (const auto *def = reports::definitionForClass(windowClass))
+        return reportwindow::createReportWindow(*def, context, parent);
     return nullptr;
 }
 
 QStringList builtWindowClasses()
 {
     QStringList out;
-    for (const auto *spec : reports::reportWindowSpecs())
-        if (!out.contains(QLatin1String(spec->windowClass)))
-            out.append(QLatin1String(spec->windowClass));
+    for (const auto *def : reports::reportWindowDefinitions())
+        if (!out.contains(QLatin1String(def->windowClass)))
+            out.append(QLatin1String(def->windowClass));
     return out;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// How the launcher creates the window of a report number: the registry of window specs
+// How the launcher creates the window of a report number: the registry of window definitions
 // (reports/Registry.cpp) knows every window of this build; a window class outside it is
 // "not part of this build".
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 #include <QString>
 #include <QStringList>

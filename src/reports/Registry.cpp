@@ -1,13 +1,13 @@
-// The registry of report windows: ONE line per window spec below. The spec lives in its own
+// The registry of report windows: ONE line per window definition below. The definition lives in its own
 // file under the family's folder (reports/<family>/<Window>.cpp) as
-//     extern const ReportWindowSpec <name> = { .number = ..., ... };
+//     extern const ReportWindowDefinition <name> = { .number = ..., ... };
 
 #include "reports/Registry.h"
 
 #include <algorithm>
 
 // clang-format off
-#define KAVIM_REPORT_WINDOW_SPECS(X) \
+#define KAVIM_REPORT_WINDOWS(X) \
     X(registers, relCadAutoClave)  \
     X(registers, relCadBorra)      \
     X(registers, relCadDesenho)    \
@@ -20,12 +20,12 @@
     X(registers, relCadFluxo)
 // clang-format on
 
-#define KAVIM_DECLARE_SPEC(family, name)                                                                               \
+#define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
     namespace kavim::reports::family {                                                                                 \
-    extern const reportwindow::ReportWindowSpec name;                                                                  \
+    extern const reportwindow::ReportWindowDefinition name;                                                            \
     }
-KAVIM_REPORT_WINDOW_SPECS(KAVIM_DECLARE_SPEC)
-#undef KAVIM_DECLARE_SPEC
+KAVIM_REPORT_WINDOWS(KAVIM_DECLARE_DEFINITION)
+#undef KAVIM_DECLARE_DEFINITION
 
 static void initTemplateResources()
 {
@@ -34,22 +34,22 @@ static void initTemplateResources()
 
 namespace kavim::reports {
 
-const std::vector<const reportwindow::ReportWindowSpec *> &reportWindowSpecs()
+const std::vector<const reportwindow::ReportWindowDefinition *> &reportWindowDefinitions()
 {
-    static const std::vector<const reportwindow::ReportWindowSpec *> specs = [] {
+    static const std::vector<const reportwindow::ReportWindowDefinition *> defs = [] {
         initTemplateResources();
-#define KAVIM_SPEC_ADDRESS(family, name) &family::name,
-        std::vector<const reportwindow::ReportWindowSpec *> v{KAVIM_REPORT_WINDOW_SPECS(KAVIM_SPEC_ADDRESS)};
-#undef KAVIM_SPEC_ADDRESS
+#define KAVIM_DEFINITION_ADDRESS(family, name) &family::name,
+        std::vector<const reportwindow::ReportWindowDefinition *> v{KAVIM_REPORT_WINDOWS(KAVIM_DEFINITION_ADDRESS)};
+#undef KAVIM_DEFINITION_ADDRESS
         std::sort(v.begin(), v.end(), [](auto *a, auto *b) { return a->number < b->number; });
         return v;
     }();
-    return specs;
+    return defs;
 }
 
-const reportwindow::ReportWindowSpec *specForNumber(int number)
+const reportwindow::ReportWindowDefinition *definitionForNumber(int number)
 {
-    for (const auto *s : reportWindowSpecs()) {
+    for (const auto *s : reportWindowDefinitions()) {
         if (s->number == number)
             return s;
         for (const reportwindow::NumberEntry &e : s->moreNumbers)
@@ -59,9 +59,9 @@ const reportwindow::ReportWindowSpec *specForNumber(int number)
     return nullptr;
 }
 
-const reportwindow::ReportWindowSpec *specForClass(const QString &windowClass)
+const reportwindow::ReportWindowDefinition *definitionForClass(const QString &windowClass)
 {
-    for (const auto *s : reportWindowSpecs())
+    for (const auto *s : reportWindowDefinitions())
         if (windowClass == QLatin1String(s->windowClass))
             return s;
     return nullptr;

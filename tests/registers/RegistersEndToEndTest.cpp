@@ -405,9 +405,9 @@ TEST_F(RegistersEndToEnd, EveryExportFormatWritesAFileThatOpens)
 // (group headers), not the verified ones (detail lines); the colours follow the operations.
 TEST(RegistersFlowTemplate, CounterAndColours)
 {
-    const auto *spec = kavim::reports::specForNumber(48);
-    ASSERT_TRUE(spec && spec->hooks.scripts);
-    kavim::reportwindow::ReportWindow janela(*spec, {});
+    const auto *def = kavim::reports::definitionForNumber(48);
+    ASSERT_TRUE(def && def->hooks.scripts);
+    kavim::reportwindow::ReportWindow janela(*def, {});
     auto &ds = janela.dataset();
     ds.setColumns({{"COD_FLUXO", QMetaType::Int, {}},
                    {"DESC", QMetaType::QString, {}},
@@ -422,7 +422,7 @@ TEST(RegistersFlowTemplate, CounterAndColours)
     ds.appendRow({1, "Recape", 250, "Exame II", 230, "Aplicação de Cola", e});
     ds.appendRow({1, "Recape", 285, "Montagem", 270, "Cobertura", e});
     ds.appendRow({2, "Conserto", 220, "Exame I", 190, "Aplicação de Manchão", e});
-    spec->hooks.scripts(janela, janela.report());
+    def->hooks.scripts(janela, janela.report());
     const kavim::report::PreparedReport p = janela.report().prepare();
     QStringList totals;
     QHash<QString, QColor> colours;

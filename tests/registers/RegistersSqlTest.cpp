@@ -12,16 +12,16 @@ using namespace kavim::reportwindow;
 
 namespace {
 
-const ReportWindowSpec &spec(const char *windowClass)
+const ReportWindowDefinition &def(const char *windowClass)
 {
-    const ReportWindowSpec *s = kavim::reports::specForClass(QLatin1String(windowClass));
+    const ReportWindowDefinition *s = kavim::reports::definitionForClass(QLatin1String(windowClass));
     if (!s)
         throw std::runtime_error(windowClass);
     return *s;
 }
 
 // The texts of the range edits, two per range filter in filter order.
-QStringList rangeEdits(const ReportWindowSpec &s)
+QStringList rangeEdits(const ReportWindowDefinition &s)
 {
     QStringList names;
     for (const FilterRef &f : s.filters)
@@ -39,7 +39,7 @@ struct Built {
 // The run's SQL of a window whose range edits hold `texts` (in filter order).
 Built build(const char *windowClass, const QStringList &texts)
 {
-    const ReportWindowSpec &s = spec(windowClass);
+    const ReportWindowDefinition &s = def(windowClass);
     ReportWindow w(s, {});
     const QStringList names = rangeEdits(s);
     for (int i = 0; i < names.size(); ++i)
@@ -178,9 +178,9 @@ TEST(RegistersSql, EveryListingIsRegisteredWithItsControls)
 {
     const int numbers[] = {17, 18, 19, 20, 22, 23, 24, 26, 30, 48};
     for (int n : numbers) {
-        const ReportWindowSpec *s = kavim::reports::specForNumber(n);
+        const ReportWindowDefinition *s = kavim::reports::definitionForNumber(n);
         ASSERT_TRUE(s) << n;
-        EXPECT_EQ(kavim::reports::specForClass(QLatin1String(s->windowClass)), s);
+        EXPECT_EQ(kavim::reports::definitionForClass(QLatin1String(s->windowClass)), s);
         ReportWindow w(*s, {});
         EXPECT_EQ(w.objectName(), QLatin1String(s->windowClass));
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(s->caption));

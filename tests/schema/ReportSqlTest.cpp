@@ -33,7 +33,7 @@ struct ReportSql {
 
 // The production database.
 const ReportSql kProductionSql[] = {
-    // Windows not built yet: each family replaces its texts here by its window specs, which
+    // Windows not built yet: each family replaces its texts here by its window definitions, which
     // the registry test below then prepares as the program builds them.
     // ---- price tables
     {"price tables",
@@ -810,7 +810,7 @@ QStringList unpreparable(const QString &dbPath, const std::vector<std::pair<QStr
 // Every control a filter owns set to a value that makes it add its condition.
 void fillEveryFilter(reportwindow::ReportWindow &w)
 {
-    for (const reportwindow::FilterRef &f : w.spec().filters) {
+    for (const reportwindow::FilterRef &f : w.definition().filters) {
         for (const QString &name : f.controlNames()) {
             QWidget *c = w.findChild<QWidget *>(name);
             if (auto *date = qobject_cast<kavim::widgets::DateEdit *>(c))
@@ -836,22 +836,21 @@ TEST(ReportSql, WhatTheProgramBuildsPreparesOnTheSchema)
     ASSERT_FALSE(userControl.isEmpty());
 
     std::vector<std::pair<QString, QString>> onProduction, onUserControl;
-    for (const auto *spec : reports::reportWindowSpecs()) {
-        std::unique_ptr<QDialog> window(reportwindow::createReportWindow(*spec, {}, nullptr));
+    for (const auto *def : reports::reportWindowDefinitions()) {
+        std::unique_ptr<QDialog> window(reportwindow::createReportWindow(*def, {}, nullptr));
         auto *w = qobject_cast<reportwindow::ReportWindow *>(window.get());
-        ASSERT_TRUE(w) << spec->windowClass;
+        ASSERT_TRUE(w) << def->windowClass;
         fillEveryFilter(*w);
         reportwindow::SqlBuilder sql;
         reportwindow::FilterProblem problem;
-        if (spec->hooks.buildSql)
-            ASSERT_TRUE(spec->hooks.buildSql(*w, sql)) << spec->windowClass;
+        if (def->hooks.buildSql)
+            ASSERT_TRUE(def->hooks.buildSql(*w, sql)) << def->windowClass;
         else
-            ASSERT_TRUE(w->buildStandardSql(sql, problem))
-                << spec->windowClass << ": " << problem.message.toStdString();
+            ASSERT_TRUE(w->buildStandardSql(sql, problem)) << def->windowClass << ": " << problem.message.toStdString();
         // All filters filled: one placeholder per bound value, and at least one per filter.
-        EXPECT_EQ(sql.text().count(QLatin1Char('?')), sql.values().size()) << spec->windowClass;
-        EXPECT_GE(sql.values().size(), qsizetype(spec->filters.size())) << spec->windowClass;
-        onProduction.push_back({QStringLiteral("window %1 (%2)").arg(spec->number).arg(spec->windowClass), sql.text()});
+        EXPECT_EQ(sql.text().count(QLatin1Char('?')), sql.values().size()) << def->windowClass;
+        EXPECT_GE(sql.values().size(), qsizetype(def->filters.size())) << def->windowClass;
+        onProduction.push_back({QStringLiteral("window %1 (%2)").arg(def->number).arg(def->windowClass), sql.text()});
     }
     // The lookups a window reaches: the catalogue's and those of the code filters' tables (the
     // other keys evtBtnPesquisa accepts name ERP tables that no window of this system opens).

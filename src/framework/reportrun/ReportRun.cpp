@@ -72,34 +72,34 @@ QString exportPrepared(report::Report &report, const QString &format, const QStr
     }
 }
 
-RunResult run(const ReportRun &spec, QWidget *parent)
+RunResult run(const ReportRun &job, QWidget *parent)
 {
-    if (!spec.report)
+    if (!job.report)
         return RunResult::Failed;
-    report::Report &report = *spec.report;
-    if (spec.validate && !spec.validate())
+    report::Report &report = *job.report;
+    if (job.validate && !job.validate())
         return RunResult::Stopped;
-    WaitText wait(spec.waitText);
+    WaitText wait(job.waitText);
     try {
-        if (spec.load && !spec.load())
+        if (job.load && !job.load())
             return RunResult::Stopped;
     } catch (const std::exception &e) {
         wait.hide();
         exibeMensagem(QString::fromUtf8(e.what()), tmErro);
         return RunResult::Failed;
     }
-    if (spec.hasRecords && !spec.hasRecords()) {
+    if (job.hasRecords && !job.hasRecords()) {
         wait.hide();
-        if (spec.noRecords)
-            spec.noRecords();
+        if (job.noRecords)
+            job.noRecords();
         return RunResult::NoRecords;
     }
     try {
-        if (spec.setVariables)
-            spec.setVariables(report);
-        if (spec.page > 0)
+        if (job.setVariables)
+            job.setVariables(report);
+        if (job.page > 0)
             for (int p = 1; p <= report.pageCount(); ++p)
-                report.setPageVisible(p, p == spec.page);
+                report.setPageVisible(p, p == job.page);
     } catch (const report::ReportError &e) {
         wait.hide();
         reportPreparationError(e.message());
@@ -112,7 +112,7 @@ RunResult run(const ReportRun &spec, QWidget *parent)
             if (s.hidePageAfterRun && s.page > 0 && s.page <= s.report->pageCount())
                 s.report->setPageVisible(s.page, false);
         }
-    } restore{spec};
+    } restore{job};
 
     // Batch mode: write the export instead of showing or printing.
     if (const auto request = kavim::batch::exportRequest()) {
@@ -126,7 +126,7 @@ RunResult run(const ReportRun &spec, QWidget *parent)
         return RunResult::Exported;
     }
 
-    if (spec.output != Output::Preview) {
+    if (job.output != Output::Preview) {
         report::PreparedReport prepared;
         try {
             prepared = report.prepare();
@@ -136,7 +136,7 @@ RunResult run(const ReportRun &spec, QWidget *parent)
             return RunResult::Failed;
         }
         wait.hide();
-        const bool dialog = spec.output == Output::Print && report.showPrintDialog();
+        const bool dialog = job.output == Output::Print && report.showPrintDialog();
         QString error;
         const auto outcome = report::printReport(prepared, dialog, parent, &error);
         if (outcome == report::PrintOutcome::Failed) {

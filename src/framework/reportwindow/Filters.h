@@ -1,7 +1,7 @@
 #pragma once
 // The typed filters of a report window. Each is a plain aggregate written with designated
-// initializers in the window's spec; it creates its controls (objectNames and labels as the
-// window's specification names them), attaches its behaviour, reads and checks its values
+// initializers in the window's definition; it creates its controls (objectNames and labels as the
+// window's definition names them), attaches its behaviour, reads and checks its values
 // and adds its own condition with bound values through the SqlBuilder.
 //
 //   CodeRange    a pair of button edits configured as a code filter of the fixed table
@@ -17,7 +17,7 @@
 //   (optional) void configure(ReportWindow &) const;
 //   (optional) bool addCondition(const ReportWindow &, SqlBuilder &, FilterProblem &) const;
 //   QStringList controlNames() const;
-// placed in the spec's filter list like the ones below.
+// placed in the definition's filter list like the ones below.
 
 #include "framework/filters/FilterFields.h"
 
@@ -168,7 +168,7 @@ struct ComboOption {
     QStringList controlNames() const { return {QLatin1String(name)}; }
 };
 
-// One filter of any type, as the spec's list holds it.
+// One filter of any type, as the definition's list holds it.
 class FilterRef {
 public:
     template <class F>

@@ -65,33 +65,33 @@ void loadDataset(QSqlQuery &query, report::ClientDataset &dataset)
 
 // ---------------------------------------------------------------- the window
 
-ReportWindow::ReportWindow(const ReportWindowSpec &spec, const LaunchContext &context, QWidget *parent)
-    : QDialog(parent), m_spec(spec), m_context(context)
+ReportWindow::ReportWindow(const ReportWindowDefinition &def, const LaunchContext &context, QWidget *parent)
+    : QDialog(parent), m_def(def), m_context(context)
 {
     setObjectName(windowClass());
     setProperty("windowClass", windowClass());
-    setWindowTitle(QString::fromUtf8(spec.caption));
+    setWindowTitle(QString::fromUtf8(def.caption));
     look::enableEnterAsTab(this); // Enter and the arrows move between the filters
     const QSqlDatabase db = sdm1 ? sdm1->conLocal : QSqlDatabase();
-    const size_t datasets = std::max<size_t>(1, spec.datasets.size());
+    const size_t datasets = std::max<size_t>(1, def.datasets.size());
     for (size_t i = 0; i < datasets; ++i) {
         m_queries.push_back(std::make_unique<QSqlQuery>(db));
         m_datasets.push_back(std::make_unique<report::ClientDataset>());
     }
-    if (spec.lookupQuery)
+    if (def.lookupQuery)
         m_lookupQuery = std::make_unique<QSqlQuery>(db);
     buildLayout();
-    for (const FilterRef &f : spec.filters)
+    for (const FilterRef &f : def.filters)
         f.configure(*this);
     // The templates live as long as the window; each run prepares one anew.
-    for (const TemplateSpec &t : spec.templates) {
+    for (const TemplateEntry &t : def.templates) {
         auto r = report::Report::fromFile(QString::fromLatin1(t.resource));
-        for (size_t i = 0; i < spec.datasets.size(); ++i)
-            r->bindDataset(QString::fromLatin1(spec.datasets[i].name), m_datasets[i].get());
+        for (size_t i = 0; i < def.datasets.size(); ++i)
+            r->bindDataset(QString::fromLatin1(def.datasets[i].name), m_datasets[i].get());
         m_reports.push_back(std::move(r));
     }
-    if (spec.hooks.created)
-        spec.hooks.created(*this);
+    if (def.hooks.created)
+        def.hooks.created(*this);
 }
 
 ReportWindow::~ReportWindow() = default;
@@ -100,17 +100,17 @@ void ReportWindow::buildLayout()
 {
     auto *root = new QVBoxLayout(this);
     FilterForm form(this, root);
-    for (const FilterRef &f : m_spec.filters)
+    for (const FilterRef &f : m_def.filters)
         f.create(form);
-    if (m_spec.hooks.layout)
-        m_spec.hooks.layout(*this, *root);
+    if (m_def.hooks.layout)
+        m_def.hooks.layout(*this, *root);
     root->addStretch(1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    if (m_spec.hooks.buttons)
-        m_spec.hooks.buttons(*this, *buttons);
+    if (m_def.hooks.buttons)
+        m_def.hooks.buttons(*this, *buttons);
     m_runButton = new TeBitBtn2(TeBitBtn2::ePreview, this);
-    m_runButton->setObjectName(QString::fromLatin1(m_spec.runButton));
+    m_runButton->setObjectName(QString::fromLatin1(m_def.runButton));
     m_closeButton = new TeBitBtn2(TeBitBtn2::eFechar, this);
     m_closeButton->setObjectName(QStringLiteral("btnFechar"));
     for (TeBitBtn2 *b : {m_runButton, m_closeButton}) {
@@ -120,7 +120,7 @@ void ReportWindow::buildLayout()
     root->addLayout(buttons);
     connect(m_runButton, &QPushButton::clicked, this, &ReportWindow::run);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
-    setMinimumWidth(m_spec.minimumWidth);
+    setMinimumWidth(m_def.minimumWidth);
 }
 
 // ---- controls by name
@@ -178,9 +178,9 @@ DateEdit *ReportWindow::dateEdit(const char *control) const
 void ReportWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!m_focused && m_spec.focus) {
+    if (!m_focused && m_def.focus) {
         m_focused = true;
-        if (auto *w = findChild<QWidget *>(QLatin1String(m_spec.focus)))
+        if (auto *w = findChild<QWidget *>(QLatin1String(m_def.focus)))
             w->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -199,13 +199,13 @@ void ReportWindow::keyPressEvent(QKeyEvent *event)
 bool ReportWindow::buildStandardSql(SqlBuilder &sql, FilterProblem &problem) const
 {
     SqlBuilder s;
-    if (m_spec.baseSql)
-        s.add(m_spec.baseSql);
-    for (const FilterRef &f : m_spec.filters)
+    if (m_def.baseSql)
+        s.add(m_def.baseSql);
+    for (const FilterRef &f : m_def.filters)
         if (!f.addCondition(*this, s, problem))
             return false;
-    if (m_spec.closingSql)
-        s.add(m_spec.closingSql);
+    if (m_def.closingSql)
+        s.add(m_def.closingSql);
     sql = s;
     return true;
 }
@@ -230,8 +230,8 @@ void ReportWindow::load(const SqlBuilder &sql, int index)
 
 void ReportWindow::showNoRecords() const
 {
-    const QString text = QString::fromUtf8(m_spec.noRecords.text);
-    switch (m_spec.noRecords.kind) {
+    const QString text = QString::fromUtf8(m_def.noRecords.text);
+    switch (m_def.noRecords.kind) {
     case NoRecordsKind::Warning:
         exibeMensagem(text, tmAviso, QMessageBox::Ok);
         break;
@@ -254,23 +254,23 @@ void ReportWindow::showNoRecords() const
 
 void ReportWindow::setVariables(report::Report &r)
 {
-    if (m_spec.companyVariable)
+    if (m_def.companyVariable)
         r.setVariableText(QStringLiteral("empresa"), sdm1 ? sdm1->VGB_NomeEmpresa : QString());
-    if (m_spec.periodVariable) {
-        for (const FilterRef &f : m_spec.filters) {
+    if (m_def.periodVariable) {
+        for (const FilterRef &f : m_def.filters) {
             if (const DateRange *d = f.as<DateRange>()) {
                 r.setVariableText(QStringLiteral("periodo"), text(d->ini) + QStringLiteral(" a ") + text(d->fim));
                 break;
             }
         }
     }
-    if (m_spec.hooks.variables)
-        m_spec.hooks.variables(*this, r);
+    if (m_def.hooks.variables)
+        m_def.hooks.variables(*this, r);
 }
 
 void ReportWindow::run()
 {
-    const Hooks &hooks = m_spec.hooks;
+    const Hooks &hooks = m_def.hooks;
     const int templateIndex = hooks.chooseTemplate ? hooks.chooseTemplate(*this) : 0;
     if (templateIndex < 0 || templateIndex >= reportCount())
         return;
@@ -278,9 +278,9 @@ void ReportWindow::run()
     reportrun::ReportRun r;
     r.report = &rep;
     if (hooks.validate)
-        r.validate = [this] { return m_spec.hooks.validate(*this); };
-    if (m_spec.waitText)
-        r.waitText = QString::fromUtf8(m_spec.waitText);
+        r.validate = [this] { return m_def.hooks.validate(*this); };
+    if (m_def.waitText)
+        r.waitText = QString::fromUtf8(m_def.waitText);
     r.load = [this] {
         // Nothing of the last run survives: queries, datasets and SQL start afresh.
         for (size_t i = 0; i < m_queries.size(); ++i) {
@@ -290,8 +290,8 @@ void ReportWindow::run()
         }
         m_lastSql = SqlBuilder();
         SqlBuilder sql;
-        if (m_spec.hooks.buildSql) {
-            if (!m_spec.hooks.buildSql(*this, sql))
+        if (m_def.hooks.buildSql) {
+            if (!m_def.hooks.buildSql(*this, sql))
                 return false;
         } else {
             FilterProblem problem;
@@ -305,24 +305,24 @@ void ReportWindow::run()
         m_lastSql = sql;
         if (!sql.isEmpty())
             load(sql, 0);
-        return !m_spec.hooks.afterLoad || m_spec.hooks.afterLoad(*this);
+        return !m_def.hooks.afterLoad || m_def.hooks.afterLoad(*this);
     };
     r.hasRecords = [this] { return !dataset(0).isEmpty(); };
     r.noRecords = [this] { showNoRecords(); };
     r.setVariables = [this](report::Report &target) { setVariables(target); };
     r.page = hooks.page ? hooks.page(*this) : 0;
-    r.hidePageAfterRun = m_spec.hidePageAfterRun;
+    r.hidePageAfterRun = m_def.hidePageAfterRun;
     r.output = m_context.directPrint ? reportrun::Output::Print : reportrun::Output::Preview;
     if (hooks.scripts)
         hooks.scripts(*this, rep);
     reportrun::run(r, this);
 }
 
-QDialog *createReportWindow(const ReportWindowSpec &spec, const LaunchContext &context, QWidget *parent)
+QDialog *createReportWindow(const ReportWindowDefinition &def, const LaunchContext &context, QWidget *parent)
 {
-    if (spec.create)
-        return spec.create(spec, context, parent);
-    return new ReportWindow(spec, context, parent);
+    if (def.create)
+        return def.create(def, context, parent);
+    return new ReportWindow(def, context, parent);
 }
 
 } // namespace kavim::reportwindow

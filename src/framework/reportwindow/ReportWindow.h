@@ -1,12 +1,12 @@
 #pragma once
-// The report window of the kit: builds itself from its spec (filters in rows, the run and
+// The report window of the kit: builds itself from its definition (filters in rows, the run and
 // close buttons), owns its queries, client datasets and templates, and runs the report
 // through the one run procedure (reportrun::run): checks, SQL with bound values, dataset
 // load, the family's hooks, no-records message, variables, page, preview or direct print.
 //
 // Hooks and tests reach controls by their objectNames (the names batch mode uses).
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 #include "framework/reportwindow/SqlBuilder.h"
 #include "platform/report/ClientDataset.h"
 
@@ -23,13 +23,13 @@ namespace kavim::reportwindow {
 class ReportWindow : public QDialog {
     Q_OBJECT
 public:
-    ReportWindow(const ReportWindowSpec &spec, const LaunchContext &context, QWidget *parent = nullptr);
+    ReportWindow(const ReportWindowDefinition &def, const LaunchContext &context, QWidget *parent = nullptr);
     ~ReportWindow() override;
 
-    const ReportWindowSpec &spec() const { return m_spec; }
+    const ReportWindowDefinition &definition() const { return m_def; }
     const LaunchContext &context() const { return m_context; }
-    // The class-name string of the window (the spec's window class).
-    QString windowClass() const { return QString::fromLatin1(m_spec.windowClass); }
+    // The class-name string of the window (the definition's window class).
+    QString windowClass() const { return QString::fromLatin1(m_def.windowClass); }
 
     // The run (the run button's click handler).
     void run();
@@ -65,7 +65,7 @@ public:
     // The code filters configured on the window's pairs.
     std::vector<TconfiguraPesquisas *> codeFilters;
 
-    // The no-records message of the spec.
+    // The no-records message of the definition.
     void showNoRecords() const;
 
 protected:
@@ -76,7 +76,7 @@ private:
     void buildLayout();
     void setVariables(report::Report &report);
 
-    const ReportWindowSpec &m_spec;
+    const ReportWindowDefinition &m_def;
     LaunchContext m_context;
     std::vector<std::unique_ptr<QSqlQuery>> m_queries;
     std::unique_ptr<QSqlQuery> m_lookupQuery;
@@ -94,7 +94,7 @@ QStringList datasetColumnNames(const QStringList &databaseNames);
 // Loads an executed query into a client dataset under those names.
 void loadDataset(QSqlQuery &query, report::ClientDataset &dataset);
 
-// Creates the window of a spec (its own class when the spec gives one).
-QDialog *createReportWindow(const ReportWindowSpec &spec, const LaunchContext &context, QWidget *parent);
+// Creates the window of a definition (its own class when the definition gives one).
+QDialog *createReportWindow(const ReportWindowDefinition &def, const LaunchContext &context, QWidget *parent);
 
 } // namespace kavim::reportwindow

@@ -1,12 +1,12 @@
 // Report 17: the autoclave machines.
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 namespace kavim::reports::registers {
 
 using namespace kavim::reportwindow;
 
-extern const ReportWindowSpec relCadAutoClave = {
+extern const ReportWindowDefinition relCadAutoClave = {
     .number = 17,
     .windowClass = "TFrmRelCadAutoClave",
     .caption = "Relatório de Máquinas de AutoClave",

@@ -1,12 +1,12 @@
 // Report 18: the rubber types.
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 namespace kavim::reports::registers {
 
 using namespace kavim::reportwindow;
 
-extern const ReportWindowSpec relCadBorra = {
+extern const ReportWindowDefinition relCadBorra = {
     .number = 18,
     .windowClass = "TFrmRelCadBorra",
     .caption = "Relatório de Borracha",

@@ -1,13 +1,13 @@
 // Report 19: the tread designs grouped by rubber type. The second range opens the WHERE
 // itself when the first adds nothing.
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 namespace kavim::reports::registers {
 
 using namespace kavim::reportwindow;
 
-extern const ReportWindowSpec relCadDesenho = {
+extern const ReportWindowDefinition relCadDesenho = {
     .number = 19,
     .windowClass = "TFrmRelCadDesenho",
     .caption = "Relatório de Desenho",

@@ -1,13 +1,13 @@
 // Report 20: tire entries per customer in a period. No code filters: the window's own
 // ranges, three with a lookup; the period is always applied.
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 namespace kavim::reports::registers {
 
 using namespace kavim::reportwindow;
 
-extern const ReportWindowSpec relCadEntPneu = {
+extern const ReportWindowDefinition relCadEntPneu = {
     .number = 20,
     .windowClass = "TFrmRelCadEntPneu",
     .caption = "Relatorio de Entrada de Pneu",

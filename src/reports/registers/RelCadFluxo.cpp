@@ -3,7 +3,7 @@
 // perform per flow and paints the operation red when it verifies the glue time (operation
 // 230), blue when it is the patch application (operation 190).
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 #include "platform/report/Report.h"
 
 #include <QColor>
@@ -34,7 +34,7 @@ void flowScripts(ReportWindow &, report::Report &relatorio)
 
 } // namespace
 
-extern const ReportWindowSpec relCadFluxo = {
+extern const ReportWindowDefinition relCadFluxo = {
     .number = 48,
     .windowClass = "TfrmRelCadFluxo",
     .caption = "Relatório de fluxos cadastrados",

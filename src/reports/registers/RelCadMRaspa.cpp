@@ -1,12 +1,12 @@
 // Report 23: the buffing machines.
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 namespace kavim::reports::registers {
 
 using namespace kavim::reportwindow;
 
-extern const ReportWindowSpec relCadMRaspa = {
+extern const ReportWindowDefinition relCadMRaspa = {
     .number = 23,
     .windowClass = "TFrmRelCadMRaspa",
     .caption = "Relatório de Máquina de Raspa",

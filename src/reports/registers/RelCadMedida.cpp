@@ -1,12 +1,12 @@
 // Report 30: the tire sizes with their tire type.
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 namespace kavim::reports::registers {
 
 using namespace kavim::reportwindow;
 
-extern const ReportWindowSpec relCadMedida = {
+extern const ReportWindowDefinition relCadMedida = {
     .number = 30,
     .windowClass = "TFrmRelCadMedida",
     .caption = "Relatório de Medida",

@@ -1,13 +1,13 @@
 // Report 22: the tire models grouped by manufacturer. The manufacturer range opens the WHERE
 // itself when the model range adds nothing.
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 namespace kavim::reports::registers {
 
 using namespace kavim::reportwindow;
 
-extern const ReportWindowSpec relCadModelo = {
+extern const ReportWindowDefinition relCadModelo = {
     .number = 22,
     .windowClass = "Tfrmrelcadmodelo",
     .caption = "Relatório de Modelo",

@@ -1,13 +1,13 @@
 // Report 24: the pre-molded treads with their sizes. Product codes compare as text (zeros
 // and letters kept); the product filter follows the system's product code type.
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 namespace kavim::reports::registers {
 
 using namespace kavim::reportwindow;
 
-extern const ReportWindowSpec relCadPremoldado = {
+extern const ReportWindowDefinition relCadPremoldado = {
     .number = 24,
     .windowClass = "TFrmRelCadPremoldado",
     .caption = "Pré Moldado",

@@ -1,12 +1,12 @@
 // Report 26: the tire types.
 
-#include "framework/reportwindow/ReportWindowSpec.h"
+#include "framework/reportwindow/ReportWindowDefinition.h"
 
 namespace kavim::reports::registers {
 
 using namespace kavim::reportwindow;
 
-extern const ReportWindowSpec relCadTpneu = {
+extern const ReportWindowDefinition relCadTpneu = {
     .number = 26,
     .windowClass = "TFRMRelCadTpneu",
     .caption = "Relatório de Tipo de Pneu",

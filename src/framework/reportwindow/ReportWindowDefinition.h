@@ -1,7 +1,7 @@
 #pragma once
 // A report window described once, with named fields (C++20 designated initializers):
 //
-//   extern const ReportWindowSpec relCadBorra = {
+//   extern const ReportWindowDefinition relCadBorra = {
 //       .number = 18,
 //       .windowClass = "TFrmRelCadBorra",
 //       .caption = "Relatório de Borracha",
@@ -13,7 +13,7 @@
 //       .noRecords = {"Nenhum Registro encontrado", NoRecordsKind::Warning},
 //   };
 //
-// The registry (reports/Registry.cpp) lists every spec; the launcher's dispatch table reads
+// The registry (reports/Registry.cpp) lists every definition; the launcher's dispatch table reads
 // number, class, caption, run button and launch kind from it. What a family does beyond the
 // common run goes into the hooks; a window with controls of its own adds them in `layout`
 // or `buttons`, or gives its own window class through `create`.
@@ -38,7 +38,7 @@ namespace kavim::reportwindow {
 
 class ReportWindow;
 class SqlBuilder;
-struct ReportWindowSpec;
+struct ReportWindowDefinition;
 
 // How the run's no-records message is shown.
 enum class NoRecordsKind {
@@ -69,14 +69,14 @@ struct NumberEntry {
     const char *param = nullptr;
 };
 
-struct TemplateSpec {
+struct TemplateEntry {
     const char *resource; // ":/templates/RelCadBorra.json"
     const char *name;     // component name in the window ("frxReport1")
 };
 
 // A query of the window, its client dataset, and the user name under which every template
 // sees it. The first dataset is the run's main dataset (the no-records test reads it).
-struct DatasetSpec {
+struct DatasetEntry {
     const char *name;                        // template dataset user name
     const char *query = "sql_dados";         // objectName of the query
     const char *clientDataset = "cds_dados"; // objectName of the client dataset
@@ -115,7 +115,7 @@ struct Hooks {
     std::function<int(ReportWindow &)> page = {};
 };
 
-struct ReportWindowSpec {
+struct ReportWindowDefinition {
     int number = 0;
     const char *windowClass = ""; // objectName and class-name string of the window
     const char *caption = "";     // window caption (UTF-8)
@@ -123,8 +123,8 @@ struct ReportWindowSpec {
     Launch launch = Launch::Modal;
     const char *param = nullptr; // the value the label windows read as sdm1->param
     std::vector<NumberEntry> moreNumbers = {};
-    std::vector<TemplateSpec> templates = {};
-    std::vector<DatasetSpec> datasets = {};
+    std::vector<TemplateEntry> templates = {};
+    std::vector<DatasetEntry> datasets = {};
     const char *lookupQuery = nullptr; // query the code filters and lookups use ("sqlPesquisa"); none: the main query
     const char *focus = nullptr;       // control focused when the window is first shown
     Filters filters = {};
@@ -138,7 +138,7 @@ struct ReportWindowSpec {
     int minimumWidth = 520;
     Hooks hooks = {};
     // A window class of its own (a subclass of ReportWindow); none: the kit's window.
-    std::function<QDialog *(const ReportWindowSpec &, const LaunchContext &, QWidget *parent)> create = {};
+    std::function<QDialog *(const ReportWindowDefinition &, const LaunchContext &, QWidget *parent)> create = {};
 };
 
 } // namespace kavim::reportwindow
