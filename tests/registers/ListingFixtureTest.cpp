@@ -10,9 +10,9 @@
 //     KAVIM_UPDATE_FIXTURES=1 ctest -R ListingFixtures
 // and review the diff.
 
+#include "RegisterPlant.h"
 #include "TestSupport.h"
 
-#include "plantgen/PlantGenerator.h"
 #include "platform/report/Prepared.h"
 
 #include <QDir>
@@ -29,34 +29,9 @@ namespace {
 // the dump replaces).
 const QDate kPlantDay(2026, 3, 15);
 
-struct FixturePlant {
-    QTemporaryDir dir;
-    QString error;
-};
-
-FixturePlant &fixturePlant()
+kavim::test::RegisterPlant &fixturePlant()
 {
-    static FixturePlant *p = [] {
-        auto *pl = new FixturePlant;
-        kavim::plantgen::PlantOptions o;
-        o.scale = kavim::plantgen::Scale::Tiny;
-        o.seed = 11;
-        o.outDir = pl->dir.path();
-        o.sourceDir = kavim::test::sourceDir();
-        o.today = kPlantDay;
-        const auto r = kavim::plantgen::generatePlant(o);
-        if (!r.ok) {
-            pl->error = r.error;
-            return pl;
-        }
-        QFile ini(QDir(pl->dir.path()).filePath(QStringLiteral("Kavim.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write(QStringLiteral("[DATABASE]\r\nDIRETORIO=%1\r\n\r\n[GLOBAL]\r\nTP_FICHA_ACOM=1\r\n")
-                          .arg(r.productionDb)
-                          .toUtf8());
-        return pl;
-    }();
-    return *p;
+    return kavim::test::registerPlant(11, kPlantDay);
 }
 
 QString fmt(float v)

@@ -2,9 +2,9 @@
 // plant, filters entered as a user would, the exported CSV read back and compared with
 // what the database holds (queried here independently of the windows' SQL).
 
+#include "RegisterPlant.h"
 #include "TestSupport.h"
 
-#include "plantgen/PlantGenerator.h"
 #include "platform/report/ClientDataset.h"
 #include "platform/report/Prepared.h"
 #include "platform/report/Report.h"
@@ -25,35 +25,10 @@
 
 namespace {
 
-struct Plant {
-    QTemporaryDir dir;
-    QString error;
-};
-
-Plant &plant()
+// The program's "current month" is the real one, so the plant is made for today.
+kavim::test::RegisterPlant &plant()
 {
-    static Plant *p = [] {
-        auto *pl = new Plant;
-        kavim::plantgen::PlantOptions o;
-        o.scale = kavim::plantgen::Scale::Tiny;
-        o.seed = 7;
-        o.outDir = pl->dir.path();
-        o.sourceDir = kavim::test::sourceDir();
-        o.today = QDate::currentDate(); // the program's "current month" is the real one
-        const auto r = kavim::plantgen::generatePlant(o);
-        if (!r.ok) {
-            pl->error = r.error;
-            return pl;
-        }
-        QFile ini(QDir(pl->dir.path()).filePath(QStringLiteral("Kavim.ini")));
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write(QStringLiteral(
-                          "[DATABASE]\r\nDIRETORIO=%1\r\n\r\n[FIRMA]\r\nPATH=%2\r\n\r\n[GLOBAL]\r\nTP_FICHA_ACOM=1\r\n")
-                          .arg(r.productionDb, QDir(pl->dir.path()).filePath(QStringLiteral("ERP")))
-                          .toUtf8());
-        return pl;
-    }();
-    return *p;
+    return kavim::test::registerPlant(7, QDate::currentDate());
 }
 
 struct Result {
