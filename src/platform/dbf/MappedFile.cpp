@@ -126,42 +126,44 @@ MappedFile::~MappedFile()
         munmap(const_cast<unsigned char *>(data_), size_);
 }
 
-bool MappedFile::read(std::uint64_t offset, std::size_t len, void *dest) const
+namespace {
+
+// Runs touch() on the mapped bytes [offset, offset + len); false when the range lies outside
+// the mapping or its pages vanished while they were touched (the file was truncated after
+// mapping: the SIGBUS handler jumps back here).
+template <typename Touch>
+bool guarded(const unsigned char *data, std::uint64_t size, std::uint64_t offset, std::size_t len, Touch touch)
 {
-    if (offset > size_ || len > size_ - offset)
+    if (offset > size || len > size - offset)
         return false;
     if (len == 0)
         return true;
     sigjmp_buf jb;
     if (sigsetjmp(jb, 0) != 0) {
         t_guard = nullptr;
-        return false; // the pages vanished: the file was truncated after mapping
+        return false;
     }
     t_guard = &jb;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(dest, data_ + offset, len);
+    touch(data + offset);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_guard = nullptr;
     return true;
 }
 
+} // namespace
+
+bool MappedFile::read(std::uint64_t offset, std::size_t len, void *dest) const
+{
+    return guarded(data_, size_, offset, len, [&](const unsigned char *p) { std::memcpy(dest, p, len); });
+}
+
 bool MappedFile::same(std::uint64_t offset, std::size_t len, const void *data) const
 {
-    if (offset > size_ || len > size_ - offset)
-        return false;
-    if (len == 0)
-        return true;
-    sigjmp_buf jb;
-    if (sigsetjmp(jb, 0) != 0) {
-        t_guard = nullptr;
-        return false;
-    }
-    t_guard = &jb;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    const bool equal = std::memcmp(data_ + offset, data, len) == 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    t_guard = nullptr;
-    return equal;
+    bool equal = false;
+    const bool readable =
+        guarded(data_, size_, offset, len, [&](const unsigned char *p) { equal = std::memcmp(p, data, len) == 0; });
+    return readable && (len == 0 || equal);
 }
 
 } // namespace kavim::dbf
