@@ -445,6 +445,16 @@ TEST(DbfLiveFiles, AWriterProcessAppendingAndRewritingWhileStatementsRun)
         if (!e.contains(QLatin1String("FICHAS")))
             errorTexts << e; // an error must name the file
     };
+    // The rows a statement gave, each checked; -1 after an error (counted by failed()).
+    auto rowsRead = [&](QSqlQuery &q) -> long {
+        const long before = rows;
+        check(q);
+        if (q.lastError().isValid()) {
+            failed(q);
+            return -1;
+        }
+        return rows - before;
+    };
     while (proc.state() != QProcess::NotRunning) {
         const int c = committed();
         const int n = 1 + int(rng() % std::max(1, c));
@@ -458,11 +468,7 @@ TEST(DbfLiveFiles, AWriterProcessAppendingAndRewritingWhileStatementsRun)
                 failed(q);
                 continue;
             }
-            const long before = rows;
-            check(q);
-            if (q.lastError().isValid())
-                failed(q);
-            else if (rows == before)
+            if (rowsRead(q) == 0)
                 ++misses; // a committed record not found, with no error: a silent miss
         }
         if (lookups % 40 == 0) {
@@ -473,11 +479,8 @@ TEST(DbfLiveFiles, AWriterProcessAppendingAndRewritingWhileStatementsRun)
                 failed(q);
                 continue;
             }
-            const long before = rows;
-            check(q);
-            if (q.lastError().isValid())
-                failed(q);
-            else if (rows - before < atLeast)
+            const long got = rowsRead(q);
+            if (got >= 0 && got < atLeast)
                 ++short_;
         }
         proc.waitForFinished(0);
