@@ -106,6 +106,166 @@ TEST(TemplateLoader, FaultsNameFileAndObject)
     }
 }
 
+// Every value the loader refuses names where it is (the object's path) and which key holds it.
+// Each case starts from a valid template and changes one part of it.
+TEST(TemplateLoader, ValueErrorsNamePathAndKey)
+{
+    struct Parts {
+        const char *top = R"("datasets": ["Dados"], "variables": {"empresa": "''"})";
+        const char *page = R"("name": "Page1", "margins": [5, 6, 7, 8])";
+        const char *band = R"("type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados")";
+        const char *object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10])";
+    };
+    struct Case {
+        const char *name;
+        Parts parts;
+        const char *path;
+        const char *key; // quoted in the message, or the last step of the path
+    };
+    const Case cases[] = {
+        {"text for a number (rect)",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, "10", 10])"},
+         "Page1/MasterData1/Memo1",
+         "rect"},
+        {"text for a number (band height)",
+         {.band = R"("type": "MasterData", "name": "MasterData1", "top": 0, "height": "18", "dataset": "Dados")"},
+         "Page1/MasterData1",
+         "height"},
+        {"text for a number (font size)",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10], "font": {"size": "9"})"},
+         "Page1/MasterData1/Memo1",
+         "size"},
+        {"text for a number (page margins)",
+         {.page = R"("name": "Page1", "margins": [5, "6", 7, 8])"},
+         "Page1",
+         "margins"},
+        {"text for a number (page columns)", {.page = R"("name": "Page1", "columns": "2")"}, "Page1", "columns"},
+        {"boolean",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10], "wordWrap": "sim")"},
+         "Page1/MasterData1/Memo1",
+         "wordWrap"},
+        {"boolean (page)", {.page = R"("name": "Page1", "printIfEmpty": 1)"}, "Page1", "printIfEmpty"},
+        {"text",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10], "format": 2)"},
+         "Page1/MasterData1/Memo1",
+         "format"},
+        {"text (options)", {.top = R"("datasets": ["Dados"], "options": {"printer": 5})"}, "(modelo)", "printer"},
+        {"colour name",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10], "fill": "verdinho")"},
+         "Page1/MasterData1/Memo1",
+         "fill"},
+        {"colour type",
+         {.object = R"("type": "shape", "name": "Memo1", "rect": [0, 0, 10, 10], "fill": 255)"},
+         "Page1/MasterData1/Memo1",
+         "fill"},
+        {"frame colour",
+         {.object = R"("type": "line", "name": "Memo1", "rect": [0, 0, 10, 0], "frame": {"color": "#12"})"},
+         "Page1/MasterData1/Memo1",
+         "color"},
+        {"line style",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10], "frame": {"style": "wavy"})"},
+         "Page1/MasterData1/Memo1",
+         "style"},
+        {"font size zero",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10], "font": {"size": 0})"},
+         "Page1/MasterData1/Memo1",
+         "size"},
+        {"font size too large",
+         {.object = R"("type": "barcode", "name": "Memo1", "rect": [0, 0, 10, 10], "expression": "1",
+                       "font": {"size": 401})"},
+         "Page1/MasterData1/Memo1",
+         "size"},
+        {"frame sides",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10], "frame": {"sides": "LX"})"},
+         "Page1/MasterData1/Memo1",
+         "sides"},
+        {"negative width",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, -10, 10])"},
+         "Page1/MasterData1/Memo1",
+         "rect"},
+        {"negative band height",
+         {.band = R"("type": "MasterData", "name": "MasterData1", "top": 0, "height": -1, "dataset": "Dados")"},
+         "Page1/MasterData1",
+         "height"},
+        {"negative margin", {.page = R"("name": "Page1", "margins": -2)"}, "Page1", "margins"},
+        {"negative margin in the list", {.page = R"("name": "Page1", "margins": [5, -6, 7, 8])"}, "Page1", "margins"},
+        {"negative frame width",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10], "frame": {"width": -1})"},
+         "Page1/MasterData1/Memo1",
+         "width"},
+        {"dataset on a band that has none",
+         {.band = R"("type": "PageHeader", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados")"},
+         "Page1/MasterData1",
+         "dataset"},
+        {"cross table without dataset",
+         {.object = R"("type": "crosstab", "name": "Memo1", "rect": [0, 0, 10, 10])"},
+         "Page1/MasterData1/Memo1",
+         "dataset"},
+        {"undeclared dataset of a band",
+         {.band = R"("type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Outro")"},
+         "Page1/MasterData1",
+         "datasets"},
+        {"undeclared dataset of a field",
+         {.object = R"("type": "text", "name": "Memo1", "rect": [0, 0, 10, 10], "field": "Outro.\"COD\"")"},
+         "Page1/MasterData1/Memo1",
+         "datasets"},
+        {"variable that is no expression text",
+         {.top = R"("datasets": ["Dados"], "variables": {"empresa": 5})"},
+         "(modelo)",
+         "empresa"},
+        {"variable with a faulty expression",
+         {.top = R"("datasets": ["Dados"], "variables": {"empresa": "1 +"})"},
+         "(modelo)",
+         "empresa"},
+        {"object with an empty type",
+         {.object = R"("type": "", "name": "Memo1", "rect": [0, 0, 10, 10])"},
+         "Page1/MasterData1/Memo1",
+         "type"},
+        {"band without a type",
+         {.band = R"("name": "MasterData1", "top": 0, "height": 18)"},
+         "Page1/MasterData1",
+         "type"},
+        {"object without a name", {.object = R"("type": "text", "rect": [0, 0, 10, 10])"}, "Page1/MasterData1", "name"},
+        {"repeated dataset", {.top = R"("datasets": ["Dados", "dados"])"}, "(modelo)", "datasets"},
+        {"invalid printer byte",
+         {.top = R"("datasets": ["Dados"], "dotMatrix": {"init": "1B 4G"})"},
+         "dotMatrix/init",
+         "init"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString json =
+            QStringLiteral(R"({"report": "frxTeste", %1, "pages": [{%2, "bands": [{%3, "objects": [{%4}]}]}]})")
+                .arg(QString::fromUtf8(c.parts.top), QString::fromUtf8(c.parts.page), QString::fromUtf8(c.parts.band),
+                     QString::fromUtf8(c.parts.object));
+        try {
+            parseTemplate(json.toUtf8(), QStringLiteral("rel.json"));
+            ADD_FAILURE() << "accepted: " << json.toStdString();
+        } catch (const TemplateError &e) {
+            const QString m = e.message();
+            const QString path = QString::fromUtf8(c.path);
+            const QString key = QString::fromUtf8(c.key);
+            EXPECT_TRUE(m.startsWith(QStringLiteral("rel.json: %1:").arg(path))) << m.toStdString();
+            EXPECT_TRUE(m.contains(u'"' + key + u'"') || path.endsWith(u'/' + key)) << m.toStdString();
+        }
+    }
+    // The valid starting point loads: every refusal above comes from the one changed part.
+    EXPECT_NO_THROW(parseTemplate(
+        QStringLiteral(R"({"report": "frxTeste", %1, "pages": [{%2, "bands": [{%3, "objects": [{%4}]}]}]})")
+            .arg(QString::fromUtf8(Parts{}.top), QString::fromUtf8(Parts{}.page), QString::fromUtf8(Parts{}.band),
+                 QString::fromUtf8(Parts{}.object))
+            .toUtf8(),
+        QStringLiteral("rel.json")));
+    // Bytes that are no UTF-8 are refused with the line they are on.
+    try {
+        parseTemplate("{\"report\": \"frxTeste\",\n\"datasets\": [\"Dados\xE7\"]}", QStringLiteral("rel.json"));
+        ADD_FAILURE() << "accepted bytes that are no UTF-8";
+    } catch (const TemplateError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("rel.json: (modelo): JSON inválido na linha 2")))
+            << e.message().toStdString();
+    }
+}
+
 TEST(TemplateLoader, PreparationErrorsNameTheField)
 {
     auto ds = makeDataset({QStringLiteral("COD:int")}, {{1}});

@@ -72,7 +72,7 @@ QString string(const Ctx &c, const QJsonObject &o, const char *key, const QStrin
     return v.toString();
 }
 
-QColor color(const Ctx &c, const QString &text)
+QColor color(const Ctx &c, const QString &text, const char *key)
 {
     static const QHash<QString, QColor> delphi = {{QStringLiteral("clred"), QColor(255, 0, 0)},
                                                   {QStringLiteral("clblack"), QColor(0, 0, 0)},
@@ -94,7 +94,7 @@ QColor color(const Ctx &c, const QString &text)
         return delphi.value(lower);
     QColor col = QColor::fromString(text.trimmed());
     if (!col.isValid())
-        c.fail(QStringLiteral("cor inválida \"%1\"").arg(text));
+        c.fail(QStringLiteral("\"%1\": cor inválida \"%2\"").arg(QLatin1String(key), text));
     return col;
 }
 
@@ -105,7 +105,7 @@ QColor colorKey(const Ctx &c, const QJsonObject &o, const char *key, const QColo
         return def;
     if (!v.isString())
         c.fail(QStringLiteral("\"%1\" deve ser uma cor (\"#rrggbb\" ou nome)").arg(QLatin1String(key)));
-    return color(c, v.toString());
+    return color(c, v.toString(), key);
 }
 
 LineStyle lineStyle(const Ctx &c, const QString &s)
@@ -118,7 +118,8 @@ LineStyle lineStyle(const Ctx &c, const QString &s)
                                                      {QStringLiteral("double"), LineStyle::Double}};
     if (!styles.contains(s.toLower()))
         c.fail(
-            QStringLiteral("estilo de linha inválido \"%1\" (solid, dash, dot, dashdot, dashdotdot, double)").arg(s));
+            QStringLiteral("\"style\": estilo de linha inválido \"%1\" (solid, dash, dot, dashdot, dashdotdot, double)")
+                .arg(s));
     return styles.value(s.toLower());
 }
 
@@ -134,7 +135,7 @@ FontSpec font(const Ctx &c, const QJsonValue &v, const FontSpec &def)
     f.family = string(c, o, "family", def.family);
     f.size = number(c, o, "size", def.size);
     if (f.size <= 0 || f.size > 400)
-        c.fail(QStringLiteral("tamanho de fonte inválido"));
+        c.fail(QStringLiteral("\"size\": tamanho de fonte inválido (de 0 a 400)"));
     f.bold = boolean(c, o, "bold", def.bold);
     f.italic = boolean(c, o, "italic", def.italic);
     f.underline = boolean(c, o, "underline", def.underline);
@@ -170,11 +171,14 @@ FrameSpec frame(const Ctx &c, const QJsonValue &v)
                 f.sides |= Side::Bottom;
                 break;
             default:
-                c.fail(QStringLiteral("lados da moldura inválidos \"%1\" (use all, none ou letras LTRB)").arg(sides));
+                c.fail(QStringLiteral("\"sides\": lados da moldura inválidos \"%1\" (use all, none ou letras LTRB)")
+                           .arg(sides));
             }
         }
     f.style = lineStyle(c, string(c, o, "style", QStringLiteral("solid")));
     f.width = number(c, o, "width", 1);
+    if (f.width < 0)
+        c.fail(QStringLiteral("\"width\": a espessura da moldura não pode ser negativa"));
     f.color = colorKey(c, o, "color", Qt::black);
     return f;
 }
@@ -190,7 +194,7 @@ QRectF rect(const Ctx &c, const QJsonObject &o)
             c.fail(QStringLiteral("\"rect\" deve conter números"));
     const QRectF r(a[0].toDouble(), a[1].toDouble(), a[2].toDouble(), a[3].toDouble());
     if (r.width() < 0 || r.height() < 0)
-        c.fail(QStringLiteral("largura e altura não podem ser negativas"));
+        c.fail(QStringLiteral("\"rect\": largura e altura não podem ser negativas"));
     return r;
 }
 
@@ -199,7 +203,7 @@ ExprPtr expression(const Ctx &c, const QString &text, const char *what)
     try {
         return parseExpression(text);
     } catch (const ExpressionError &e) {
-        c.fail(QStringLiteral("%1: %2").arg(QLatin1String(what), e.message()));
+        c.fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(what), e.message()));
     }
 }
 
@@ -548,7 +552,8 @@ ObjectDef object(Ctx c, const QJsonObject &o)
         }
     } else {
         c.fail(
-            QStringLiteral("tipo de objeto desconhecido \"%1\" (text, line, shape, picture, barcode, crosstab, chart)")
+            QStringLiteral(
+                "\"type\": tipo de objeto desconhecido \"%1\" (text, line, shape, picture, barcode, crosstab, chart)")
                 .arg(type));
     }
     return d;
@@ -567,7 +572,7 @@ BandType bandType(const Ctx &c, const QString &s)
                                                    {QStringLiteral("PageFooter"), BandType::PageFooter},
                                                    {QStringLiteral("ReportSummary"), BandType::ReportSummary}};
     if (!types.contains(s))
-        c.fail(QStringLiteral("tipo de banda desconhecido \"%1\"").arg(s));
+        c.fail(QStringLiteral("\"type\": tipo de banda desconhecido \"%1\"").arg(s));
     return types.value(s);
 }
 
@@ -591,6 +596,8 @@ BandDef band(Ctx c, const QJsonObject &o, const QStringList &datasets)
     if (b.top < 0)
         c.fail(QStringLiteral("banda sem \"top\" (a posição vertical que define a ordem e o aninhamento)"));
     b.height = number(c, o, "height", 0);
+    if (b.height < 0)
+        c.fail(QStringLiteral("\"height\" não pode ser negativo"));
     b.visible = boolean(c, o, "visible", true);
     b.stretch = boolean(c, o, "stretch", false);
     b.onBeforePrint = string(c, o, "onBeforePrint");
@@ -768,8 +775,13 @@ PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
     const QJsonValue margins = o.value(QLatin1String("margins"));
     if (margins.isDouble()) {
         p.leftMm = p.topMm = p.rightMm = p.bottomMm = margins.toDouble();
+        if (p.leftMm < 0)
+            c.fail(QStringLiteral("\"margins\" não pode ser negativo"));
     } else if (margins.isArray() && margins.toArray().size() == 4) {
         const QJsonArray m = margins.toArray();
+        for (const QJsonValue &x : m)
+            if (!x.isDouble() || x.toDouble() < 0)
+                c.fail(QStringLiteral("\"margins\" deve conter números não negativos"));
         p.leftMm = m[0].toDouble();
         p.topMm = m[1].toDouble();
         p.rightMm = m[2].toDouble();
@@ -902,7 +914,7 @@ ReportTemplate parseTemplate(const QByteArray &json, const QString &source)
         if (!v.isString() || v.toString().isEmpty())
             c.fail(QStringLiteral("\"datasets\" deve ser uma lista de nomes"));
         if (t.datasets.contains(v.toString(), Qt::CaseInsensitive))
-            c.fail(QStringLiteral("conjunto de dados repetido \"%1\"").arg(v.toString()));
+            c.fail(QStringLiteral("\"datasets\": conjunto de dados repetido \"%1\"").arg(v.toString()));
         t.datasets << v.toString();
     }
     const QJsonValue vars = o.value(QLatin1String("variables"));
@@ -913,7 +925,7 @@ ReportTemplate parseTemplate(const QByteArray &json, const QString &source)
         if (!it.value().isString())
             c.fail(QStringLiteral("variável \"%1\": a expressão deve ser um texto").arg(it.key()));
         if (!it.value().toString().trimmed().isEmpty())
-            expression(c, it.value().toString(), "variável");
+            expression(c, it.value().toString(), QStringLiteral("variável \"%1\"").arg(it.key()).toUtf8().constData());
         t.variables.emplace_back(it.key(), it.value().toString());
     }
     const QJsonValue opts = o.value(QLatin1String("options"));
