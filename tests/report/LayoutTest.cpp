@@ -82,6 +82,36 @@ TEST(Layout, CountPerGroupAndInFooterWithScriptHiddenRows)
     EXPECT_EQ(pageTexts(r->prepare()), texts);
 }
 
+// MIN and MAX compare numbers as numbers (10 above 9), restart with each group, and leave out
+// the rows a script hid unless told to count them.
+TEST(Layout, MinAndMaxPerGroupAndOverHiddenRows)
+{
+    const QByteArray json = onePage(R"(
+      {"type": "GroupHeader", "name": "GroupHeader1", "top": 50, "height": 20, "condition": "Dados.\"GRP\""},
+      {"type": "MasterData", "name": "MasterData1", "top": 100, "height": 20, "dataset": "Dados",
+       "onBeforePrint": "MasterData1OnBeforePrint"},
+      {"type": "GroupFooter", "name": "GroupFooter1", "top": 150, "height": 20,
+       "objects": [{"type": "text", "name": "Faixa", "rect": [0,0,300,20],
+                    "text": "[Dados.\"GRP\"] [MIN(<Dados.\"COD\">,MasterData1,1)] a [MAX(<Dados.\"COD\">,MasterData1,1)]"}]},
+      {"type": "Footer", "name": "Footer1", "top": 200, "height": 20,
+       "objects": [{"type": "text", "name": "Total", "rect": [0,0,500,20],
+                    "text": "todas [MIN(<Dados.\"COD\">,MasterData1,1)] a [MAX(<Dados.\"COD\">,MasterData1,1)] impressas [MIN(<Dados.\"COD\">,MasterData1)] a [MAX(<Dados.\"COD\">,MasterData1)]"}]})");
+    auto ds = makeDataset({QStringLiteral("COD:int"), QStringLiteral("GRP:text")}, {{9, QStringLiteral("A")},
+                                                                                    {10, QStringLiteral("A")},
+                                                                                    {-3, QStringLiteral("A")},
+                                                                                    {7, QStringLiteral("B")},
+                                                                                    {2, QStringLiteral("B")}});
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    r->scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [](ScriptContext &s) {
+        const int cod = s.field(QStringLiteral("Dados"), QStringLiteral("COD")).toInt();
+        s.object(QStringLiteral("MasterData1")).setVisible(cod != 10 && cod != -3);
+    });
+    const QStringList texts = pageTexts(r->prepare());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], QStringLiteral("A -3 a 10|B 2 a 7|todas -3 a 10 impressas 2 a 9"));
+}
+
 TEST(Layout, ZebraFillsEverySecondRowStartingWithTheSecond)
 {
     const QByteArray json = onePage(R"(
