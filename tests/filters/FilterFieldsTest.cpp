@@ -117,12 +117,34 @@ TEST_F(CodeFilter, FinalBelowInitialTakesTheInitialWithTheTablesMessage)
         {FiltroCodigo::CLIENTES, "12", "7", "   12",
          QString::fromUtf8("Informação: Código do Cliente inicial maior que o final!")},
         {FiltroCodigo::CLIENTES, "7", "12", "   12", QString()},
+        {FiltroCodigo::SICADTP, "7", "3", "00007",
+         QString::fromUtf8("Informação: Tabela de Preços inicial maior que o final!")},
+        // codes that are no whole numbers compare as texts
+        {FiltroCodigo::SIGRUPO, "01.02.003", "01.01.001", "01.02.003",
+         QString::fromUtf8("Informação: Grupo de Produtos inicial maior que o final!")},
+        {FiltroCodigo::SIGRUPO, "01.01.001", "01.02.003", "01.02.003", QString()},
+        {FiltroCodigo::ITEM_ALFA, "ABC1", "ABB1", "ABC1",
+         QString::fromUtf8("Informação: Código do Produto inicial maior que o final!")},
+        {FiltroCodigo::ITEM_ALFA, "ABB1", "ABC1", "ABC1", QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.ini + "/" + c.fim).toStdString());
         configuraPesquisa(c.filtro, ini, fim, query.get());
-        digita(ini, c.ini);
-        digita(fim, c.fim);
+        ini->clear();
+        fim->clear();
+        // A group code comes with its dots, as the lookup or a paste brings it.
+        auto entra = [&](ButtonEdit *edit, const QString &texto) {
+            if (c.filtro != FiltroCodigo::SIGRUPO)
+                return digita(edit, texto);
+            edit->setFocus(Qt::TabFocusReason);
+            processa();
+            edit->setText(texto);
+            outro->setFocus(Qt::TabFocusReason);
+            processa();
+        };
+        entra(ini, c.ini);
+        ASSERT_EQ(mensagens.take(), QStringList()); // the initial was accepted
+        entra(fim, c.fim);
         EXPECT_EQ(fim->text(), c.expectedFim);
         EXPECT_EQ(mensagens.take(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
     }
