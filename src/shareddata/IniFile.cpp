@@ -266,14 +266,42 @@ QByteArray IniFile::toBytes() const
     return m_text.toUtf8();
 }
 
+namespace {
+
+// Rewrites an existing file in place: for a file that may be written in a folder that may
+// not (no temporary file beside it can be created there). The file is not truncated first;
+// when the new bytes cannot all be written, the old ones are put back.
+QString saveInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return f.errorString();
+    const QByteArray old = f.readAll();
+    const qint64 written = f.seek(0) ? f.write(bytes) : -1;
+    if (written == bytes.size() && f.resize(bytes.size()))
+        return {};
+    const QString why = f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("gravação incompleta");
+    // Put back what was overwritten (all of it when that is unknown) and the old length.
+    const QByteArray back = written >= 0 ? old.left(written) : old;
+    if (!f.seek(0) || f.write(back) != back.size() || !f.resize(old.size()))
+        return why + QStringLiteral(" (o arquivo pode ter ficado incompleto)");
+    return why;
+}
+
+} // namespace
+
 QString IniFile::save() const
 {
     if (m_path.isEmpty())
         return QStringLiteral("arquivo sem nome");
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
     const QByteArray bytes = toBytes();
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        // The folder takes no new file (a read-only folder) but the file itself may be writable.
+        if (m_exists && QFileInfo(m_path).isFile())
+            return saveInPlace(m_path, bytes);
+        return f.errorString();
+    }
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return f.errorString();

@@ -5,7 +5,9 @@
 // key win; lines starting with ';' are comments. Writing a key changes only that key's
 // line (or inserts one) and keeps every other byte of the file as it was: order, comments,
 // other keys, line ends and encoding (UTF-8, Windows ANSI, or UTF-16 with a byte-order
-// mark). The file is replaced atomically (temporary file and rename).
+// mark). The file is replaced atomically (temporary file and rename); where its folder takes
+// no new file but the file itself is writable (a read-only folder), the file is rewritten in
+// place, and its old bytes are put back when the new ones cannot all be written.
 
 #include <QByteArray>
 #include <QString>
@@ -34,7 +36,7 @@ public:
     void setValue(const QString &section, const QString &key, const QString &value);
     // The file's bytes as they would be written.
     QByteArray toBytes() const;
-    // Writes the file atomically. Empty on success, otherwise the reason.
+    // Writes the file (atomically where its folder allows). Empty on success, otherwise the reason.
     QString save() const;
 
 private:

@@ -6,6 +6,18 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+
+#if defined(Q_OS_LINUX)
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 using kavim::ini::IniFile;
 using kavim::ini::LeInI;
 
@@ -84,18 +96,155 @@ TEST(IniFile, WritingOneKeyKeepsTheRestOfTheFileByteForByte)
     }
 }
 
+namespace {
+
+#if defined(Q_OS_LINUX)
+// While it lives, files written by this process cannot grow beyond `bytes`: a write fault
+// that the kernel injects for root as for anyone (the write stops with EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
+    bool m_active = false;
+};
+
+// While it lives, this thread is held to the permission bits of files and folders even when
+// it runs as root (the capabilities that bypass them leave its effective set).
+class PermissionBitsHold {
+public:
+    PermissionBitsHold()
+    {
+        if (geteuid() != 0)
+            return;
+        if (syscall(SYS_capget, &m_header, m_old) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_old[0], m_old[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~PermissionBitsHold()
+    {
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_old);
+    }
+    bool holds() const { return geteuid() != 0 || m_dropped; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_old[2]{};
+    bool m_dropped = false;
+};
+
+ino_t inode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+#endif
+
+// Sets permissions on a path and puts the owner's full access back when it goes.
+class PermissionsFor {
+public:
+    PermissionsFor(const QString &path, QFileDevice::Permissions p) : m_path(path) { QFile::setPermissions(path, p); }
+    ~PermissionsFor()
+    {
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+#if defined(Q_OS_LINUX)
+// A write that fails half-way (here: the file may not grow past 64 bytes) leaves the old file
+// as it was and no temporary file beside it: the old bytes are never truncated first.
 TEST(IniFile, AFailedWriteLeavesTheFileUntouched)
 {
-    kavim::test::ScratchDir dir;
-    const QByteArray before = "[GLOBAL]\r\nTP_FICHA_ACOM=0\r\n";
-    const QString path = kavim::test::writeIni(dir.path(), before);
-    IniFile ini(path);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    ini.setValue("GLOBAL", "TP_FICHA_ACOM", "1");
-    const QString why = ini.save();
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (why.isEmpty())
-        GTEST_SKIP() << "the folder stayed writable (running as root)";
-    EXPECT_EQ(kavim::test::readFile(path), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Kavim.ini"});
+    struct Case {
+        const char *name;
+        bool folderWritable;
+    };
+    for (const Case c : {Case{"atomic replacement", true}, Case{"in place in a read-only folder", false}}) {
+        SCOPED_TRACE(c.name);
+        kavim::test::ScratchDir dir;
+        const QByteArray before = "; " + QByteArray(200, 'x') + "\r\n[GLOBAL]\r\nTP_FICHA_ACOM=0\r\n";
+        const QString path = kavim::test::writeIni(dir.path(), before);
+        IniFile ini(path);
+        ini.setValue("GLOBAL", "TP_FICHA_ACOM", "1");
+        QString why;
+        {
+            PermissionBitsHold hold;
+            ASSERT_TRUE(hold.holds());
+            std::optional<PermissionsFor> readOnly;
+            if (!c.folderWritable)
+                readOnly.emplace(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            FileSizeLimit limit(64);
+            ASSERT_TRUE(limit.active());
+            why = ini.save();
+        }
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(kavim::test::readFile(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kavim.ini"});
+    }
 }
+
+// Kavim.ini in a folder that takes no new file (the program's folder of a locked-down PC) but
+// itself writable is rewritten in place; in a writable folder it is replaced by a new file.
+TEST(IniFile, ReadOnlyFolderWritesTheFileInPlace)
+{
+    struct Case {
+        const char *name;
+        bool folderWritable;
+        bool fileWritable;
+        bool saved;
+        bool sameInode;
+    };
+    const Case cases[] = {
+        {"writable folder: replaced", true, true, true, false},
+        {"read-only folder: written in place", false, true, true, true},
+        {"read-only folder and file: refused", false, false, false, true},
+    };
+    const QByteArray before = "[GLOBAL]\r\nTP_FICHA_ACOM=0\r\nOUTRA=2\r\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kavim::test::ScratchDir dir;
+        const QString path = kavim::test::writeIni(dir.path(), before);
+        const ino_t old = inode(path);
+        IniFile ini(path);
+        ini.setValue("GLOBAL", "TP_FICHA_ACOM", "1");
+        QString why;
+        {
+            PermissionBitsHold hold;
+            ASSERT_TRUE(hold.holds());
+            PermissionsFor file(path, c.fileWritable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     : QFileDevice::ReadOwner);
+            std::optional<PermissionsFor> folder;
+            if (!c.folderWritable)
+                folder.emplace(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            why = ini.save();
+        }
+        EXPECT_EQ(why.isEmpty(), c.saved) << why.toStdString();
+        EXPECT_EQ(kavim::test::readFile(path),
+                  c.saved ? QByteArray("[GLOBAL]\r\nTP_FICHA_ACOM=1\r\nOUTRA=2\r\n") : before);
+        EXPECT_EQ(inode(path) == old, c.sameInode);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kavim.ini"});
+    }
+}
+#endif
