@@ -93,9 +93,8 @@ TEST(LibreOfficeCompare, PublicSamplesAndOurOwnTablesMatchLibreOfficeCsv)
 {
     KAVIM_REQUIRE_DBF_SAMPLES(samples);
     const QString soffice = kavim::test::libreOfficeProgram();
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs libreoffice-calc-nogui "
-                        "and libreoffice-base-drivers";
+    KAVIM_REQUIRE_TOOL(!soffice.isEmpty(), "LibreOffice (soffice): scripts/setup installs libreoffice-calc-nogui "
+                                           "and libreoffice-base-drivers");
     kavim::test::ScratchDir dir;
     // LibreOffice opens dBase III to Visual FoxPro 8; dBase 7 and Visual FoxPro 9 files it refuses,
     // and the two malformed samples are checked for our error message elsewhere.

@@ -191,9 +191,8 @@ TEST(SheetGrid, DataRowsLikeTheFirstPageAreNotTakenForHeaders)
 
 TEST(Exports, LibreOfficeReadsTablesBack)
 {
-    if (kavim::test::libreOfficeProgram().isEmpty())
-        GTEST_SKIP()
-            << "LibreOffice (soffice) is not installed: scripts/setup installs it; skipping the read-back check";
+    KAVIM_REQUIRE_TOOL(!kavim::test::libreOfficeProgram().isEmpty(),
+                       "LibreOffice (soffice): scripts/setup installs it");
     ScratchDir dir;
     const PreparedReport &p = listing();
     QStringList sheets, docs;

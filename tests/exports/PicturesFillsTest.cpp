@@ -243,13 +243,13 @@ TEST(Exports, PicturesAndBarCodesTravelAsPng)
     const QString xml = dir.file(QStringLiteral("zebra.xml"));
     ASSERT_TRUE(exportReport(p, QStringLiteral("xml"), xml));
     EXPECT_TRUE(readAll(xml).contains("Relatório de Borracha"));
+    KAVIM_REQUIRE_TOOL(zbar, "zbarimg (zbar-tools), which reads the bar codes back");
 }
 
 TEST(Exports, ZebraRowsKeepTheirBackgroundInLibreOffice)
 {
-    if (kavim::test::libreOfficeProgram().isEmpty())
-        GTEST_SKIP()
-            << "LibreOffice (soffice) is not installed: scripts/setup installs it; skipping the read-back check";
+    KAVIM_REQUIRE_TOOL(!kavim::test::libreOfficeProgram().isEmpty(),
+                       "LibreOffice (soffice): scripts/setup installs it");
     const PreparedReport p = zebraListing(12);
     ScratchDir dir;
     const QString profile = dir.file(QStringLiteral("profile"));

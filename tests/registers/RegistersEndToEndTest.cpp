@@ -374,6 +374,8 @@ TEST_F(RegistersEndToEnd, EveryExportFormatWritesAFileThatOpens)
             QStringLiteral("lido/borracha_%1.%2").arg(QLatin1String(d.format), QLatin1String(d.to).left(3)));
         EXPECT_TRUE(QString::fromUtf8(contents(back)).contains(name)) << why.toStdString();
     }
+    KAVIM_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() && !office.isEmpty(),
+                       "pdftotext (poppler-utils) and LibreOffice, which read the exports back");
 }
 
 // A flow whose operation verifies two others: the footer counts the operations to perform

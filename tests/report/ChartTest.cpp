@@ -275,7 +275,8 @@ TEST(Chart, PdfKeepsVectorsAndTextsDocumentsGetAPicture)
     for (const char *label : {"Operações por dia", "02/02/2012: 12", "Pizza", "Barras", "04/02/2012: 4"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(label))) << label << "\n" << text.toStdString();
     ASSERT_TRUE(renderPageImage(p, 0, 96).save(imageFolder() + QStringLiteral("/chart-both.png")));
-    if (!QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty()) {
+    const bool pdfimages = !QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty();
+    if (pdfimages) {
         QProcess images;
         images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
         ASSERT_TRUE(images.waitForFinished(30000));
@@ -298,6 +299,7 @@ TEST(Chart, PdfKeepsVectorsAndTextsDocumentsGetAPicture)
     QFile doc(rtf);
     ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(doc.readAll()).count(QStringLiteral("\\pngblip")), 2);
+    KAVIM_REQUIRE_TOOL(pdfimages, "pdfimages (poppler-utils), which lists the PDF's pictures");
 }
 
 TEST(Chart, TwoReportsOfOneTemplateKeepTheirOwnPoints)

@@ -2,6 +2,8 @@
 // preview painting of the cells, and raw printing to a CUPS queue.
 
 #include "ReportFixtures.h"
+#include "PrivateCups.h"
+#include "TestSupport.h"
 
 #include "platform/report/DotMatrix.h"
 #include "platform/report/Export.h"
@@ -234,113 +236,11 @@ TEST(DotMatrix, PageImageShowsCellsAtTheirPitch)
     (void)rightRight;
 }
 
-namespace {
-
-// A CUPS scheduler of the test's own, on a socket in a temporary folder, with one raw queue
-// whose backend copies each job into a file. Needs cupsd and root (the scheduler runs its
-// backends as lp). CUPS's own file: device writes nothing for a raw queue, hence the backend.
-class PrivateCups {
-public:
-    bool start(QString *why)
-    {
-        const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"),
-                                                             {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        const QString lpadmin = QStandardPaths::findExecutable(QStringLiteral("lpadmin"),
-                                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        if (cupsd.isEmpty() || lpadmin.isEmpty())
-            return fail(why, QStringLiteral("cupsd or lpadmin not installed"));
-        if (getuid() != 0)
-            return fail(why, QStringLiteral("a private cupsd needs root"));
-        const QString root = m_dir.path();
-        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
-                                        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
-        for (const char *d : {"spool", "spool/tmp", "cache", "state", "log", "etc", "etc/ppd", "bin/backend"})
-            QDir(root).mkpath(QString::fromLatin1(d));
-        for (const char *d : {"filter", "daemon", "cgi-bin", "notifier", "monitor"})
-            QFile::link(QStringLiteral("/usr/lib/cups/") + QLatin1String(d),
-                        root + QStringLiteral("/bin/") + QLatin1String(d));
-        write(QStringLiteral("bin/backend/capture"),
-              QStringLiteral(
-                  "#!/bin/sh\nif [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Captura\"'; exit 0; fi\n"
-                  "cat \"${6:--}\" >> \"${DEVICE_URI#capture:}\"\n"));
-        QFile::setPermissions(root + QStringLiteral("/bin/backend/capture"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                  QFileDevice::ExeOther);
-        m_socket = root + QStringLiteral("/cups.sock");
-        write(QStringLiteral("etc/cupsd.conf"),
-              QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
-                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                             "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n")
-                  .arg(m_socket));
-        write(QStringLiteral("etc/cups-files.conf"),
-              QStringLiteral("ServerRoot %1/etc\nRequestRoot %1/spool\nTempDir %1/spool/tmp\nCacheDir %1/cache\n"
-                             "StateDir %1/state\nServerBin %1/bin\nErrorLog %1/log/error_log\nAccessLog "
-                             "%1/log/access_log\nPageLog %1/log/page_log\n")
-                  .arg(root));
-        m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/etc/cupsd.conf"),
-                              QStringLiteral("-s"), root + QStringLiteral("/etc/cups-files.conf")});
-        if (!m_cupsd.waitForStarted(5000))
-            return fail(why, QStringLiteral("cupsd did not start"));
-        for (int i = 0; i < 100 && !QFile::exists(m_socket); ++i)
-            QThread::msleep(50);
-        qputenv("CUPS_SERVER", m_socket.toUtf8());
-        cupsSetServer(m_socket.toUtf8().constData());
-        m_output = root + QStringLiteral("/out.prn");
-        QProcess admin;
-        admin.start(lpadmin, {QStringLiteral("-p"), QStringLiteral("matricial"), QStringLiteral("-E"),
-                              QStringLiteral("-v"), QStringLiteral("capture:") + m_output});
-        if (!admin.waitForFinished(20000) || admin.exitCode() != 0)
-            return fail(why, QStringLiteral("lpadmin failed: ") + QString::fromLocal8Bit(admin.readAllStandardError()));
-        return true;
-    }
-    ~PrivateCups()
-    {
-        qunsetenv("CUPS_SERVER");
-        cupsSetServer(nullptr);
-        if (m_cupsd.state() != QProcess::NotRunning) {
-            m_cupsd.terminate();
-            if (!m_cupsd.waitForFinished(5000))
-                m_cupsd.kill();
-        }
-    }
-    QByteArray output(int bytes) const
-    {
-        QFile f(m_output);
-        for (int i = 0; i < 200; ++i) { // the job is written by the backend after it is queued
-            if (f.size() >= bytes)
-                break;
-            QThread::msleep(50);
-        }
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-private:
-    static bool fail(QString *why, const QString &text)
-    {
-        *why = text;
-        return false;
-    }
-    void write(const QString &name, const QString &text)
-    {
-        QFile f(m_dir.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(text.toUtf8());
-    }
-    QTemporaryDir m_dir;
-    QProcess m_cupsd;
-    QString m_socket, m_output;
-};
-
-} // namespace
-
 TEST(DotMatrix, RawJobReachesTheQueueUnchanged)
 {
     PrivateCups cups;
     QString why;
-    if (!cups.start(&why))
-        GTEST_SKIP() << why.toStdString();
+    KAVIM_REQUIRE_TOOL(cups.start(&why), why.toStdString());
     const auto rows = labelRows();
     const PreparedReport prepared = prepareLabels(*rows);
     const QByteArray stream = dotMatrixStream(prepared);
@@ -362,11 +262,10 @@ TEST(DotMatrix, RawJobReachesTheQueueUnchanged)
     // With the print dialog (accepted as it opens) the queue it offers, the last one chosen,
     // gets the job, and the choice is kept.
     setLastDotMatrixPrinter(QStringLiteral("matricial"));
-    QTimer::singleShot(300, [] {
-        if (QWidget *dialog = QApplication::activeModalWidget())
-            QMetaObject::invokeMethod(dialog, "accept");
-    });
-    ASSERT_EQ(printReport(toLast, true, nullptr, &error), PrintOutcome::Printed) << error.toStdString();
+    {
+        const kavim::test::WhenModal dialog([](QWidget *d) { QMetaObject::invokeMethod(d, "accept"); });
+        ASSERT_EQ(printReport(toLast, true, nullptr, &error), PrintOutcome::Printed) << error.toStdString();
+    }
     EXPECT_EQ(cups.output(int(stream.size()) * 3), stream + stream + stream);
     EXPECT_EQ(lastDotMatrixPrinter(), QStringLiteral("matricial"));
     PreparedReport toNamed = prepared;

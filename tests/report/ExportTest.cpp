@@ -183,8 +183,7 @@ TEST(Export, PageImagesAndDecodableBarcode)
     EXPECT_TRUE(labels.warnings.filter(QStringLiteral("Arial Black")).size() ==
                 1); // human-readable text font substituted, reported
 
-    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
-        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    KAVIM_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty(), "zbarimg (zbar-tools)");
     QProcess zbar;
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), png});
     ASSERT_TRUE(zbar.waitForFinished(30000));

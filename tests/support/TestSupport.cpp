@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,6 +32,33 @@ QString binaryDir()
 {
     const QString env = qEnvironmentVariable("KAVIM_BINARY_DIR");
     return env.isEmpty() ? QStringLiteral(KAVIM_DEFAULT_BINARY_DIR) : env;
+}
+
+bool inCi()
+{
+    return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+WhenModal::WhenModal(std::function<void(QWidget *)> act)
+    : m_timer(std::make_unique<QTimer>()), m_ran(std::make_shared<bool>(false))
+{
+    m_timer->setInterval(10);
+    QTimer *timer = m_timer.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act), ran = m_ran] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        act(w);
+        *ran = true;
+    });
+    m_timer->start();
+}
+
+WhenModal::~WhenModal()
+{
+    if (!*m_ran)
+        ADD_FAILURE() << "the awaited dialog never opened: its answer was not given";
 }
 
 ScratchDir::ScratchDir() : m_dir(QDir::tempPath() + QStringLiteral("/kavim-test-XXXXXX"))

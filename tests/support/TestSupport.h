@@ -5,7 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
+class QWidget;
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +18,35 @@ namespace kavim::test {
 // The repository and the build folder ($KAVIM_SOURCE_DIR / $KAVIM_BINARY_DIR, else the configured ones).
 QString sourceDir();
 QString binaryDir();
+
+// True in continuous integration (CI=true), where every tool and sample file the tests use is
+// installed: there a missing one fails the test instead of skipping it.
+bool inCi();
+
+// In a test body: unless `available`, skips the test naming what is missing (`what`: the tool
+// or file, and what installs it), or fails it under CI.
+#define KAVIM_REQUIRE_TOOL(available, what)                                                                            \
+    if (available) {                                                                                                   \
+    } else if (::kavim::test::inCi())                                                                                  \
+        FAIL() << "missing: " << what << " (CI=true: every tool and sample the tests use must be there)";              \
+    else                                                                                                               \
+        GTEST_SKIP() << "skipped, missing: " << what
+
+// Runs `act` once on the first modal window that is shown (looked for every 10 ms), as a user
+// who answers a dialog when it appears. Keep the returned guard while the dialog is expected:
+// when it goes, an action that never ran (no dialog opened) fails the test, and the search stops.
+class WhenModal {
+public:
+    explicit WhenModal(std::function<void(QWidget *)> act);
+    ~WhenModal();
+    WhenModal(const WhenModal &) = delete;
+    WhenModal &operator=(const WhenModal &) = delete;
+    bool ran() const { return *m_ran; }
+
+private:
+    std::unique_ptr<QTimer> m_timer;
+    std::shared_ptr<bool> m_ran;
+};
 
 // A scratch folder removed at the end of the test.
 class ScratchDir {
