@@ -12,7 +12,7 @@ QString dbfSamplesDir()
     const QString env = qEnvironmentVariable("KAVIM_DBF_SAMPLES");
     if (!env.isEmpty())
         return QFileInfo(env).isDir() ? env : QString();
-    const QString dir = QDir(sourceDir()).absoluteFilePath(QStringLiteral("../shared/testdata/dbf-public"));
+    const QString dir = QDir(sourceDir()).absoluteFilePath(QStringLiteral("tests/data/dbf-public"));
     return QFileInfo(dir).isDir() ? QDir::cleanPath(dir) : QString();
 }
 

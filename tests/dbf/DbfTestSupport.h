@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the dBase engine tests: the public sample files and small tables written on the fly.
 
+#include "TestSupport.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/DbfWriter.h"
 
@@ -18,15 +19,13 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace kavim::test {
 
-// Folder of the public dBase sample files: $KAVIM_DBF_SAMPLES, else ../shared/testdata/dbf-public
-// beside the repository. Empty when absent (the tests that need it then skip with a message).
+// Folder of the public dBase sample files: $KAVIM_DBF_SAMPLES, else the repository's
+// tests/data/dbf-public (with their sources and licenses). Empty when absent.
 QString dbfSamplesDir();
 
 #define KAVIM_REQUIRE_DBF_SAMPLES(dir)                                                                                 \
     const QString dir = kavim::test::dbfSamplesDir();                                                                  \
-    if (dir.isEmpty())                                                                                                 \
-    GTEST_SKIP() << "public dBase samples not found: set KAVIM_DBF_SAMPLES or provide "                                \
-                    "../shared/testdata/dbf-public beside the repository"
+    KAVIM_REQUIRE_TOOL(!dir.isEmpty(), "the public dBase samples (tests/data/dbf-public or $KAVIM_DBF_SAMPLES)")
 
 // All active records of a table as variants, in file order.
 std::vector<QVariantList> readAll(const kavim::dbf::DbfTable &table);
