@@ -10,10 +10,12 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace kavim;
 using kavim::test::processa;
@@ -23,12 +25,32 @@ using kavim::widgets::MaskedEdit;
 namespace {
 
 // Runs `act` on the modal window of type T as soon as it is shown (a user at the keyboard).
+// Keep the returned guard while the window is used: when it goes, a window that never opened
+// (an action that never ran) fails the test, and its timer stops.
+class AoAbrir {
+public:
+    AoAbrir(QTimer *timer, std::shared_ptr<bool> feito) : m_timer(timer), m_feito(std::move(feito)) {}
+    AoAbrir(const AoAbrir &) = delete;
+    AoAbrir &operator=(const AoAbrir &) = delete;
+    ~AoAbrir()
+    {
+        delete m_timer.data();
+        if (!*m_feito)
+            ADD_FAILURE() << "the awaited window never opened: its action did not run";
+    }
+
+private:
+    QPointer<QTimer> m_timer;
+    std::shared_ptr<bool> m_feito;
+};
+
 template <class T>
-void quandoAbrir(std::function<void(T *)> act)
+[[nodiscard]] std::unique_ptr<AoAbrir> quandoAbrir(std::function<void(T *)> act)
 {
     auto *timer = new QTimer;
+    auto feito = std::make_shared<bool>(false);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    QObject::connect(timer, &QTimer::timeout, [timer, act, feito] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *janela = qobject_cast<T *>(w);
             if (janela && janela->isVisible()) {
@@ -36,11 +58,13 @@ void quandoAbrir(std::function<void(T *)> act)
                 timer->deleteLater();
                 processa();
                 act(janela);
+                *feito = true;
                 return;
             }
         }
     });
     timer->start();
+    return std::make_unique<AoAbrir>(timer, feito);
 }
 
 void tecla(QWidget *w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -149,7 +173,7 @@ TEST_F(Lookup, EnterDoubleClickAndKeypadChooseEscAndCloseCancel)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        quandoAbrir<TfrmPesquisaGeral>([&](TfrmPesquisaGeral *j) {
+        const auto aberta = quandoAbrir<TfrmPesquisaGeral>([&](TfrmPesquisaGeral *j) {
             EXPECT_EQ(j->windowTitle(), QString::fromUtf8("Pesquisa de Medida Chão de Fábrica"));
             EXPECT_EQ(j->gridPesquisa->focusedColumn(), 1);
             c.act(j);
@@ -164,10 +188,11 @@ TEST_F(Lookup, EnterDoubleClickAndKeypadChooseEscAndCloseCancel)
 
 TEST_F(Lookup, EntriesReturnTheirKeyField)
 {
-    quandoAbrir<TfrmPesquisaGeral>([](TfrmPesquisaGeral *j) { tecla(j->gridPesquisa->view(), Qt::Key_Return); });
+    const auto primeira =
+        quandoAbrir<TfrmPesquisaGeral>([](TfrmPesquisaGeral *j) { tecla(j->gridPesquisa->view(), Qt::Key_Return); });
     EXPECT_EQ(abrePesquisaGeral("OP_ENTPNEU", query.get()), QStringLiteral("5001")); // numcoleta, not the entry code
 
-    quandoAbrir<TfrmPesquisaGeral>([](TfrmPesquisaGeral *j) {
+    const auto segunda = quandoAbrir<TfrmPesquisaGeral>([](TfrmPesquisaGeral *j) {
         j->gridPesquisa->setFilterText(2, QString::fromUtf8("ávila"));
         tecla(j->gridPesquisa->view(), Qt::Key_Return);
     });
@@ -265,7 +290,7 @@ TEST_F(Lookup, F8InACodeFilterFillsTheEditAndLeavingChecksIt)
     processa();
     ini->setFocus();
     processa();
-    quandoAbrir<TfrmPesquisaGeral>([](TfrmPesquisaGeral *j) {
+    const auto pesquisa = quandoAbrir<TfrmPesquisaGeral>([](TfrmPesquisaGeral *j) {
         EXPECT_EQ(j->windowTitle(), QStringLiteral("Pesquisa de Entrada de Pneus"));
         tecla(j->gridPesquisa->view(), Qt::Key_Return);
     });
@@ -278,7 +303,8 @@ TEST_F(Lookup, F8InACodeFilterFillsTheEditAndLeavingChecksIt)
     EXPECT_EQ(fim->text(), QStringLiteral("0000005001"));
     EXPECT_EQ(query->lastQuery(), QStringLiteral(" SELECT * FROM OP_ENTPNEU WHERE  numcoleta =?"));
 
-    quandoAbrir<TfrmPesquisaGeral>([](TfrmPesquisaGeral *j) { tecla(j->gridPesquisa->view(), Qt::Key_Escape); });
+    const auto cancelada =
+        quandoAbrir<TfrmPesquisaGeral>([](TfrmPesquisaGeral *j) { tecla(j->gridPesquisa->view(), Qt::Key_Escape); });
     fim->setFocus();
     processa();
     fim->clickButton(); // cancelled: the edit keeps its text
@@ -291,7 +317,7 @@ TEST_F(Lookup, F8InACodeFilterFillsTheEditAndLeavingChecksIt)
 TEST_F(Lookup, TireLookupListsTheLast30DaysAndReturnsTheChosenTire)
 {
     ScopedClock clock(QDate(2026, 1, 20));
-    quandoAbrir<TFrmPesquisaKavim>([](TFrmPesquisaKavim *j) {
+    const auto escolha = quandoAbrir<TFrmPesquisaKavim>([](TFrmPesquisaKavim *j) {
         EXPECT_EQ(j->windowTitle(), QStringLiteral("PESQUISA CADPNEU"));
         EXPECT_EQ(j->cxgridPesq->visibleRowCount(), 2); // the entry of October is older than 30 days
         auto *m = j->cxgridPesq->view()->model();
@@ -302,14 +328,22 @@ TEST_F(Lookup, TireLookupListsTheLast30DaysAndReturnsTheChosenTire)
         EXPECT_EQ(j->cxgridPesq->header()->sectionSize(0), 15 * 8);
         EXPECT_TRUE(j->edtDtIni->text().isEmpty());
         j->cxgridPesq->view()->setFocus();
-        j->cxgridPesq->setCurrentRow(1);
+        // The rows come in no set order: the user picks tire 7 by its code.
+        int linha = -1;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString().trimmed() == u"7")
+                linha = r;
+        if (linha < 0) {
+            ADD_FAILURE() << "tire 7 is not listed";
+            return j->btnFechar->click();
+        }
+        j->cxgridPesq->setCurrentRow(linha);
         tecla(j->cxgridPesq->view(), Qt::Key_Return);
     });
     test::ProducaoDb *banco = &db;
-    const QString escolhido = pesquisaCadPneu(banco->path, banco->db());
-    EXPECT_TRUE(escolhido == "5" || escolhido == "7") << escolhido.toStdString();
+    EXPECT_EQ(pesquisaCadPneu(banco->path, banco->db()), QStringLiteral("7"));
 
-    quandoAbrir<TFrmPesquisaKavim>([](TFrmPesquisaKavim *j) { j->btnFechar->click(); });
+    const auto fechada = quandoAbrir<TFrmPesquisaKavim>([](TFrmPesquisaKavim *j) { j->btnFechar->click(); });
     EXPECT_EQ(pesquisaCadPneu(db.path, db.db()), QString());
 }
 
@@ -317,7 +351,7 @@ TEST_F(Lookup, TireLookupPeriodFilter)
 {
     ScopedClock clock(QDate(2026, 1, 20));
     test::Mensagens mensagens;
-    quandoAbrir<TFrmPesquisaKavim>([](TFrmPesquisaKavim *j) {
+    const auto aberta = quandoAbrir<TFrmPesquisaKavim>([](TFrmPesquisaKavim *j) {
         auto digita = [](QLineEdit *e, const QString &t) {
             e->setFocus();
             processa();
@@ -402,7 +436,7 @@ TEST_F(Lookup, TireCodeEditsAreCheckedAndTheLookupCancelEmptiesThem)
     EXPECT_FALSE(binder->codigoInexistente("12"));
 
     ini->setText("5");
-    quandoAbrir<TFrmPesquisaKavim>([](TFrmPesquisaKavim *j) { tecla(j, Qt::Key_Escape); });
+    const auto aberta = quandoAbrir<TFrmPesquisaKavim>([](TFrmPesquisaKavim *j) { tecla(j, Qt::Key_Escape); });
     ini->clickButton();
     EXPECT_EQ(ini->text(), QString());
 }
