@@ -30,7 +30,8 @@ TEST(ErpGenerator, CardsAndInvoicesMatchTheProductionDatabase)
     QSqlQuery q(erp.database());
     ASSERT_TRUE(q.exec(QStringLiteral(
         "select p.codigo_fic, p.codcli_fic, p.desen_fic, p.medi_fic, p.no_nf, s.data_nf, ser.vrtotal_nf + ser.vr_desc, "
-        "c.nome_cli"
+        "c.nome_cli, p.dtpro_fic, p.vrreca_fic + p.qtdm1_fic * p.vrm1_fic + p.qtdm2_fic * p.vrm2_fic"
+        " + p.qtdm3_fic * p.vrm3_fic + p.qtdm4_fic * p.vrm4_fic + p.qtdm5_fic * p.vrm5_fic + p.qtdm6_fic * p.vrm6_fic"
         " from sifichap p inner join clientes c on c.codigo_cli = p.codcli_fic"
         " left join sinf s on s.codigo_nf = p.no_nf and s.serie_nf = p.ser_no_nf"
         " left join sinfserv ser on ser.no_nf_reg = p.no_nf and ser.serie_nf = p.ser_no_nf order by p.codigo_fic")))
@@ -38,7 +39,7 @@ TEST(ErpGenerator, CardsAndInvoicesMatchTheProductionDatabase)
     QList<QVariantList> rows;
     while (q.next()) {
         QVariantList row;
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 10; ++i)
             row << q.value(i);
         rows << row;
     }
@@ -49,9 +50,13 @@ TEST(ErpGenerator, CardsAndInvoicesMatchTheProductionDatabase)
     EXPECT_EQ(rows[0][3].toString(), QStringLiteral("    3"));
     EXPECT_EQ(rows[0][7].toString(), QStringLiteral("Transportes Conceição Ltda"));
     // 1001 and 1002: same customer, same day, one invoice with a service invoice of their values
+    // dated the day both left (0 to 2 days after the final examination), worth both cards
     EXPECT_EQ(rows[0][4], rows[1][4]);
-    EXPECT_GE(rows[0][5].toString(), QStringLiteral("2024-03-08"));
-    EXPECT_GT(rows[0][6].toDouble(), 0.0);
+    EXPECT_EQ(rows[0][5], rows[0][8]);
+    EXPECT_EQ(rows[1][8], rows[0][8]);
+    EXPECT_GE(rows[0][8].toDate(), QDate(2024, 3, 8));
+    EXPECT_LE(rows[0][8].toDate(), QDate(2024, 3, 10));
+    EXPECT_NEAR(rows[0][6].toDouble(), rows[0][9].toDouble() + rows[1][9].toDouble(), 0.005);
     // 1003 refused: the invoice number production already holds, no service invoice
     EXPECT_EQ(rows[2][4].toLongLong(), 777);
     EXPECT_EQ(rows[2][5].toString(), QStringLiteral("2024-03-05"));
