@@ -224,9 +224,8 @@ TEST_F(Dispatch, PriceTableWithACodeRunsAtOnceOtherwiseOpensTheWindow)
     for (const QStringList &args : {QStringList{"15", "-"}, QStringList{"15"}}) {
         seen = {};
         bool wasModal = false;
-        QTimer::singleShot(0, [&] {
-            QWidget *w = QApplication::activeModalWidget();
-            wasModal = w && dynamic_cast<FakeWindow *>(w);
+        const kavim::test::WhenModal window([&](QWidget *w) {
+            wasModal = dynamic_cast<FakeWindow *>(w) != nullptr;
             if (auto *d = qobject_cast<QDialog *>(w))
                 d->reject();
         });

@@ -48,7 +48,10 @@ TEST(MessageWindow, EscapeAnswersNoAndPlusMinusMoveTheFocus)
     EXPECT_TRUE(dlg.btnNao->hasFocus());
     QTest::keyClick(dlg.btnNao, '-');
     EXPECT_TRUE(dlg.btnSim->hasFocus());
-    QTimer::singleShot(0, &dlg, [&] { QTest::keyClick(dlg.btnSim, Qt::Key_Escape); });
+    const kavim::test::WhenModal escape([&](QWidget *w) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w)); // Esc goes to the window once it is active
+        QTest::keyClick(dlg.btnSim, Qt::Key_Escape);
+    });
     EXPECT_EQ(dlg.exec(), QDialog::Rejected);
 }
 
