@@ -25,10 +25,14 @@
 
 namespace {
 
-// The program's "current month" is the real one, so the plant is made for today.
+// The day the plant is generated for and the programs started here take for today.
+const QDate kHoje(2026, 3, 18);
+
 kavim::test::RegisterPlant &plant()
 {
-    return kavim::test::registerPlant(7, QDate::currentDate());
+    static const bool pinned = qputenv("KAVIM_TODAY", kHoje.toString(Qt::ISODate).toUtf8()); // for every program started here
+    Q_UNUSED(pinned);
+    return kavim::test::registerPlant(7, kHoje);
 }
 
 struct Result {
@@ -110,7 +114,7 @@ protected:
 
 TEST_F(RegistersEndToEnd, ExportedRowsAndGroupHeadersMatchTheDatabase)
 {
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = kHoje;
     const QString ini = QDate(hoje.year(), hoje.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
     const QString fim =
         QDate(hoje.year(), hoje.month(), 1).addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));

@@ -13,7 +13,11 @@ QDateTime &fixedMoment()
 QDateTime Clock::now()
 {
     const QDateTime &fixed = fixedMoment();
-    return fixed.isValid() ? fixed : QDateTime::currentDateTime();
+    if (fixed.isValid())
+        return fixed;
+    const QDateTime real = QDateTime::currentDateTime();
+    const QDate day = QDate::fromString(qEnvironmentVariable("KAVIM_TODAY"), Qt::ISODate);
+    return day.isValid() ? QDateTime(day, real.time()) : real;
 }
 
 void Clock::setFixed(const QDateTime &moment)

@@ -1,6 +1,8 @@
 #pragma once
 // The one source of "now" for defaults that depend on the day (date ranges, lookup periods).
-// Tests fix it with ScopedClock so that they can stand on any day of the year.
+// Tests fix it with ScopedClock so that they can stand on any day of the year; KAVIM_TODAY
+// (yyyy-mm-dd) in the environment fixes the day for a whole process, e.g. the program that a
+// test or a script starts in batch mode.
 
 #include <QDate>
 #include <QDateTime>
