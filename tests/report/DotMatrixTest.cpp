@@ -254,16 +254,19 @@ TEST(DotMatrix, RawJobReachesTheQueueUnchanged)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     setLastDotMatrixPrinter(QStringLiteral("matricial"));
-    EXPECT_EQ(lastDotMatrixPrinter(), QStringLiteral("matricial"));
     PreparedReport toLast = prepared;
     toLast.printer.clear();
     ASSERT_EQ(printReport(toLast, false, nullptr, &error), PrintOutcome::Printed) << error.toStdString();
     EXPECT_EQ(cups.output(int(stream.size()) * 2), stream + stream);
     // With the print dialog (accepted as it opens) the queue it offers, the last one chosen,
-    // gets the job, and the choice is kept.
+    // gets the job, and the choice is kept (the setting is changed while the dialog is open, so
+    // only the program's own write puts the queue back).
     setLastDotMatrixPrinter(QStringLiteral("matricial"));
     {
-        const kavim::test::WhenModal dialog([](QWidget *d) { QMetaObject::invokeMethod(d, "accept"); });
+        const kavim::test::WhenModal dialog([](QWidget *d) {
+            setLastDotMatrixPrinter(QStringLiteral("outra"));
+            QMetaObject::invokeMethod(d, "accept");
+        });
         ASSERT_EQ(printReport(toLast, true, nullptr, &error), PrintOutcome::Printed) << error.toStdString();
     }
     EXPECT_EQ(cups.output(int(stream.size()) * 3), stream + stream + stream);
