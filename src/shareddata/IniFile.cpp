@@ -296,15 +296,18 @@ QString IniFile::save() const
         return QStringLiteral("arquivo sem nome");
     const QByteArray bytes = toBytes();
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a short write (a full disk, a file size limit) shows in write()'s count; a
+    // buffered write took it for success and committed a cut file.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         // The folder takes no new file (a read-only folder) but the file itself may be writable.
         if (m_exists && QFileInfo(m_path).isFile())
             return saveInPlace(m_path, bytes);
         return f.errorString();
     }
-    if (f.write(bytes) != bytes.size()) {
+    if (f.write(bytes) != bytes.size() || f.size() != bytes.size()) {
+        const QString why = f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("gravação incompleta");
         f.cancelWriting();
-        return f.errorString();
+        return why;
     }
     if (!f.commit())
         return f.errorString();
