@@ -48,6 +48,7 @@ TEST(MessageWindow, EscapeAnswersNoAndPlusMinusMoveTheFocus)
     EXPECT_TRUE(dlg.btnNao->hasFocus());
     QTest::keyClick(dlg.btnNao, '-');
     EXPECT_TRUE(dlg.btnSim->hasFocus());
+    dlg.hide(); // exec() shows it again, as a modal window
     const kavim::test::WhenModal escape([&](QWidget *w) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(w)); // Esc goes to the window once it is active
         QTest::keyClick(dlg.btnSim, Qt::Key_Escape);
