@@ -155,8 +155,15 @@ int TfrmPrincipal::FormCreate()
     // 3.9 The user-control database beside the executable.
     const QString userControl = sdm1->homeFile(QStringLiteral("QELZANDUUC.FDB"));
     if (QFileInfo(userControl).isFile()) {
+        // Reached the way the production database is: in-process (shared with the other
+        // KavimRel of this PC) for a local file, through the same server for "host:path".
+        const QString file = QFileInfo(userControl).absoluteFilePath();
+        const QString route = Tsdm1::userControlDatabase(sdm1->conLocal.databaseName(), file);
         QString why;
-        if (!sdm1->connectUserControl(QFileInfo(userControl).absoluteFilePath(), &why)) {
+        bool connected = sdm1->connectUserControl(route, &why);
+        if (!connected && route != file) // a server that does not see the program's folder
+            connected = sdm1->connectUserControl(file);
+        if (!connected) {
             kavim::errors::reportError(why);
             return batch::ExitFailure;
         }

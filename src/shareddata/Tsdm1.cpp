@@ -3,10 +3,13 @@
 #include "framework/batch/BatchMode.h"
 #include "framework/errors/ErrorReport.h"
 #include "framework/messages/Messages.h"
+#include "platform/firebird/EmbeddedEngine.h"
+#include "platform/firebird/FirebirdDriver.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -42,6 +45,10 @@ Tsdm1::Tsdm1(const QString &homeDir, QObject *parent) : QObject(parent), m_home(
         kavim::shareddata::registerDbfEngine();
         engineRegistered = true;
     }
+    // Local database files are shared with the other KavimRel processes of this PC: the
+    // engine's mode is set before the first connection loads the client library.
+    if (const auto &engine = kavim::firebird::useSharedEmbeddedEngine(); !engine.error.isEmpty())
+        qWarning("KavimRel: Firebird embedded engine left in its exclusive mode: %s", qPrintable(engine.error));
     conLocal = makeFirebird(QStringLiteral("FBCONNECTION"));
     conUserControl = makeFirebird(QStringLiteral("USERCONTROL"));
     aplRaiz = QDir(m_home).absolutePath() + QLatin1Char('/');
@@ -74,7 +81,8 @@ QSqlDatabase Tsdm1::makeFirebird(const QString &name)
 {
     if (QSqlDatabase::contains(name))
         QSqlDatabase::removeDatabase(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+    // Qt's Firebird driver, reading a legacy database of character set NONE as Windows-1252.
+    QSqlDatabase db = QSqlDatabase::addDatabase(kavim::firebird::createFirebirdDriver(), name);
     db.setUserName(qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA")));
     // The account's password is a site setting: the environment, never the code.
     if (qEnvironmentVariableIsSet("ISC_PASSWORD"))
@@ -114,6 +122,16 @@ bool Tsdm1::connectLocal(const QString &database, QString *error)
 bool Tsdm1::connectUserControl(const QString &database, QString *error)
 {
     return openFirebird(conUserControl, database, error);
+}
+
+QString Tsdm1::userControlDatabase(const QString &production, const QString &file)
+{
+    // "host:path" or "host/port:path"; a one-letter prefix is a Windows drive.
+    static const QRegularExpression server(QStringLiteral("^([^:/\\\\]{2,}(/[^:/\\\\]+)?):"));
+    const QRegularExpressionMatch m = server.match(production.trimmed());
+    if (!m.hasMatch())
+        return file;
+    return m.captured(1) + QLatin1Char(':') + file;
 }
 
 bool Tsdm1::DataModuleCreate()

@@ -51,6 +51,12 @@ public:
     // Opens conUserControl on a database file.
     bool connectUserControl(const QString &database, QString *error = nullptr);
 
+    // How QELZANDUUC.FDB (`file`, an absolute path) is reached: the way the production
+    // database `production` is. A local production file: the file itself, opened by the
+    // embedded engine in its shared mode. A server ("host:path", "host/port:path"): the
+    // same server, with the file's path.
+    static QString userControlDatabase(const QString &production, const QString &file);
+
     QString homeDir() const { return m_home; }
     QString homeFile(const QString &name) const; // a file in the home folder
     QString iniPath() const { return homeFile(QStringLiteral("Kavim.ini")); }

@@ -1,5 +1,7 @@
 #include "platform/firebird/FirebirdScript.h"
 
+#include "platform/firebird/EmbeddedEngine.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +33,7 @@ QString sqlLiteral(const QString &text)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-QString runIsql(const QString &script)
+QString runIsql(const QString &script, const QString &charset = QStringLiteral("UTF8"))
 {
     const QString isql = isqlProgram();
     if (isql.isEmpty())
@@ -42,14 +44,16 @@ QString runIsql(const QString &script)
     file.write(script.toUtf8());
     file.flush();
 
+    // isql opens the file with the same engine mode as the programs that read it.
+    useSharedEmbeddedEngine();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("ISC_USER")))
         env.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                   QStringLiteral("-i"), file.fileName()});
+    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), charset, QStringLiteral("-i"),
+                   file.fileName()});
     if (!p.waitForFinished(600000))
         return QStringLiteral("isql did not finish: ") + p.errorString();
     const QString out = QString::fromUtf8(p.readAll()).trimmed();
@@ -68,7 +72,7 @@ QString inputLines(const QStringList &scripts)
 
 } // namespace
 
-QString createDatabase(const QString &databasePath, const QStringList &scripts)
+QString createDatabase(const QString &databasePath, const QStringList &scripts, const QString &charset)
 {
     for (const QString &f : scripts)
         if (!QFileInfo::exists(f))
@@ -78,10 +82,10 @@ QString createDatabase(const QString &databasePath, const QStringList &scripts)
         return QStringLiteral("cannot replace ") + abs;
     QDir().mkpath(QFileInfo(abs).absolutePath());
     const QString script =
-        QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE %1 PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n")
-            .arg(sqlLiteral(abs)) +
+        QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE %1 PAGE_SIZE 16384 DEFAULT CHARACTER SET %2;\n")
+            .arg(sqlLiteral(abs), charset) +
         inputLines(scripts);
-    return runIsql(script);
+    return runIsql(script, charset);
 }
 
 QString runScripts(const QString &databasePath, const QStringList &scripts)

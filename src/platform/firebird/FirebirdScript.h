@@ -10,10 +10,13 @@ namespace kavim::firebird {
 // The isql program: $KAVIM_ISQL, else isql-fb, else isql on the PATH. Empty when none is found.
 QString isqlProgram();
 
-// Creates `databasePath` (UTF8, page size 16384) and runs each script of `scripts` in order
-// inside it; isql stops at the first failing statement. An existing file is replaced.
-// Returns an empty string on success, otherwise isql's own error text.
-QString createDatabase(const QString &databasePath, const QStringList &scripts);
+// Creates `databasePath` (page size 16384, default character set `charset`) and runs each
+// script of `scripts` in order inside it, read in that character set; isql stops at the
+// first failing statement. An existing file is replaced. Returns an empty string on
+// success, otherwise isql's own error text. (NONE with Windows-1252 scripts gives a legacy
+// plant database.)
+QString createDatabase(const QString &databasePath, const QStringList &scripts,
+                       const QString &charset = QStringLiteral("UTF8"));
 
 // Runs further scripts on an existing database. Same error convention.
 QString runScripts(const QString &databasePath, const QStringList &scripts);
