@@ -8,7 +8,9 @@
 
 #include <functional>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
@@ -35,6 +37,26 @@ TEST(MessageWindow, GrowsWithItsTextAndPlacesTheButtons)
     EXPECT_EQ(big.btnNao->x(), 273);
     EXPECT_FALSE(big.btnOk->isVisibleTo(&big));
     EXPECT_EQ(big.windowTitle(), "Kavim");
+}
+
+TEST(MessageWindow, ATextWiderThanTheScreenWrapsWithinIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // The launcher's message for a window that is not part of the build, with a long caption.
+    const QString text = "O relatório 38 (Relatório de Custo do Material Utilizado por Pneu) não está disponível "
+                         "nesta versão do programa.";
+    TfrmMensagemQEL dlg;
+    dlg.prepara(text, 1);
+    EXPECT_LE(dlg.width(), screen.width());
+    EXPECT_TRUE(dlg.lblMsg->wordWrap());
+    EXPECT_EQ(dlg.lblMsg->text(), text);
+    EXPECT_GE(dlg.lblMsg->height(), dlg.lblMsg->heightForWidth(dlg.lblMsg->width())) << "every line shows";
+    EXPECT_LE(dlg.lblMsg->geometry().right(), dlg.width());
+    EXPECT_LT(dlg.lblMsg->geometry().bottom(), dlg.btnOk->y()) << "the text stays above the button";
+
+    // A short text afterwards keeps its one line.
+    dlg.prepara("Parametro não encontrado !", 1);
+    EXPECT_FALSE(dlg.lblMsg->wordWrap());
 }
 
 TEST(MessageWindow, EscapeAnswersNoAndPlusMinusMoveTheFocus)

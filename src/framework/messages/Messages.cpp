@@ -61,8 +61,17 @@ TfrmMensagemQEL::TfrmMensagemQEL(QWidget *parent) : QDialog(parent, Qt::Dialog |
 
 void TfrmMensagemQEL::prepara(const QString &texto, int tipo)
 {
+    lblMsg->setWordWrap(false);
     lblMsg->setText(texto);
     lblMsg->adjustSize();
+    // A text wider than the screen wraps at its blanks and the window stays on the screen.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const int widest = screen->availableGeometry().width() - btnSim->width() - 12 - 16;
+        if (lblMsg->width() > widest) {
+            lblMsg->setWordWrap(true);
+            lblMsg->resize(widest, lblMsg->heightForWidth(widest));
+        }
+    }
     int w = width();
     const int h = lblMsg->height() + 100;
     if (lblMsg->width() + btnSim->width() + 12 >= w)
