@@ -104,9 +104,13 @@ void TfrmPrincipal::SetColorScheme(const QString &skinName)
 
 int TfrmPrincipal::FormCreate()
 {
-    // 3.1 The system is being shut down: end at once.
-    if (shutdownMarkerExists())
+    // 3.1 The system is being shut down: end at once (saying why, for scripts and logs).
+    if (shutdownMarkerExists()) {
+        printError(
+            QStringLiteral("o sistema está sendo desligado (%1 presente na pasta do programa); nada foi executado")
+                .arg(shutdownMarkerName()));
         return batch::isBatch() ? batch::ExitNoReport : 0;
+    }
 
     // 3.2 The archive tables live beside the executable.
     sdm1->aplRaiz = QDir(sdm1->homeDir()).absolutePath() + QLatin1Char('/');
@@ -265,7 +269,7 @@ int TfrmPrincipal::dispatch(int number)
         }
     }
     if (batch::isBatch())
-        return runBatch(*entry, window, !hidden || !batch::options().sets.isEmpty());
+        return runBatch(*entry, window, !hidden || !batch::options().plan().isEmpty());
     return runWindow(*entry, window, !hidden);
 }
 
@@ -294,18 +298,73 @@ int TfrmPrincipal::runBatch(const ReportEntry &entry, QDialog *window, bool show
         QApplication::setActiveWindow(window);
         settle();
     }
-    const batch::SetResult set = batch::applySettings(window, batch::options().sets);
-    if (m_shutdown)
-        return batch::ExitNoReport;
-    if (set.outcome != batch::SetOutcome::Applied) {
-        printError(set.error);
+    // A step the window refuses ends the run before any report: a usage error.
+    auto refused = [](const batch::SetResult &r) {
+        printError(r.error);
         return batch::ExitUsage;
-    }
-    if (!guard || !guard->isVisible()) {
-        if (show) { // a message closed the window while a value was entered
-            return batch::exitStatus();
+    };
+    const QList<batch::Step> plan = batch::options().plan();
+    bool clicked = false;
+    bool ran = false;
+    for (const batch::Step &step : plan) {
+        if (m_shutdown)
+            return batch::ExitNoReport;
+        if (!guard || (show && !guard->isVisible())) {
+            // The window has closed (a close button): what is left cannot be done.
+            printError(QStringLiteral("a janela %1 foi fechada antes de %2")
+                           .arg(QLatin1String(entry.windowClass),
+                                step.kind == batch::Step::Run ? QStringLiteral("--run") : step.name));
+            return batch::ExitUsage;
+        }
+        switch (step.kind) {
+        case batch::Step::Set: {
+            const batch::SetResult set = batch::applySettings(window, {{step.name, step.value}});
+            if (m_shutdown)
+                return batch::ExitNoReport;
+            if (set.outcome != batch::SetOutcome::Applied)
+                return refused(set);
+            break;
+        }
+        case batch::Step::Click: {
+            const batch::ButtonTarget target = batch::findButton(window, step.name);
+            if (!target) {
+                printError(
+                    QStringLiteral("a janela %1 não tem o botão %2").arg(QLatin1String(entry.windowClass), step.name));
+                return batch::ExitUsage;
+            }
+            const batch::SetResult pressed = batch::press(window, target);
+            if (m_shutdown)
+                return batch::ExitNoReport;
+            if (pressed.outcome != batch::SetOutcome::Applied)
+                return refused(pressed);
+            clicked = true;
+            // An error report or a report with no --export file ends the run; after a
+            // message the next steps go on, as for a user who clicks OK.
+            if (const int after = batch::exitStatusAfterClicks();
+                after == batch::ExitFailure || after == batch::ExitUsage)
+                return after;
+            break;
+        }
+        case batch::Step::Run: {
+            const int status = pressRunButton(entry, window);
+            if (status != batch::ExitReportWritten)
+                return status;
+            ran = true;
+            break;
+        }
         }
     }
+    if (m_shutdown)
+        return batch::ExitNoReport;
+    if (clicked || ran)
+        return batch::exitStatusAfterClicks();
+    if (!guard || (show && !guard->isVisible())) // a message closed the window while a value was entered
+        return batch::exitStatus();
+    return pressRunButton(entry, window);
+}
+
+int TfrmPrincipal::pressRunButton(const ReportEntry &entry, QDialog *window)
+{
     QAbstractButton *button = runButton(entry, window);
     if (!button) {
         printError(QStringLiteral("a janela %1 não tem o botão de execução %2")
@@ -314,12 +373,20 @@ int TfrmPrincipal::runBatch(const ReportEntry &entry, QDialog *window, bool show
     }
     if (!button->isEnabled()) {
         printError(QStringLiteral("o botão %1 está desabilitado").arg(button->objectName()));
-        return batch::ExitFailure;
+        return batch::ExitUsage;
+    }
+    // As a user's click: the edit that has the focus is left first and its checks run.
+    const batch::SetResult left = batch::leaveFocusedControl(window, button);
+    if (m_shutdown)
+        return batch::ExitNoReport;
+    if (left.outcome != batch::SetOutcome::Applied) {
+        printError(left.error);
+        return batch::ExitUsage;
     }
     button->click();
     settle();
     const int status = batch::exitStatus();
-    if (status == batch::ExitFailure)
+    if (status == batch::ExitFailure && !batch::wasReportWritten())
         printError(
             QStringLiteral("nenhum relatório foi exportado: a execução terminou sem gerar o relatório e sem mensagem"));
     return status;
@@ -330,7 +397,7 @@ namespace kavim::launcher {
 QString usageText()
 {
     return QStringLiteral("uso: KavimRel NUMERO [ARG2 [ARG3 [ARG4]]] [--home PASTA] [--set NOME=VALOR]...\n"
-                          "                [--answer yes|no] [--export FORMATO:ARQUIVO]\n"
+                          "                [--click BOTAO]... [--run] [--answer yes|no] [--export FORMATO:ARQUIVO]\n"
                           "formatos: %1\n"
                           "saída: 0 relatório gravado; 1 falha; 2 uso incorreto; 3 terminou sem relatório;\n"
                           "       4 relatório não disponível nesta versão\n")

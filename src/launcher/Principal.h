@@ -45,6 +45,7 @@ private:
     QString argument(int position) const; // 1-based; empty when absent
     int runWindow(const kavim::launcher::ReportEntry &entry, QDialog *window, bool modal);
     int runBatch(const kavim::launcher::ReportEntry &entry, QDialog *window, bool show);
+    int pressRunButton(const kavim::launcher::ReportEntry &entry, QDialog *window);
     QAbstractButton *runButton(const kavim::launcher::ReportEntry &entry, QWidget *window) const;
 
     QStringList m_args;

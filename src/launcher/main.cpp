@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         return kavim::batch::ExitUsage;
     }
     // Batch mode needs no display.
-    if (parsed.options.exportRequest) {
+    if (kavim::batch::isBatch(parsed.options)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         g_defaultHandler = qInstallMessageHandler(&batchMessageHandler);
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0.0"));
     // Qt's own dialogs (print, page setup, files) speak Brazilian Portuguese like the program.
     QTranslator qtTexts;
-    if (!parsed.options.exportRequest &&
+    if (!kavim::batch::isBatch(parsed.options) &&
         qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);

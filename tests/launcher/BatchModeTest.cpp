@@ -13,6 +13,8 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QVBoxLayout>
@@ -59,6 +61,23 @@ TEST(BatchCommandLine, ParsesOptionsAnywhereAndRejectsBadOnes)
     for (const auto &args : bad)
         EXPECT_NE(batch::parseCommandLine(args).error, QString()) << args.join(' ').toStdString();
     EXPECT_EQ(batch::parseCommandLine({"18", "--home", "/h"}).error, QString()); // --home alone is fine
+
+    // --click and --run keep their place among the --set options; a click needs no --export.
+    const auto clicks = batch::parseCommandLine({"13", "--set", "edtUsuIni=1", "--click", "btnExp", "--click=btn1",
+                                                 "--run", "--answer", "yes", "--export", "pdf:/t/a.pdf"});
+    ASSERT_EQ(clicks.error, QString());
+    const QList<batch::Step> plan = clicks.options.plan();
+    ASSERT_EQ(plan.size(), 4);
+    EXPECT_EQ(plan[0].kind, batch::Step::Set);
+    EXPECT_EQ(plan[1].name, "btnExp");
+    EXPECT_EQ(plan[2].kind, batch::Step::Click);
+    EXPECT_EQ(plan[3].kind, batch::Step::Run);
+    const auto noExport = batch::parseCommandLine({"13", "--click", "btnExp", "--answer", "no"});
+    EXPECT_EQ(noExport.error, QString());
+    EXPECT_TRUE(batch::isBatch(noExport.options));
+    for (const QStringList &args :
+         {QStringList{"13", "--click"}, QStringList{"13", "--click", "btnExp", "--run"}, QStringList{"13", "--run"}})
+        EXPECT_NE(batch::parseCommandLine(args).error, QString()) << args.join(' ').toStdString();
 }
 
 TEST(BatchGateway, AnswersEveryDialogAndWritesOneLine)
@@ -132,7 +151,7 @@ TEST(BatchSettings, EntersValuesAsAUserWould)
     SetWindow w;
     const QList<QPair<QString, QString>> sets = {
         {"edtCliIni", "123"}, {"edtDtIni", "05/03/2026"}, {"rgOrder", "por Cliente"}, {"chSelectAll", "1"},
-        {"cbTipo", "1"},      {"edtcodigo", "12ab34"},
+        {"cbTipo", "1"},      {"edtcodigo", "1234"},
     };
     const auto r = batch::applySettings(&w, sets);
     ASSERT_EQ(r.outcome, batch::SetOutcome::Applied) << r.error.toStdString();
@@ -143,7 +162,7 @@ TEST(BatchSettings, EntersValuesAsAUserWould)
     EXPECT_TRUE(w.group->findChildren<QRadioButton *>().at(1)->isChecked());
     EXPECT_TRUE(w.chk->isChecked());
     EXPECT_EQ(w.combo->currentText(), "Sintético");
-    EXPECT_EQ(w.masked->text(), "1234") << "typed keys go through the validator";
+    EXPECT_EQ(w.masked->text(), "1234");
 
     EXPECT_EQ(batch::applySetting(&w, "rgOrder", "0").outcome, batch::SetOutcome::Applied);
     EXPECT_TRUE(w.group->findChildren<QRadioButton *>().at(0)->isChecked());
@@ -165,6 +184,7 @@ TEST(BatchSettings, UnknownControlsAndImpossibleValuesAreUsageErrors)
         {"edtDtIni", "31/02/2026", batch::SetOutcome::InvalidValue},
         {"chSelectAll", "sim", batch::SetOutcome::InvalidValue},
         {"cbTipo", "Resumido", batch::SetOutcome::InvalidValue},
+        {"edtcodigo", "12ab34", batch::SetOutcome::Rejected}, // the validator drops the letters
     };
     for (const Case &c : cases) {
         const auto r = batch::applySetting(&w, c.name, c.value);
@@ -181,6 +201,38 @@ TEST(BatchSettings, UnknownControlsAndImpossibleValuesAreUsageErrors)
     a->setChecked(true);
     EXPECT_EQ(batch::applySetting(&w, "gRadio1", "barras").outcome, batch::SetOutcome::Applied);
     EXPECT_TRUE(b->isChecked());
+}
+
+TEST(BatchSettings, AValueTheWindowAnswersWithAMessageIsRejected)
+{
+    BatchScope scope;
+    SetWindow w;
+    // The code filters' exit check: an unknown code gives a message and empties the edit.
+    QObject::connect(w.edtFim, &QLineEdit::editingFinished, &w, [&w] {
+        if (w.edtFim->text() == "99") {
+            exibeMensagem("Cliente informado(a) não encontrado(a)!", tmInformacao);
+            w.edtFim->clear();
+        }
+    });
+    testing::internal::CaptureStderr();
+    const auto ok = batch::applySettings(&w, {{"edtCliIni", "5"}, {"edtCliFim", "7"}});
+    const auto bad = batch::applySettings(&w, {{"edtCliFim", "99"}, {"edtCliIni", "1"}});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok.outcome, batch::SetOutcome::Applied) << ok.error.toStdString();
+    EXPECT_EQ(bad.outcome, batch::SetOutcome::Rejected);
+    EXPECT_TRUE(bad.error.contains("edtCliFim")) << bad.error.toStdString();
+    EXPECT_EQ(w.edtIni->text(), "5") << "nothing after the rejected value is applied";
+    EXPECT_NE(err.find("Informação: Cliente informado(a) não encontrado(a)!\n"), std::string::npos) << err;
+
+    // The edit left with the focus is checked when a button is pressed.
+    w.edtFim->setFocus();
+    w.edtFim->clear();
+    QTest::keyClicks(w.edtFim, "99");
+    testing::internal::CaptureStderr();
+    auto *run = new QPushButton("run", &w);
+    const auto left = batch::leaveFocusedControl(&w, run);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(left.outcome, batch::SetOutcome::Rejected);
 }
 
 TEST(ErrorReport, DriverErrorsAndExceptionsReachTheOneReport)

@@ -341,5 +341,8 @@ TEST_F(StartUp, BadFirstArgumentMissingIniAndShutdownMarker)
     TfrmPrincipal p({"18"});
     testing::internal::CaptureStderr();
     EXPECT_EQ(p.FormCreate(), batch::ExitNoReport);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing runs once the system is shutting down";
+    // Nothing runs once the system is shutting down; the reason is the one line written.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "KavimRel: o sistema está sendo desligado (DESLIGA_KAVIM.QEL presente na pasta do programa); "
+              "nada foi executado\n");
 }

@@ -1,6 +1,8 @@
 #include "framework/batch/BatchMode.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,6 +13,8 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <cstdio>
+
 namespace kavim::batch {
 
 namespace {
@@ -18,8 +22,10 @@ namespace {
 struct State {
     Options options;
     bool reportWritten = false;
-    bool messageShown = false;
+    int messages = 0;
+    int questions = 0;
     bool failure = false;
+    bool usage = false;
 };
 
 State &state()
@@ -85,6 +91,17 @@ ParseResult parseCommandLine(const QStringList &args)
                 return r;
             }
             r.options.sets.append({value.left(eq), value.mid(eq + 1)});
+            r.options.steps.append({Step::Set, value.left(eq), value.mid(eq + 1)});
+        } else if (is("--click")) {
+            if (!takeValue(args, i, QStringLiteral("--click"), &value, &r.error))
+                return r;
+            if (value.trimmed().isEmpty()) {
+                r.error = QStringLiteral("--click exige o nome de um botão");
+                return r;
+            }
+            r.options.steps.append({Step::Click, value.trimmed(), {}});
+        } else if (a == QLatin1String("--run")) {
+            r.options.steps.append({Step::Run, {}, {}});
         } else if (is("--answer")) {
             if (!takeValue(args, i, QStringLiteral("--answer"), &value, &r.error))
                 return r;
@@ -118,9 +135,32 @@ ParseResult parseCommandLine(const QStringList &args)
             r.options.positional.append(a);
         }
     }
-    if (!r.options.exportRequest && (!r.options.sets.isEmpty() || answerGiven))
-        r.error = QStringLiteral("--set e --answer só valem com --export");
+    bool runGiven = false;
+    for (const Step &step : r.options.steps)
+        runGiven = runGiven || step.kind == Step::Run;
+    if (!r.options.exportRequest && !r.options.hasClicks() && (!r.options.sets.isEmpty() || answerGiven))
+        r.error = QStringLiteral("--set e --answer só valem com --export ou --click");
+    else if (!r.options.exportRequest && runGiven)
+        r.error = QStringLiteral("--run exige --export FORMATO:ARQUIVO");
     return r;
+}
+
+QList<Step> Options::plan() const
+{
+    if (!steps.isEmpty())
+        return steps;
+    QList<Step> fromSets;
+    for (const auto &set : sets)
+        fromSets.append({Step::Set, set.first, set.second});
+    return fromSets;
+}
+
+bool Options::hasClicks() const
+{
+    for (const Step &step : steps)
+        if (step.kind == Step::Click)
+            return true;
+    return false;
 }
 
 void configure(const Options &options)
@@ -133,9 +173,13 @@ const Options &options()
 {
     return state().options;
 }
+bool isBatch(const Options &options)
+{
+    return options.exportRequest.has_value() || options.hasClicks();
+}
 bool isBatch()
 {
-    return state().options.exportRequest.has_value();
+    return isBatch(state().options);
 }
 std::optional<ExportRequest> exportRequest()
 {
@@ -156,15 +200,41 @@ bool wasReportWritten()
 
 void noteMessage(const QString &, const QString &)
 {
-    state().messageShown = true;
+    ++state().messages;
 }
 bool messageShown()
 {
-    return state().messageShown;
+    return state().messages > 0;
+}
+int messageCount()
+{
+    return state().messages;
+}
+void noteQuestion()
+{
+    ++state().questions;
+}
+bool statementShown()
+{
+    return state().messages > state().questions;
 }
 void noteFailure()
 {
     state().failure = true;
+}
+
+void reportWithoutExport()
+{
+    const QByteArray line = QStringLiteral("KavimRel: o clique levou a um relatório, mas nenhum arquivo foi indicado: "
+                                           "use --export FORMATO:ARQUIVO\n")
+                                .toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+    state().usage = true;
+}
+bool usageFault()
+{
+    return state().usage;
 }
 
 int exitStatus()
@@ -173,16 +243,33 @@ int exitStatus()
         return ExitReportWritten;
     if (state().failure)
         return ExitFailure;
-    if (state().messageShown)
+    if (state().usage)
+        return ExitUsage;
+    if (messageShown())
         return ExitNoReport;
     return ExitFailure;
+}
+
+int exitStatusAfterClicks()
+{
+    if (state().reportWritten)
+        return ExitReportWritten;
+    if (state().failure)
+        return ExitFailure;
+    if (state().usage)
+        return ExitUsage;
+    if (statementShown())
+        return ExitNoReport;
+    return ExitReportWritten;
 }
 
 void resetRunState()
 {
     state().reportWritten = false;
-    state().messageShown = false;
+    state().messages = 0;
+    state().questions = 0;
     state().failure = false;
+    state().usage = false;
 }
 
 // ---- Setting controls -------------------------------------------------------------------
@@ -368,8 +455,26 @@ SetResult applySetting(QWidget *window, const QString &name, const QString &valu
         edit->selectAll();
         if (!edit->text().isEmpty())
             edit->clear(); // a mask keeps its literals after Backspace: start from an empty field
-        typeText(edit, value);
+        // Typed key by key; a key that changed neither the text nor the cursor was dropped
+        // (key filter, mask or validator): the window would work with another value.
+        QString dropped;
+        for (const QChar c : value) {
+            const QString before = edit->text();
+            const int cursor = edit->cursorPosition();
+            typeText(edit, QString(c));
+            if (edit->text() != before || edit->cursorPosition() != cursor)
+                continue;
+            // A separator the edit had already put in (the slashes of a date) is no loss.
+            const QString now = edit->text();
+            const int at = edit->cursorPosition();
+            if ((at < now.size() && now.at(at) == c) || (at > 0 && now.at(at - 1) == c))
+                continue;
+            dropped += c;
+        }
         settle();
+        if (!dropped.isEmpty())
+            return {SetOutcome::Rejected,
+                    QStringLiteral("o controle %1 recusou os caracteres \"%2\" de \"%3\"").arg(name, dropped, value)};
         leaveControl(edit);
         return {};
     }
@@ -429,10 +534,85 @@ SetResult applySetting(QWidget *window, const QString &name, const QString &valu
 SetResult applySettings(QWidget *window, const QList<QPair<QString, QString>> &sets)
 {
     for (const auto &s : sets) {
+        const int before = messageCount();
         SetResult r = applySetting(window, s.first, s.second);
         if (r.outcome != SetOutcome::Applied)
             return r;
+        if (messageCount() > before)
+            return {SetOutcome::Rejected,
+                    QStringLiteral("a janela recusou o valor \"%2\" de %1 (a mensagem acima)").arg(s.first, s.second)};
     }
+    return {};
+}
+
+ButtonTarget findButton(QWidget *window, const QString &name)
+{
+    ButtonTarget t;
+    if (!window)
+        return t;
+    const auto buttons = window->findChildren<QAbstractButton *>();
+    const auto actions = window->findChildren<QAction *>();
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (auto *b : buttons)
+            if (b->objectName().compare(name, cs) == 0) {
+                t.button = b;
+                return t;
+            }
+        for (auto *a : actions)
+            if (a->objectName().compare(name, cs) == 0) {
+                t.action = a;
+                return t;
+            }
+    }
+    return t;
+}
+
+SetResult leaveFocusedControl(QWidget *window, QWidget *button)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || focused == button || !window->isAncestorOf(focused))
+        return {};
+    const int before = messageCount();
+    // A click takes the focus to a button that accepts it; otherwise the edit just loses it.
+    if (button && button->isEnabled() && button->isVisible() && (button->focusPolicy() & Qt::ClickFocus))
+        button->setFocus(Qt::MouseFocusReason);
+    if (QApplication::focusWidget() == focused)
+        focused->clearFocus();
+    settle();
+    if (messageCount() > before)
+        return {SetOutcome::Rejected,
+                QStringLiteral("a janela recusou o valor de %1 ao sair do campo (a mensagem acima)")
+                    .arg(focused->objectName())};
+    return {};
+}
+
+SetResult press(QWidget *window, const ButtonTarget &target)
+{
+    if (!target)
+        return {SetOutcome::UnknownControl, QStringLiteral("nenhum botão")};
+    const QString name = target.button ? target.button->objectName() : target.action->objectName();
+    if (target.button) {
+        if (!target.button->isEnabled())
+            return {SetOutcome::InvalidValue, QStringLiteral("o botão %1 está desabilitado").arg(name)};
+        if (!target.button->isVisibleTo(window))
+            return {SetOutcome::InvalidValue, QStringLiteral("o botão %1 está oculto").arg(name)};
+    } else {
+        if (!target.action->isEnabled())
+            return {SetOutcome::InvalidValue, QStringLiteral("a ação %1 está desabilitada").arg(name)};
+        if (!target.action->isVisible())
+            return {SetOutcome::InvalidValue, QStringLiteral("a ação %1 está oculta").arg(name)};
+    }
+    SetResult left = leaveFocusedControl(window, target.button);
+    if (left.outcome != SetOutcome::Applied)
+        return left;
+    // The exit check may have changed what the button allows.
+    if (target.button ? !target.button->isEnabled() : !target.action->isEnabled())
+        return {SetOutcome::InvalidValue, QStringLiteral("o botão %1 ficou desabilitado").arg(name)};
+    if (target.button)
+        target.button->click();
+    else
+        target.action->trigger();
+    settle();
     return {};
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 // Batch mode: the program runs one report window without a display, applies the
-// control values given on the command line, clicks the window's run button and writes
+// control values given on the command line, presses the window's buttons and writes
 // the report to a file instead of showing the preview.
 //
-//   KavimRel NUMBER [ARG2 [ARG3 [ARG4]]] [--home DIR] [--set NAME=VALUE]...
-//            [--answer yes|no] --export FORMAT:FILE
+//   KavimRel NUMBER [ARG2 [ARG3 [ARG4]]] [--home DIR] [--set NAME=VALUE]... [--click NAME]...
+//            [--run] [--answer yes|no] [--export FORMAT:FILE]
 //
-// Exit status of a batch run (see exitStatus()):
-//   0  a report was written
+// --set and --click are carried out in the order given. The run button is pressed at the
+// end when no --click was given; with clicks, only where --run stands.
+//
+// Exit status of a batch run:
+//   0  a report was written (or, for clicks, the buttons did their work without a message)
 //   1  any other failure
-//   2  usage error: unknown number, control, value or format, bad command line
+//   2  usage error: unknown number, control, button, value or format, a bad command line,
+//      a value the window rejected or changed with a message, a disabled or hidden button
 //   3  the run ended without a report (a message was shown)
 //   4  the report number is valid but its window is not part of this build
 
@@ -20,6 +24,8 @@
 
 #include <optional>
 
+class QAbstractButton;
+class QAction;
 class QWidget;
 
 namespace kavim::batch {
@@ -37,13 +43,26 @@ struct ExportRequest {
     QString file;
 };
 
+// One --set, --click or --run, in command-line order.
+struct Step {
+    enum Kind { Set, Click, Run } kind = Set;
+    QString name;  // control or button (empty for Run)
+    QString value; // Set only
+};
+
 // Everything the command line says.
 struct Options {
     QStringList positional;              // NUMBER, ARG2, ARG3, ARG4 (as given, possibly fewer)
     QString home;                        // --home, empty when not given
     QList<QPair<QString, QString>> sets; // --set NAME=VALUE, in order
+    QList<Step> steps;                   // every --set, --click and --run in order (empty: the sets)
     bool answerYes = true;               // --answer
     std::optional<ExportRequest> exportRequest;
+
+    // The steps to carry out: `steps`, or the sets followed by nothing when only `sets`
+    // was filled (options built by code).
+    QList<Step> plan() const;
+    bool hasClicks() const;
 };
 
 struct ParseResult {
@@ -62,8 +81,9 @@ const QStringList &exportFormats();
 void configure(const Options &options);
 const Options &options();
 
-// True when the program runs with --export.
+// True when the program runs without a display: with --export or --click.
 bool isBatch();
+bool isBatch(const Options &options);
 // The --export request, set when the program runs with --export FORMAT:FILE.
 std::optional<ExportRequest> exportRequest();
 // The answer to questions (--answer, default yes).
@@ -76,13 +96,28 @@ bool wasReportWritten();
 // Called by the message gateway for every dialog answered in batch mode.
 void noteMessage(const QString &caption, const QString &text);
 bool messageShown();
+// The number of dialogs answered so far in this run, and how many of them were questions.
+int messageCount();
+// Called by the message gateway for a question (Yes/No) it answered.
+void noteQuestion();
+// True when a dialog other than an answered question was shown.
+bool statementShown();
 // Called by the error report (an exception or a database-driver error).
 void noteFailure();
+// Called by the report run when a report is ready but the command line names no
+// --export file (a --click led to a report): written on stderr, the run ends with 2.
+void reportWithoutExport();
+bool usageFault();
 
 // The status a batch run ends with once its run button has been clicked:
 // 0 when a report was written, 1 after an error report, 3 when a message ended the run,
 // otherwise 1.
 int exitStatus();
+
+// The status after the steps of a run with --click and no --run: 0 when the buttons did
+// their work (a report written, or nothing but answered questions), 1 after an error
+// report, 2 after a usage fault, 3 when a message ended it.
+int exitStatusAfterClicks();
 
 // Forgets the report and message state of the run (tests).
 void resetRunState();
@@ -107,7 +142,10 @@ void resetRunState();
 // group; its items are its buttons in the order they were added.
 // Window authors: give the group box of a radio group the group's name (rgOrder,
 // gRadio1) and create its buttons in item order.
-enum class SetOutcome { Applied, UnknownControl, InvalidValue };
+//
+// A value the control takes only in part is refused: characters that the control's key
+// filter, mask or validator dropped while it was typed (Rejected).
+enum class SetOutcome { Applied, UnknownControl, InvalidValue, Rejected };
 struct SetResult {
     SetOutcome outcome = SetOutcome::Applied;
     QString error; // a message for stderr when not applied
@@ -115,6 +153,27 @@ struct SetResult {
 SetResult applySetting(QWidget *window, const QString &name, const QString &value);
 
 // Applies every --set of `sets` in order; stops at the first one that cannot be applied.
+// A value that made the window show a message (a code not found, a final code below the
+// initial one, an invalid date) is Rejected: the window's message is already on stderr.
 SetResult applySettings(QWidget *window, const QList<QPair<QString, QString>> &sets);
+
+// ---- Pressing buttons ------------------------------------------------------------------
+//
+// The button (QAbstractButton) or action (QAction) named `name` below `window`.
+struct ButtonTarget {
+    QAbstractButton *button = nullptr;
+    QAction *action = nullptr;
+    explicit operator bool() const { return button || action; }
+};
+ButtonTarget findButton(QWidget *window, const QString &name);
+
+// Presses `target` as a user's click would: the focused edit is left first, so that its
+// checks run (a message then refuses the click: Rejected); a disabled or hidden button is
+// refused (InvalidValue). Returns Applied once the click's work has run.
+SetResult press(QWidget *window, const ButtonTarget &target);
+
+// Leaves the focused control of `window` as a click on `button` would (its exit checks
+// run). Rejected when that showed a message.
+SetResult leaveFocusedControl(QWidget *window, QWidget *button);
 
 } // namespace kavim::batch

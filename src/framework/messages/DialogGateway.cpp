@@ -48,6 +48,7 @@ public:
                 const auto yes = box->button(QMessageBox::Yes);
                 const auto no = box->button(QMessageBox::No);
                 if (yes && no) {
+                    kavim::batch::noteQuestion();
                     (kavim::batch::answerYes() ? yes : no)->click();
                     return;
                 }
@@ -77,6 +78,8 @@ int execDialog(QDialog &dialog, const QString &caption, const QString &text, Dia
     if (g_shuttingDown)
         return kind == DialogKind::Question ? answers.noResult : QDialog::Rejected;
     if (kavim::batch::isBatch()) {
+        if (kind == DialogKind::Question)
+            kavim::batch::noteQuestion();
         writeBatchLine(caption, text);
         if (kind == DialogKind::Question)
             return kavim::batch::answerYes() ? answers.yesResult : answers.noResult;

@@ -114,7 +114,13 @@ RunResult run(const ReportRun &job, QWidget *parent)
         }
     } restore{job};
 
-    // Batch mode: write the export instead of showing or printing.
+    // Batch mode: write the export instead of showing or printing; a button pressed with
+    // --click that leads to a report needs the --export file.
+    if (kavim::batch::isBatch() && !kavim::batch::exportRequest()) {
+        wait.hide();
+        kavim::batch::reportWithoutExport();
+        return RunResult::Failed;
+    }
     if (const auto request = kavim::batch::exportRequest()) {
         const QString error = exportPrepared(report, request->format, request->file);
         wait.hide();
