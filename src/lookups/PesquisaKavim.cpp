@@ -1,5 +1,7 @@
 #include "lookups/PesquisaKavim.h"
 
+#include "platform/firebird/FirebirdDriver.h"
+
 #include "framework/clock/Clock.h"
 #include "framework/errors/ErrorReport.h"
 #include "framework/look/Look.h"
@@ -53,7 +55,8 @@ TFrmPesquisaKavim::TFrmPesquisaKavim(const QSqlDatabase &modelo, QWidget *parent
     static QAtomicInt contador;
     m_connectionName = QStringLiteral("kavim-pesquisa-pneu-%1").arg(contador.fetchAndAddRelaxed(1));
     if (modelo.isValid()) {
-        conPrincipal = QSqlDatabase::cloneDatabase(modelo, m_connectionName);
+        // The program's driver (it has no name to clone by): reads legacy NONE texts too.
+        conPrincipal = kavim::firebird::cloneFirebirdConnection(modelo, m_connectionName);
     } else {
         conPrincipal = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
         const QString user = qEnvironmentVariable("ISC_USER");

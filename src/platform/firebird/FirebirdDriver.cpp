@@ -250,6 +250,18 @@ QSqlDriver *createFirebirdDriver()
     return new FirebirdDriver;
 }
 
+QSqlDatabase cloneFirebirdConnection(const QSqlDatabase &like, const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(createFirebirdDriver(), name);
+    db.setDatabaseName(like.databaseName());
+    db.setUserName(like.userName());
+    db.setPassword(like.password());
+    db.setHostName(like.hostName());
+    db.setPort(like.port());
+    db.setConnectOptions(like.connectOptions());
+    return db;
+}
+
 QString defaultCharacterSet(const QSqlDatabase &db)
 {
     QSqlQuery q(db);

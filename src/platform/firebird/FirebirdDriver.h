@@ -23,6 +23,10 @@ namespace kavim::firebird {
 // connection of its own.
 QSqlDriver *createFirebirdDriver();
 
+// A new connection `name` on this driver with the settings of `like` (database, account,
+// host, port, options), as QSqlDatabase::cloneDatabase would give for a driver by name.
+QSqlDatabase cloneFirebirdConnection(const QSqlDatabase &like, const QString &name);
+
 // The default character set of an open Firebird database ("NONE", "UTF8", ...); empty when
 // it cannot be read.
 QString defaultCharacterSet(const QSqlDatabase &db);
