@@ -1,5 +1,7 @@
 #include "lookups/PesquisaGeral.h"
 
+#include "framework/filters/LookupService.h"
+
 #include "framework/errors/ErrorReport.h"
 #include "framework/messages/TeBitBtn2.h"
 
@@ -514,3 +516,26 @@ QString abrePesquisaGeral(const QString &tabela, QSqlQuery *query, const QString
     }
     return chave;
 }
+
+namespace kavim::lookups {
+
+namespace {
+class GeneralLookup final : public filters::LookupService {
+public:
+    QString open(const QString &table, QSqlQuery *query, const QString &filter) override
+    {
+        return abrePesquisaGeral(table, query, filter);
+    }
+};
+} // namespace
+
+void installLookupService()
+{
+    static GeneralLookup lookup;
+    filters::setLookupService(&lookup);
+}
+
+// Wherever the general lookup is linked in, the filters open it.
+[[maybe_unused]] static const bool g_lookupInstalled = (installLookupService(), true);
+
+} // namespace kavim::lookups

@@ -120,3 +120,9 @@ private:
 // Opens the lookup of a table on the caller's query: creates the window, prepares it, shows
 // it modally, returns the chosen key (empty when cancelled) and destroys the window.
 QString abrePesquisaGeral(const QString &tabela, QSqlQuery *query, const QString &filtro = {});
+
+namespace kavim::lookups {
+// Makes the general lookup the one the filters open (framework/filters/LookupService.h).
+// Done when the window registry is first read; harmless to repeat.
+void installLookupService();
+} // namespace kavim::lookups

@@ -4,6 +4,8 @@
 
 #include "reports/Registry.h"
 
+#include "lookups/PesquisaGeral.h"
+
 #include <algorithm>
 
 // clang-format off
@@ -38,6 +40,7 @@ const std::vector<const reportwindow::ReportWindowDefinition *> &reportWindowDef
 {
     static const std::vector<const reportwindow::ReportWindowDefinition *> defs = [] {
         initTemplateResources();
+        lookups::installLookupService();
 #define KAVIM_DEFINITION_ADDRESS(family, name) &family::name,
         std::vector<const reportwindow::ReportWindowDefinition *> v{KAVIM_REPORT_WINDOWS(KAVIM_DEFINITION_ADDRESS)};
 #undef KAVIM_DEFINITION_ADDRESS

@@ -10,6 +10,8 @@ using namespace kavim;
 using kavim::test::processa;
 using kavim::widgets::MaskedEdit;
 
+using namespace kavim::filters;
+
 namespace {
 
 class CodeFilter : public ::testing::Test {

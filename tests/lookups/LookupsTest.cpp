@@ -22,6 +22,8 @@ using kavim::test::processa;
 using kavim::widgets::DataMode;
 using kavim::widgets::MaskedEdit;
 
+using namespace kavim::filters;
+
 namespace {
 
 // Runs `act` on the modal window of type T as soon as it is shown (a user at the keyboard).

@@ -1,9 +1,9 @@
 #include "framework/filters/FilterFields.h"
 
 #include "framework/clock/Clock.h"
+#include "framework/filters/LookupService.h"
 #include "framework/helpers/ValueHelpers.h"
 #include "framework/messages/Messages.h"
-#include "lookups/PesquisaGeral.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +12,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
+
+namespace kavim::filters {
 
 using kavim::alinhaDireita;
 using kavim::isBlankText;
@@ -484,7 +486,11 @@ QString evtBtnPesquisa(const QString &tabela, const QString &filtro, QSqlQuery *
                  QLatin1Char('"'));
         return {};
     }
-    return abrePesquisaGeral(tabela, query, filtro);
+    if (kavim::filters::LookupService *lookup = kavim::filters::lookupService())
+        return lookup->open(tabela, query, filtro);
+    // A program built without the lookups: say so instead of returning "nothing chosen".
+    mensagem(QStringLiteral("A pesquisa de %1 não está disponível nesta versão do programa.").arg(tabela));
+    return {};
 }
 
 // ---------------------------------------------------------------- TconfiguraEditData
@@ -609,3 +615,5 @@ void configuraFormulario(QWidget *form, int alturaCliente, int larguraCliente, b
             date->setRegExpMask(QStringLiteral("\\d\\d/\\d\\d/\\d\\d\\d\\d"));
     }
 }
+
+} // namespace kavim::filters

@@ -20,8 +20,10 @@
 class QSqlQuery;
 class QWidget;
 
-using kavim::widgets::ButtonEdit;
-using kavim::widgets::DateEdit;
+namespace kavim::filters {
+
+using widgets::ButtonEdit;
+using widgets::DateEdit;
 
 // ---------------------------------------------------------------- code filters
 
@@ -198,3 +200,5 @@ protected:
 // fixed list with its first item selected.
 void configuraFormulario(QWidget *form, int alturaCliente, int larguraCliente, bool instalaEsc = true,
                          bool normalizaControles = false);
+
+} // namespace kavim::filters

@@ -17,6 +17,8 @@
 
 namespace kavim::reportwindow {
 
+using namespace kavim::filters;
+
 QString labelWithoutColon(const char *label)
 {
     QString r = QString::fromUtf8(label).trimmed();

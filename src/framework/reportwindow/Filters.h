@@ -37,6 +37,11 @@ namespace kavim::reportwindow {
 class ReportWindow;
 class SqlBuilder;
 
+using filters::ButtonEdit;
+using filters::DateEdit;
+using filters::FiltroCodigo;
+using filters::TconfiguraPesquisas;
+
 // A value that cannot be used: the message and the control to focus.
 struct FilterProblem {
     QString message;
