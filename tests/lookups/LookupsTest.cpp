@@ -232,7 +232,7 @@ TEST_F(Lookup, DatesAndNumbersShowInBrazilianPortuguese)
     }
     ScopedClock clock(QDate(2026, 1, 20));
     QString data;
-    quandoAbrir<TFrmPesquisaKavim>([&](TFrmPesquisaKavim *j) {
+    const auto aberta = quandoAbrir<TFrmPesquisaKavim>([&](TFrmPesquisaKavim *j) {
         data = texto(j->cxgridPesq->view(), 0, 8);
         j->btnFechar->click();
     });

@@ -120,14 +120,14 @@ TEST_F(RegistersEndToEnd, ExportedRowsAndGroupHeadersMatchTheDatabase)
         QDate(hoje.year(), hoje.month(), 1).addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
     const QStringList std17{"Relatório de Autoclaves", "Empresa:", "Data:", "Página:", "Num Passada inicial"};
     const Case cases[] = {
-        {"autoclaves 1 to 2",
+        {"autoclave 1 to 1 (the tiny plant has one; a code that does not exist is refused)",
          17,
-         {{"edtini", "1"}, {"edtfim", "2"}},
+         {{"edtini", "1"}, {"edtfim", "1"}},
          std17,
          {},
          {},
          "select cod_autoclave || ' - ' || desc_autoclave, numpasini, numpasatual, qtd_pneu from op_autoclave "
-         "where cod_autoclave between 1 and 2 order by cod_autoclave",
+         "where cod_autoclave between 1 and 1 order by cod_autoclave",
          true},
         {"rubber types, no filter",
          18,

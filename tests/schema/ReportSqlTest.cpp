@@ -23,6 +23,7 @@
 #include <QStringList>
 
 using namespace kavim;
+using namespace kavim::filters;
 
 namespace {
 
