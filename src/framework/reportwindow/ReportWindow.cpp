@@ -247,6 +247,9 @@ void ReportWindow::showNoRecords() const
     case NoRecordsKind::MessageWindow:
         TfrmMensagemQEL::Mensagem(text, 1);
         break;
+    case NoRecordsKind::StandardWarning:
+        standardWarning(text);
+        break;
     case NoRecordsKind::Silent:
         break;
     }

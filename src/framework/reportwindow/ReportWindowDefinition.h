@@ -42,12 +42,13 @@ struct ReportWindowDefinition;
 
 // How the run's no-records message is shown.
 enum class NoRecordsKind {
-    Warning,       // message box, warning
-    Information,   // message box, information
-    Confirmation,  // message box of the confirmation kind, OK button only
-    Error,         // message box, error
-    MessageWindow, // the message window ("Kavim", Ok)
-    Silent,        // nothing is shown
+    Warning,         // message box, warning
+    Information,     // message box, information
+    Confirmation,    // message box of the confirmation kind, OK button only
+    Error,           // message box, error
+    MessageWindow,   // the message window ("Kavim", Ok)
+    StandardWarning, // the standard warning box ("Warning", OK)
+    Silent,          // nothing is shown
 };
 
 struct NoRecords {
