@@ -19,7 +19,10 @@
     X(registers, relCadPremoldado) \
     X(registers, relCadTpneu)      \
     X(registers, relCadMedida)     \
-    X(registers, relCadFluxo)
+    X(registers, relCadFluxo)      \
+    X(tires, relHistPneuProd)      \
+    X(tires, relPneuCliA)          \
+    X(tires, relPneuRecNFsai)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -32,6 +35,7 @@ KAVIM_REPORT_WINDOWS(KAVIM_DECLARE_DEFINITION)
 static void initTemplateResources()
 {
     Q_INIT_RESOURCE(registers);
+    Q_INIT_RESOURCE(tires);
 }
 
 namespace kavim::reports {
