@@ -625,6 +625,7 @@ struct Writer {
                                                                   {170, "Escareação"},
                                                                   {180, "Preparação de Manchão"},
                                                                   {190, "Aplicação de Manchão"},
+                                                                  {195, "Emissão de Etiqueta"},
                                                                   {200, "Preparação de Banda"},
                                                                   {220, "Exame Intermediário I"},
                                                                   {230, "Aplicação de Cola"},
