@@ -174,6 +174,8 @@ ResultadoSincronizacao SincronizaNFsaida(const QString &codpIni, const QString &
     struct Fecha {
         ~Fecha() { exibeAguarde(QString()); }
     } fecha;
+    if (!sdm1->conDBFlocal.isConnected() && !sdm1->conDBFlocal.connect())
+        throw errors::DatabaseError(sdm1->conDBFlocal.lastError());
     SincronizacaoNFsaida s;
     return s.executa(sdm1->conLocal, sdm1->conDBFlocal.database(), f);
 }

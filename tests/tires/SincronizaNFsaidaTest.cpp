@@ -166,8 +166,9 @@ TEST_F(InvoiceSync, ARowTheDatabaseRefusesIsReportedAndSkipped)
     const auto after = refusedInvoices(m_plant);
     EXPECT_EQ(after.at(refusedTire), before.at(refusedTire));
     for (const auto &[tire, nf] : before)
-        if (tire != refusedTire && (nf[0].isEmpty() || nf[1].isEmpty()) && invoices.count(tire))
+        if (tire != refusedTire && (nf[0].isEmpty() || nf[1].isEmpty()) && invoices.count(tire)) {
             EXPECT_EQ(after.at(tire), invoices.at(tire)) << tire.toStdString();
+        }
 }
 
 TEST_F(InvoiceSync, AFaultInTheMiddleOfThePassLeavesTheTableAsItWas)

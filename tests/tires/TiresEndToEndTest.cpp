@@ -224,16 +224,18 @@ TEST_F(TiresEndToEnd, TiresPerCustomerInEachMode)
         EXPECT_TRUE(anyCellContains(r.rows, QStringLiteral("01/03/2025 a 15/03/2025")));
         if (c.mode == 1)
             for (const QStringList &row : r.rows)
-                if (c.expected.contains(row.first()))
+                if (c.expected.contains(row.first())) {
                     EXPECT_TRUE(std::any_of(row.begin(), row.end(),
                                             [](const QString &x) { return x.contains(QLatin1String(" - ")); }));
+                }
         if (c.mode == 3) {
             for (const QString &t : cancelled)
                 EXPECT_FALSE(tireCodes(r).contains(t)) << "tire " << t.toStdString() << " of a cancelled invoice";
             // the invoice's exit date stands in the production exit column
             for (const QStringList &row : r.rows)
-                if (exitDate.count(row.first()))
+                if (exitDate.count(row.first())) {
                     EXPECT_TRUE(row.contains(exitDate[row.first()])) << row.join('|').toStdString();
+                }
         }
     }
 }
