@@ -75,14 +75,14 @@ qint64 plainFetch(QSqlDatabase db, const QString &sql, const QVariantList &value
 reportwindow::SqlBuilder runWindow(int number, const QList<QPair<QString, QString>> &sets, const QString &out,
                                    double *elapsed, qint64 *rows)
 {
-    const auto *spec = reports::specForNumber(number);
+    const auto *def = reports::definitionForNumber(number);
     batch::Options o;
     o.exportRequest = batch::ExportRequest{QStringLiteral("fp"), out};
     batch::configure(o);
     batch::resetRunState();
     reportwindow::LaunchContext ctx;
     ctx.number = number;
-    std::unique_ptr<QDialog> d(reportwindow::createReportWindow(*spec, ctx, nullptr));
+    std::unique_ptr<QDialog> d(reportwindow::createReportWindow(*def, ctx, nullptr));
     auto *w = static_cast<reportwindow::ReportWindow *>(d.get());
     w->show();
     for (const auto &s : sets)

@@ -233,7 +233,7 @@ void bindScripts(ReportWindow &, report::Report &rep)
 
 } // namespace
 
-extern const ReportWindowSpec relHistPneuProd = {
+extern const ReportWindowDefinition relHistPneuProd = {
     .number = 1,
     .windowClass = "TfrmRelHistPneuProd",
     .caption = "Histórico de Pneus na Produção",

@@ -108,7 +108,7 @@ bool montaSql(ReportWindow &w, SqlBuilder &sql)
         s.addCondition(condicao).bind(va).bind(vb);
     };
     FilterProblem problema;
-    const Filters &filtros = w.spec().filters;
+    const Filters &filtros = w.definition().filters;
     for (int i = Cliente; i <= Nucleo; ++i) {
         if (!filtros[size_t(i)].addCondition(w, s, problema)) {
             exibeMensagem(problema.message, tmAviso, QMessageBox::Ok);
@@ -173,7 +173,7 @@ void bindScripts(ReportWindow &, report::Report &rep)
 
 } // namespace
 
-extern const ReportWindowSpec relPneuCliA = {
+extern const ReportWindowDefinition relPneuCliA = {
     .number = 4,
     .windowClass = "TfrmRelPneuCliA",
     .caption = "Relatório de Pneus por Cliente",

@@ -62,7 +62,7 @@ bool montaSql(ReportWindow &w, SqlBuilder &sql)
     s.add(kFromSql);
     FilterProblem problema;
     for (Filtro f : kOrdemCondicoes) {
-        if (!w.spec().filters[size_t(f)].addCondition(w, s, problema)) {
+        if (!w.definition().filters[size_t(f)].addCondition(w, s, problema)) {
             exibeMensagem(problema.message, tmAviso, QMessageBox::Ok);
             if (auto *c = w.findChild<QWidget *>(problema.control))
                 c->setFocus(Qt::OtherFocusReason);
@@ -82,7 +82,7 @@ bool montaSql(ReportWindow &w, SqlBuilder &sql)
 
 } // namespace
 
-extern const ReportWindowSpec relPneuRecNFsai = {
+extern const ReportWindowDefinition relPneuRecNFsai = {
     .number = 9,
     .windowClass = "TfrmRelPneuRecNFsai",
     .caption = "Relatório de Pneus Recusados p/ NF de Saída",

@@ -15,6 +15,7 @@
 
 namespace kavim::reports::tires {
 
+using namespace kavim::filters;
 using reportwindow::FilterForm;
 using reportwindow::FilterProblem;
 using reportwindow::ReportWindow;
