@@ -3,6 +3,8 @@
 
 #include "ReportFixtures.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -508,6 +510,37 @@ TEST(GroupPageBreaks, KeepFooterTogetherAndKeepHeader)
     EXPECT_TRUE(withCaptions.value(0).endsWith(QStringLiteral("|9|10"))) << withCaptions.value(0).toStdString();
     EXPECT_TRUE(withCaptions.value(1).startsWith(QStringLiteral("Página 2|Código|1|2|")))
         << withCaptions.value(1).toStdString();
+}
+
+// The tire entry listing groups its rows by customer: a customer's header never stays alone
+// at the foot of a page, whatever room the customer before it leaves.
+TEST(GroupPageBreaks, EntryListingKeepsCustomerHeaderWithItsFirstRow)
+{
+    const auto tpl = loadTemplate(sourceDir() + QStringLiteral("/templates/RelCadEntPneu.json"));
+    for (int before = 30; before <= 70; ++before) {
+        QList<QVariantList> rows;
+        for (int i = 0; i < before + 3; ++i) {
+            const bool second = i >= before;
+            rows.push_back({second ? 2 : 1, second ? QStringLiteral("Segundo Cliente") : QStringLiteral("Primeiro"),
+                            100 + i, 5000 + i, QDate(2026, 3, 2), QStringLiteral("Recapagem"), QStringLiteral("Pneu"),
+                            QStringLiteral("Vendedor"), QStringLiteral("C%1").arg(i)});
+        }
+        auto ds = makeDataset(
+            {QStringLiteral("CODIGO_CLI:int"), QStringLiteral("NOME_CLI:text"), QStringLiteral("COD_ENTRADA:int"),
+             QStringLiteral("COD_PNEU:int"), QStringLiteral("DATA:date"), QStringLiteral("DESC_PROCESSO:text"),
+             QStringLiteral("NOME_PRO:text"), QStringLiteral("NOME_VEN:text"), QStringLiteral("NUMCOLETA:text")},
+            rows);
+        Report r(tpl);
+        r.bindDataset(QStringLiteral("dados"), ds.get());
+        const QStringList pages = pageTexts(r.prepare());
+        const QString firstRow = QString::number(5000 + before);
+        for (const QString &page : pages) {
+            const QStringList texts = page.split(u'|');
+            if (texts.contains(QStringLiteral("Cliente: Segundo Cliente"))) {
+                EXPECT_TRUE(texts.contains(firstRow)) << before << " rows before: " << page.toStdString();
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- one template, two reports
