@@ -64,7 +64,7 @@ public:
     quint32 version() const { return m_version; }
 
 private:
-    friend class Preparation;
+    friend class BandLayout;
     bool m_visible = true;
     QColor m_fill, m_fontColor, m_frameColor;
     Qt::BrushStyle m_brush = Qt::SolidPattern;
@@ -76,6 +76,8 @@ private:
 };
 
 class Preparation;
+class DataBinding;
+class BandLayout;
 
 // What a handler sees: fields of the current rows, named objects and bands, script variables.
 class ScriptContext {
@@ -173,8 +175,8 @@ public:
     QStringList fontWarnings() const;
 
 private:
-    friend class Preparation;
-    friend class ScriptContext;
+    friend class DataBinding;
+    friend class BandLayout;
     struct Variable {
         QString expression;
         ExprPtr expr;

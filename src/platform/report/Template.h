@@ -34,10 +34,8 @@ enum class BandType {
     PageFooter,
     ReportSummary
 };
-enum class ObjectType { Text, Line, Shape, Picture, Barcode, CrossTab, Chart };
 enum class LineStyle : quint8 { Solid, Dash, Dot, DashDot, DashDotDot, Double };
 enum class StretchMode : quint8 { None, Text, Max };
-enum class ShapeKind : quint8 { Rectangle, RoundRect, Ellipse };
 
 namespace Side {
 enum : quint8 { Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 };
@@ -84,33 +82,44 @@ struct Highlight {
     QColor fontColor, fill;
 };
 
-struct CrossTabDef;
-// One series of a chart: a pie or bars of Y values labelled with X texts, fed either by the
-// rows a data band prints within the scope of the band that holds the chart (a GroupFooter:
-// the rows of its group) or by every row of a template dataset.
-enum class ChartKind : quint8 { Pie, Bar };
-struct ChartSeriesDef {
-    QString name; // legend caption of the series (bar charts with several series)
-    ChartKind kind = ChartKind::Pie;
-    bool active = true;
-    QString dataBand;     // a MasterData of the same page, or
-    QString dataset;      // a template dataset (all its rows)
-    QString xText, yText; // expressions
-    ExprPtr x, y;
-    QString xFormat, valueFormat; // display formats of the labels
-};
-struct ChartDef {
-    QString title;
-    bool legend = true;
-    bool showValues = true;
-    std::vector<ChartSeriesDef> series;
+class ItemKind;
+
+// The part of an object that belongs to its type's module (items/): a chart's series, a cross
+// table's levels, a bar code's expression. Copied with the object, so that every copy of a
+// template (a report, a preparation) owns its own.
+class ItemData {
+public:
+    virtual ~ItemData() = default;
+    virtual std::unique_ptr<ItemData> copy() const = 0;
 };
 
+class ItemDataBox {
+public:
+    ItemDataBox() = default;
+    template <class T> ItemDataBox(std::unique_ptr<T> data) : m_data(std::move(data)) {}
+    ItemDataBox(const ItemDataBox &o) : m_data(o.m_data ? o.m_data->copy() : nullptr) {}
+    ItemDataBox(ItemDataBox &&) noexcept = default;
+    ItemDataBox &operator=(const ItemDataBox &o)
+    {
+        if (this != &o)
+            m_data = o.m_data ? o.m_data->copy() : nullptr;
+        return *this;
+    }
+    ItemDataBox &operator=(ItemDataBox &&) noexcept = default;
+    ItemData *get() const { return m_data.get(); }
+
+private:
+    std::unique_ptr<ItemData> m_data;
+};
+
+// An object placed on a band. What every type shares is here: name, place, visibility, events,
+// and the look of a box (text, font, alignment, fill, frame) that the types use as they need;
+// the rest belongs to the type's module (`kind`, `data`).
 struct ObjectDef {
-    ObjectType type = ObjectType::Text;
+    const ItemKind *kind = nullptr; // the object's type (items/ItemKind.h)
     QString name;
     QRectF rect;
-    // Text box (the text is also the bar code's expression source).
+    // Text box (and the texts of other types: a bar code's expression source).
     QString text;
     TextTemplate compiled;
     FontSpec font;
@@ -127,27 +136,20 @@ struct ObjectDef {
     bool hideZeros = false, suppressRepeated = false;
     bool printable = true, visible = true;
     Highlight highlight;
-    // Line
-    bool arrow = false;
-    // Shape
-    ShapeKind shape = ShapeKind::Rectangle;
-    double curve = 0;
-    // Picture: the picture is supplied by the window under this name.
-    QString picture;
-    bool keepAspect = true;
-    // Bar code: Code 128 (subset C for digits); text holds the expression.
-    ExprPtr barcodeExpr;
-    bool showText = true;
-    double zoom = 1; // module width in units of 1/96 inch
-    // Dot-matrix text box: characters per line (0 = not a dot-matrix box) and its styles.
-    int cellChars = 0;
-    quint8 charStyles = 0;
-    // Cross table: its matrix (font, frame and fill above style its boxes).
-    std::shared_ptr<const CrossTabDef> crossTab;
-    // Chart (font: its labels; the title is bold and larger).
-    ChartDef chart;
+    ItemDataBox data; // the type's own definition
     // Events (names of C++ handlers).
     QString onBeforePrint, onAfterPrint;
+    // The type's own definition as T (null when the object is of another type).
+    template <class T>
+    const T *dataAs() const
+    {
+        return dynamic_cast<const T *>(data.get());
+    }
+    template <class T>
+    T *dataAs()
+    {
+        return dynamic_cast<T *>(data.get());
+    }
 };
 
 struct BandDef {

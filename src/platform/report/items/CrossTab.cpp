@@ -1,7 +1,7 @@
 #include "CrossTab.h"
 
-#include "Fonts.h"
-#include "Format.h"
+#include "platform/report/Fonts.h"
+#include "platform/report/Format.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -230,7 +230,8 @@ quint8 alignCode(Qt::Alignment a)
 
 class Writer {
 public:
-    Writer(const ObjectDef &object, CrossTabOutput &out) : m_obj(object), m_def(*object.crossTab), m_out(out) {}
+    Writer(const ObjectDef &object, const CrossTabDef &def, CrossTabOutput &out) : m_obj(object), m_def(def), m_out(out)
+    {}
 
     QString build(const DataSource &source)
     {
@@ -569,13 +570,12 @@ private:
 
 } // namespace
 
-QString printCrossTab(const ObjectDef &object, const DataSource &source, CrossTabOutput &out)
+QString printCrossTab(const ObjectDef &object, const CrossTabDef &def, const DataSource &source, CrossTabOutput &out)
 {
-    Writer w(object, out);
+    Writer w(object, def, out);
     const QString missing = w.build(source);
     if (!missing.isEmpty())
-        return QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\"")
-            .arg(missing, object.crossTab->dataset);
+        return QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\"").arg(missing, def.dataset);
     w.write();
     return QString();
 }

@@ -1,7 +1,7 @@
 #include "Chart.h"
 
-#include "Fonts.h"
-#include "Format.h"
+#include "platform/report/Fonts.h"
+#include "platform/report/Format.h"
 
 #include <QFontMetricsF>
 #include <QImage>

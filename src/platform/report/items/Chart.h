@@ -7,9 +7,9 @@
 // expressions; rows with the same X text add up into one point (one slice or bar per X
 // text), in the order the X texts first appear.
 
-#include "Expression.h"
-#include "Prepared.h"
-#include "Template.h"
+#include "platform/report/Expression.h"
+#include "platform/report/Prepared.h"
+#include "platform/report/Template.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -18,6 +18,28 @@
 #include <vector>
 
 namespace kavim::report {
+
+// One series of a chart: a pie or bars of Y values labelled with X texts, fed either by the
+// rows a data band prints within the scope of the band that holds the chart (a GroupFooter:
+// the rows of its group) or by every row of a template dataset.
+enum class ChartKind : quint8 { Pie, Bar };
+struct ChartSeriesDef {
+    QString name; // legend caption of the series (bar charts with several series)
+    ChartKind kind = ChartKind::Pie;
+    bool active = true;
+    QString dataBand;     // a MasterData of the same page, or
+    QString dataset;      // a template dataset (all its rows)
+    QString xText, yText; // expressions
+    ExprPtr x, y;
+    QString xFormat, valueFormat; // display formats of the labels
+};
+struct ChartDef : ItemData {
+    QString title;
+    bool legend = true;
+    bool showValues = true;
+    std::vector<ChartSeriesDef> series;
+    std::unique_ptr<ItemData> copy() const override { return std::make_unique<ChartDef>(*this); }
+};
 
 struct ChartPoint {
     QString x;

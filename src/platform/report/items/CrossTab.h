@@ -10,9 +10,9 @@
 // the new page); columns that do not fit the page's width form further blocks, each starting
 // on a new page with the row headers again, after all rows of the block before it.
 
-#include "DataSource.h"
-#include "Prepared.h"
-#include "Template.h"
+#include "platform/report/DataSource.h"
+#include "platform/report/Prepared.h"
+#include "platform/report/Template.h"
 
 #include <vector>
 
@@ -34,7 +34,7 @@ struct CrossTabLevel {
 
 enum class CrossTabFunction : quint8 { Sum, Count };
 
-struct CrossTabDef {
+struct CrossTabDef : ItemData {
     QString dataset;                    // user name of the template dataset
     std::vector<CrossTabLevel> rows;    // outer to inner, at least one
     std::vector<CrossTabLevel> columns; // outer to inner, at least one
@@ -46,6 +46,7 @@ struct CrossTabDef {
     double cellWidth = 60;
     double rowHeight = 18;        // every line, headers included
     QColor headerFill, totalFill; // invalid = none (cells use the object's fill)
+    std::unique_ptr<ItemData> copy() const override { return std::make_unique<CrossTabDef>(*this); }
 };
 
 // Where a cross table is written: the page being filled and the room left on it. The page
@@ -65,9 +66,10 @@ public:
     virtual bool keepTexts() const = 0; // false while only pages are being counted
 };
 
-// Builds the matrix of `object` (a cross table) over every row of `source` and writes it at
-// the output's position, `object.rect.left()` units right of the printable area's left edge.
+// Builds the matrix `def` of `object` (a cross table; its font, frame and fill style the boxes)
+// over every row of `source` and writes it at the output's position, `object.rect.left()`
+// units right of the printable area's left edge.
 // Returns an error message naming a field the dataset lacks, else an empty text.
-QString printCrossTab(const ObjectDef &object, const DataSource &source, CrossTabOutput &out);
+QString printCrossTab(const ObjectDef &object, const CrossTabDef &def, const DataSource &source, CrossTabOutput &out);
 
 } // namespace kavim::report
