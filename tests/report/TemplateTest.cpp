@@ -7,6 +7,7 @@
 #include "platform/report/Template.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,68 @@ TEST(TemplateLoader, PreparationErrorsNameTheField)
     auto r3 = makeReport(
         onePage(R"({"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "dataset": "Dados"})"));
     EXPECT_THROW(r3->prepare(), ReportError);
+}
+
+// Shared fragments: an entry {"use": NAME, parameters...} stands for the objects of
+// fragments/NAME.json beside the template, with its parameters filled in; every fault names
+// the template, the place of the entry and what is wrong.
+TEST(TemplateLoader, SharedFragmentsWithParameters)
+{
+    ScratchDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("fragments"));
+    auto write = [&](const QString &name, const QByteArray &json) {
+        QFile f(dir.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+    };
+    write(QStringLiteral("fragments/Cab.json"),
+          R"J({"parameters": {"titulo": null, "desce": 0, "rodape": "Pág. [Page#]"},
+      "objects": [{"type": "shape", "name": "Moldura", "rect": [0, 0, 700, "${desce+60}"]},
+                  {"type": "text", "name": "Titulo", "rect": [0, "${desce}", 700, 20], "text": "Relatório: ${titulo} (${desce})"},
+                  {"type": "text", "name": "Pagina", "rect": [0, "${desce-2}", 700, 20], "text": "${rodape}"}]})J");
+    auto load = [&](const QString &objects) {
+        const QByteArray json =
+            onePage(QStringLiteral(R"({"type": "PageHeader", "name": "PH", "top": 0, "height": 90, "objects": [%1]})")
+                        .arg(objects));
+        write(QStringLiteral("rel.json"), json);
+        return loadTemplate(dir.file(QStringLiteral("rel.json")));
+    };
+
+    const ReportTemplate t = load(QStringLiteral(
+        R"({"use": "Cab", "titulo": "Borracha", "desce": 10}, {"type": "line", "name": "Linha", "rect": [0, 80, 700, 0]})"));
+    const std::vector<ObjectDef> &objects = t.pages[0].bands[0].objects;
+    ASSERT_EQ(objects.size(), 4u); // the fragment's objects in place of the entry, then the band's own
+    EXPECT_EQ(objects[0].name, QStringLiteral("Moldura"));
+    EXPECT_EQ(objects[0].rect, QRectF(0, 0, 700, 70));
+    EXPECT_EQ(objects[1].text, QStringLiteral("Relatório: Borracha (10)"));
+    EXPECT_EQ(objects[2].rect.top(), 8);
+    EXPECT_EQ(objects[2].text, QStringLiteral("Pág. [Page#]")); // the default
+    EXPECT_EQ(objects[3].name, QStringLiteral("Linha"));
+
+    const struct {
+        const char *use;
+        const char *where;
+        const char *what;
+    } faults[] = {
+        {R"({"use": "Cab"})", "Page1/PH/Cab", "falta o parâmetro \"titulo\""},
+        {R"({"use": "Cab", "titulo": "x", "titlo": "y"})", "Page1/PH/Cab", "parâmetro desconhecido \"titlo\""},
+        {R"({"use": "Rodape", "titulo": "x"})", "Page1/PH/Rodape", "fragmento \"Rodape\" não encontrado"},
+        {R"({"use": "../Cab"})", "Page1/PH/../Cab", "nome de fragmento inválido"},
+        {R"({"use": "Cab", "titulo": "x", "desce": "dez"})", "Page1/PH/Cab", "\"desce\" deve ser um número"},
+        {R"({"use": "Cab", "titulo": "x"}, {"use": "Cab", "titulo": "y"})", "Page1/PH/Moldura", "nome repetido"},
+        {R"({"use": "Cab", "titulo": "[1 +]"})", "Page1/PH/Cab/Titulo", "Expressão inválida"},
+    };
+    for (const auto &f : faults) {
+        try {
+            load(QString::fromUtf8(f.use));
+            ADD_FAILURE() << "accepted " << f.use;
+        } catch (const TemplateError &e) {
+            const QString m = e.message();
+            EXPECT_TRUE(m.startsWith(dir.file(QStringLiteral("rel.json: %1:").arg(QString::fromUtf8(f.where)))))
+                << m.toStdString();
+            EXPECT_TRUE(m.contains(QString::fromUtf8(f.what))) << m.toStdString();
+        }
+    }
 }
 
 // Every template of the product loads with this engine's loader and sets its report title.

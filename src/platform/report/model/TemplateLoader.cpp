@@ -7,6 +7,8 @@
 #include "platform/report/items/ItemKind.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +23,115 @@ namespace {
 
 using Ctx = JsonPlace;
 using namespace json;
+
+// ---------------------------------------------------------------- shared fragments
+// An entry {"use": "CabecalhoA4", "titulo": "..."} in a band's "objects" stands for the objects
+// of the fragment file fragments/CabecalhoA4.json (beside the template, else among the
+// program's templates), with the parameters given. The fragment declares its parameters with
+// their defaults (null: the template must give it) and writes "${name}" inside its texts, or
+// "${name}" / "${name+10}" / "${name-4}" as a whole value for a number.
+
+QJsonDocument fragmentFile(const Ctx &at, const QString &name)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    if (!valid.match(name).hasMatch())
+        at.fail(QStringLiteral("nome de fragmento inválido \"%1\"").arg(name));
+    QString path = QFileInfo(at.source).path() + QStringLiteral("/fragments/") + name + QStringLiteral(".json");
+    if (!QFileInfo::exists(path))
+        path = QStringLiteral(":/templates/fragments/") + name + QStringLiteral(".json");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        at.fail(QStringLiteral("fragmento \"%1\" não encontrado").arg(name));
+    const QByteArray json = f.readAll();
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (err.error != QJsonParseError::NoError) {
+        const int line = json.left(err.offset).count('\n') + 1;
+        at.fail(QStringLiteral("fragmento \"%1\": JSON inválido na linha %2: %3")
+                    .arg(name)
+                    .arg(line)
+                    .arg(err.errorString()));
+    }
+    return doc;
+}
+
+QJsonValue substitute(const Ctx &at, const QJsonValue &v, const QJsonObject &params)
+{
+    static const QRegularExpression whole(QStringLiteral("^\\$\\{(\\w+)(?:([+-])(\\d+(?:\\.\\d+)?))?\\}$"));
+    static const QRegularExpression inside(QStringLiteral("\\$\\{(\\w+)\\}"));
+    auto param = [&](const QString &name) {
+        if (!params.contains(name))
+            at.fail(QStringLiteral("o fragmento usa o parâmetro não declarado \"%1\"").arg(name));
+        return params.value(name);
+    };
+    if (v.isArray()) {
+        QJsonArray a;
+        for (const QJsonValue &x : v.toArray())
+            a.append(substitute(at, x, params));
+        return a;
+    }
+    if (v.isObject()) {
+        QJsonObject o;
+        const QJsonObject in = v.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            o.insert(it.key(), substitute(at, it.value(), params));
+        return o;
+    }
+    if (!v.isString())
+        return v;
+    const QString text = v.toString();
+    if (const auto m = whole.match(text); m.hasMatch()) {
+        const QJsonValue value = param(m.captured(1));
+        if (m.capturedLength(2) == 0)
+            return value;
+        if (!value.isDouble())
+            at.fail(QStringLiteral("o parâmetro \"%1\" deve ser um número").arg(m.captured(1)));
+        const double offset = m.captured(3).toDouble();
+        return value.toDouble() + (m.captured(2) == u"+" ? offset : -offset);
+    }
+    QString out;
+    qsizetype last = 0;
+    for (auto it = inside.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const QJsonValue value = param(m.captured(1));
+        if (!value.isString() && !value.isDouble())
+            at.fail(QStringLiteral("o parâmetro \"%1\" deve ser um texto ou um número").arg(m.captured(1)));
+        out += text.mid(last, m.capturedStart() - last);
+        out += value.isString() ? value.toString() : QString::number(value.toDouble());
+        last = m.capturedEnd();
+    }
+    return last == 0 ? v : QJsonValue(out + text.mid(last));
+}
+
+// The objects a "use" entry stands for; `at` becomes the fragment's place (".../CabecalhoA4").
+QJsonArray fragmentObjects(Ctx &at, const QJsonObject &use)
+{
+    const QString name = string(at, use, "use");
+    at.object += u'/' + name;
+    const QJsonDocument doc = fragmentFile(at, name);
+    const QJsonObject fragment = doc.object();
+    if (!doc.isObject() || !fragment.value(QLatin1String("objects")).isArray())
+        at.fail(QStringLiteral("fragmento \"%1\" sem lista \"objects\"").arg(name));
+    checkKeys(at, fragment, {"parameters", "objects"});
+    const QJsonObject declared = fragment.value(QLatin1String("parameters")).toObject();
+    QJsonObject params;
+    for (auto it = use.begin(); it != use.end(); ++it) {
+        if (it.key() == u"use")
+            continue;
+        if (!declared.contains(it.key()))
+            at.fail(QStringLiteral("parâmetro desconhecido \"%1\" (o fragmento aceita %2)")
+                        .arg(it.key(), declared.keys().join(QStringLiteral(", "))));
+        params.insert(it.key(), it.value());
+    }
+    for (auto it = declared.begin(); it != declared.end(); ++it) {
+        if (params.contains(it.key()))
+            continue;
+        if (it.value().isNull())
+            at.fail(QStringLiteral("falta o parâmetro \"%1\"").arg(it.key()));
+        params.insert(it.key(), it.value());
+    }
+    return substitute(at, fragment.value(QLatin1String("objects")), params).toArray();
+}
 
 ObjectDef object(Ctx c, const QJsonObject &o)
 {
@@ -149,12 +260,23 @@ BandDef band(Ctx c, const QJsonObject &o, const QStringList &datasets)
     const QJsonValue objs = o.value(QLatin1String("objects"));
     if (!objs.isUndefined() && !objs.isArray())
         c.fail(QStringLiteral("\"objects\" deve ser uma lista"));
+    auto add = [&](const Ctx &at, const QJsonObject &json) {
+        b.objects.push_back(object(at, json));
+        const ObjectDef &ob = b.objects.back();
+        ob.kind->checkBand(Ctx{at.source, at.object + u'/' + ob.name}, b, ob);
+    };
     for (const QJsonValue &v : objs.toArray()) {
         if (!v.isObject())
             c.fail(QStringLiteral("objeto inválido na lista \"objects\""));
-        b.objects.push_back(object(c, v.toObject()));
-        const ObjectDef &ob = b.objects.back();
-        ob.kind->checkBand(Ctx{c.source, c.object + u'/' + ob.name}, b, ob);
+        const QJsonObject json = v.toObject();
+        if (!json.contains(QLatin1String("use"))) {
+            add(c, json);
+            continue;
+        }
+        Ctx at = c;
+        const QJsonArray objects = fragmentObjects(at, json);
+        for (const QJsonValue &fo : objects)
+            add(at, fo.toObject());
     }
     return b;
 }
