@@ -262,6 +262,7 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
     std::vector<std::vector<Box>> pages(report.pages.size());
     std::vector<std::vector<Backdrop>> backdrops(report.pages.size());
     QHash<quint64, int> spanCount;
+    QHash<quint64, int> flowCount; // of them, texts of the data rows (not page or group headers)
     QHash<quint64, std::pair<float, float>> spanEdges;
     for (size_t p = 0; p < report.pages.size(); ++p) {
         pages[p].reserve(report.pages[p].items.size());
@@ -295,23 +296,34 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
             } else {
                 ++*c;
             }
+            if (!(it.flags & (PFlag::PageBand | PFlag::GroupHeader)))
+                ++flowCount[key];
         }
     }
-    // 2. Columns: the most frequent spans that do not overlap one taken before.
-    std::vector<std::pair<int, quint64>> spans;
+    // 2. Columns: the spans of the data rows first, the most frequent first, then the others;
+    // each one that does not overlap a column taken before. A page or group header text can
+    // be as frequent as the data: a band printed in three columns has a third of the lines of
+    // the groups' header texts spanning the page, which must not swallow the columns.
+    struct Span {
+        int flow, count;
+        quint64 key;
+    };
+    std::vector<Span> spans;
     for (auto it = spanCount.cbegin(); it != spanCount.cend(); ++it)
-        spans.push_back({it.value(), it.key()});
-    std::sort(spans.begin(), spans.end(), [&](const auto &a, const auto &b) {
-        if (a.first != b.first)
-            return a.first > b.first;
-        const auto ea = spanEdges.value(a.second), eb = spanEdges.value(b.second);
+        spans.push_back({flowCount.value(it.key()), it.value(), it.key()});
+    std::sort(spans.begin(), spans.end(), [&](const Span &a, const Span &b) {
+        if (a.flow != b.flow)
+            return a.flow > b.flow;
+        if (a.count != b.count)
+            return a.count > b.count;
+        const auto ea = spanEdges.value(a.key), eb = spanEdges.value(b.key);
         if (ea.second - ea.first != eb.second - eb.first)
             return ea.second - ea.first < eb.second - eb.first;
-        return a.second < b.second;
+        return a.key < b.key;
     });
     std::vector<std::pair<float, float>> columns;
-    for (const auto &s : spans) {
-        const auto e = spanEdges.value(s.second);
+    for (const Span &s : spans) {
+        const auto e = spanEdges.value(s.key);
         bool free = true;
         for (const auto &c : columns)
             if (overlap(e.first, e.second, c.first, c.second) > kOverlap) {
@@ -508,8 +520,17 @@ SheetGrid buildSheetGrid(const PreparedReport &report)
                         ++k;
                     }
                     topEnd = fp + k;
-                    if (p == 1 && m == f0)
+                    if (p == 1 && m == f0) {
                         grid.headerRows = int(k);
+                        // The column captions: the header rows below the last one whose texts
+                        // change from page to page (the page counter); without one, the last row.
+                        int lastVarying = -1;
+                        for (size_t j = 0; j < k; ++j)
+                            for (size_t c = 0; c < grid.rows[m + j].cells.size(); ++c)
+                                if (grid.rows[m + j].cells[c].text != grid.rows[fp + j].cells[c].text)
+                                    lastVarying = int(j);
+                        grid.captionRows = k == 0 ? 0 : lastVarying >= 0 ? int(k) - 1 - lastVarying : 1;
+                    }
                     break;
                 }
             }

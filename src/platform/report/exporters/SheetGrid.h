@@ -3,8 +3,9 @@
 // positioned texts of a prepared report, one cell per text box, typed values.
 //
 // Columns: every distinct horizontal span (left..right edge) of the text boxes is counted;
-// spans are taken as columns from the most frequent down (the detail rows of a listing come
-// first), each one that does not overlap a column taken before. A text box lands in the
+// spans are taken as columns from the most frequent in the data rows down (texts of page and
+// group headers last, however often they print), each one that does not overlap a column
+// taken before. A text box lands in the
 // column its alignment points at (left edge, right edge or centre) and, when it covers
 // neighbour columns left empty in its row, is merged across them.
 //
@@ -22,7 +23,8 @@
 // Page headers and footers: rows at the top (and bottom) of a page after the first that
 // repeat the first page's rows (the same texts, only the page number may differ) are marked
 // `repeated`. Spreadsheets leave them out (the header rows of the first page head the table
-// and are the sheet's print titles); text documents keep every page as printed.
+// and their column captions are the sheet's print titles); text documents keep every page as
+// printed.
 
 #include "platform/report/Prepared.h"
 
@@ -77,6 +79,7 @@ struct SheetGrid {
     std::vector<GridRow> rows;
     std::vector<QRgb> fills{0}; // cell backgrounds (opaque colours); [0] = no fill
     int headerRows = 0;         // leading rows of the first page that the later pages repeat
+    int captionRows = 0;        // the last of them that are column captions (a sheet's print titles)
     int columnCount() const { return int(columnLeft.size()); }
 };
 

@@ -232,6 +232,7 @@ void BandLayout::emitBand(BandLayoutResult &lay, float x0, float y0, int band)
     const BandType type = bands[size_t(band)].def->type;
     const bool pageBand =
         type == BandType::PageHeader || type == BandType::PageFooter || type == BandType::ColumnFooter;
+    const bool groupHeader = type == BandType::GroupHeader;
     PPage &page = currentPage();
     const size_t first = page.items.size();
     for (Placed &p : lay.placed) {
@@ -246,6 +247,8 @@ void BandLayout::emitBand(BandLayoutResult &lay, float x0, float y0, int band)
             it.flags |= PFlag::NotPrintable;
         if (pageBand)
             it.flags |= PFlag::PageBand;
+        if (groupHeader)
+            it.flags |= PFlag::GroupHeader;
         if (o.kind().putOnPage(*this, o, p, it))
             page.items.push_back(it);
     }
