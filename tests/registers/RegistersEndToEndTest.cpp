@@ -5,6 +5,7 @@
 #include "RegisterPlant.h"
 #include "TestSupport.h"
 
+#include "platform/dbf/CodePage.h"
 #include "platform/report/ClientDataset.h"
 #include "platform/report/Prepared.h"
 #include "platform/report/Report.h"
@@ -41,6 +42,12 @@ struct Result {
     std::vector<QStringList> rows; // non-empty cells of each CSV row
 };
 
+// The CSV export is written in the ANSI code page (Windows-1252).
+QString fromAnsi(const QByteArray &bytes)
+{
+    return kavim::dbf::CodePage::byName(u"cp1252")->decode(bytes.constData(), size_t(bytes.size()));
+}
+
 Result runBatch(int number, const QList<QPair<QString, QString>> &sets)
 {
     Result r;
@@ -58,7 +65,7 @@ Result runBatch(int number, const QList<QPair<QString, QString>> &sets)
     r.err = QString::fromUtf8(p.readAllStandardError());
     QFile f(out);
     if (f.open(QIODevice::ReadOnly))
-        for (const QStringList &line : kavim::test::parseCsv(QString::fromUtf8(f.readAll()), u';')) {
+        for (const QStringList &line : kavim::test::parseCsv(fromAnsi(f.readAll()), u';')) {
             QStringList cells;
             for (const QString &c : line)
                 if (!c.trimmed().isEmpty())

@@ -4,6 +4,7 @@
 #include "ReportFixtures.h"
 
 #include "TestSupport.h"
+#include "platform/dbf/CodePage.h"
 #include "platform/report/Barcode.h"
 #include "platform/report/Export.h"
 #include "platform/report/Fonts.h"
@@ -104,6 +105,11 @@ TEST(Export, PdfTextIsExtractableAndFontsEmbedded)
     }
 }
 
+QString fromAnsi(const QByteArray &bytes)
+{
+    return kavim::dbf::CodePage::byName(u"cp1252")->decode(bytes.constData(), size_t(bytes.size()));
+}
+
 TEST(Export, TextAndCsvRebuildTheGrid)
 {
     ScratchDir dir;
@@ -113,27 +119,65 @@ TEST(Export, TextAndCsvRebuildTheGrid)
     ASSERT_TRUE(exportText(p, dir.file(QStringLiteral("r.txt")), &error)) << error.toStdString();
     QFile csv(dir.file(QStringLiteral("r.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QByteArray csvBytes = csv.readAll();
+    EXPECT_TRUE(csvBytes.contains("Z\xe9")) << "Windows-1252, not UTF-8";
+    const QStringList lines = fromAnsi(csvBytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains(QStringLiteral("1;Cliente 1;1.234,50"))) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("2;\"Cliente 2; \"\"Zé\"\"\";2.469,00")))
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Código;\"Nome; apelido\";Valor")));
     QFile txt(dir.file(QStringLiteral("r.txt")));
     ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(txt.readAll());
-    EXPECT_FALSE(text.contains(QStringLiteral("\n\n"))); // no empty lines
+    const QByteArray txtBytes = txt.readAll();
+    EXPECT_TRUE(txtBytes.contains("Relat\xf3rio")) << "Windows-1252, not UTF-8";
+    const QString text = fromAnsi(txtBytes);
+    EXPECT_FALSE(text.contains(QStringLiteral("\r\n\r\n"))); // no empty lines
     EXPECT_FALSE(text.contains(u'|'));
-    // Columns line up: the value column ends at the same place on every data line.
-    int end = -1;
-    for (const QString &line : text.split(u'\n'))
-        if (line.endsWith(QStringLiteral(",50")) || line.endsWith(QStringLiteral(",00"))) {
-            if (line.startsWith(QStringLiteral("Soma")) || line.contains(QStringLiteral("R$")))
-                continue;
-            if (end < 0)
-                end = int(line.size());
-            EXPECT_EQ(line.size(), end) << line.toStdString();
+    // Every text at the report's own place on a grid of 6-unit characters (the margin left
+    // out): captions over their data, right-aligned values ending where their caption ends,
+    // the title centred over the page, no line wider than the page.
+    const QStringList txtLines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const int pageChars = int((p.pages[0].width - textOrigin(p)) / kTextCharWidth);
+    const int valueEnd = qRound(718 / kTextCharWidth), nameAt = qRound(80 / kTextCharWidth);
+    int captions = 0, values = 0;
+    for (const QString &line : txtLines) {
+        EXPECT_LE(line.size(), pageChars) << line.toStdString();
+        if (line.startsWith(QStringLiteral("Código"))) {
+            ++captions;
+            EXPECT_EQ(line.indexOf(QStringLiteral("Nome; apelido")), nameAt) << line.toStdString();
+            EXPECT_EQ(line.size(), valueEnd) << line.toStdString(); // "Valor" right-aligned
+        } else if (line.contains(QStringLiteral("Cliente "))) {
+            ++values;
+            EXPECT_EQ(line.indexOf(QStringLiteral("Cliente ")), nameAt) << line.toStdString();
+            EXPECT_EQ(line.size(), valueEnd) << line.toStdString();
+        } else if (line.contains(QStringLiteral("Relatório de Teste"))) {
+            const int middle = line.indexOf(QStringLiteral("Relatório")) + 9;
+            EXPECT_NEAR(middle, valueEnd / 2, 2) << line.toStdString();
         }
-    EXPECT_GT(end, 0);
+    }
+    EXPECT_EQ(captions, 1);
+    EXPECT_EQ(values, 5);
+}
+
+// Characters outside Windows-1252 become '?' in plain text and CSV; those it has (the euro
+// sign, curly quotes) keep their code page bytes.
+TEST(Export, TextAndCsvWriteTheAnsiCodePage)
+{
+    const char *tpl = R"({"report": "frxTexto", "pages": [{"name": "Page1", "bands": [
+      {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 18, "rowCount": 1,
+       "objects": [{"type": "text", "name": "T", "rect": [0, 0, 400, 16], "text": "Preço “5 €” → ok"}]}]}]})";
+    Report r(parseTemplate(tpl, QStringLiteral("t.json")));
+    const PreparedReport p = r.prepare();
+    ScratchDir dir;
+    for (const char *format : {"txt", "csv"}) {
+        const QString file = dir.file(QStringLiteral("r.") + QLatin1String(format));
+        ASSERT_TRUE(exportReport(p, QLatin1String(format), file));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("Pre\xe7o \x93"
+                                          "5 \x80\x94 ? ok\r\n"))
+            << format;
+    }
 }
 
 TEST(Export, PreparedReportSavesAndOpensAgain)

@@ -76,7 +76,8 @@ TEST_F(ReportRunTest, BatchRunWritesTheChosenLayout)
     EXPECT_TRUE(batch::wasReportWritten());
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("Sintético 7 Pneus D'Oeste\nSintético 8 Pneus D'Oeste\n"));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("Sint\xe9tico 7 Pneus D'Oeste\r\nSint\xe9tico 8 Pneus D'Oeste\r\n")); // Windows-1252
     EXPECT_FALSE(report.isPageVisible(1));
     EXPECT_FALSE(report.isPageVisible(2)); // hidden again after the run
 }

@@ -3,6 +3,7 @@
 #include "DotMatrix.h"
 #include "Fonts.h"
 #include "Render.h"
+#include "platform/dbf/CodePage.h"
 #include "exporters/Exporters.h"
 
 #include <QPageSize>
@@ -166,28 +167,95 @@ TextGrid buildTextGrid(const PreparedReport &report)
     return out;
 }
 
-bool exportText(const PreparedReport &report, const QString &path, QString *error)
+namespace {
+
+// Plain text and CSV are written in the ANSI code page of the plant's Windows programs;
+// a character it lacks becomes '?'.
+QByteArray ansi(QStringView text)
 {
-    const TextGrid grid = buildTextGrid(report);
-    std::vector<int> widths(grid.rightAligned.size(), 0);
-    for (const QStringList &row : grid.rows)
-        for (int c = 0; c < row.size(); ++c)
-            widths[c] = qMax(widths[c], int(row[c].trimmed().size()));
-    QString out;
-    for (const QStringList &row : grid.rows) {
+    static const dbf::CodePage *cp1252 = dbf::CodePage::byName(u"cp1252");
+    return cp1252->encode(text);
+}
+
+} // namespace
+
+QStringList textPageLines(const PreparedReport &report, int page, float origin)
+{
+    const PPage &pg = report.pages[size_t(page)];
+    const int width = std::max(1, int((pg.width - origin) / kTextCharWidth + 0.01f));
+    struct Cell {
+        float y, x, w;
+        QString text;
+        quint8 align;
+    };
+    std::vector<Cell> cells;
+    for (const PItem &it : pg.items) {
+        if (it.kind != PKind::Text || it.length == 0 || (it.flags & PFlag::NotPrintable))
+            continue;
+        QString t = report.text(it).toString();
+        t.replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
+        t = t.trimmed();
+        if (t.isEmpty())
+            continue;
+        cells.push_back({it.y, it.x, it.w, std::move(t), report.styles[it.style].hAlign});
+    }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell &a, const Cell &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    QStringList lines;
+    size_t i = 0;
+    while (i < cells.size()) {
+        // One line: texts whose tops lie within 3 units of the first, left to right.
+        const float top = cells[i].y;
+        size_t end = i;
+        while (end < cells.size() && cells[end].y - top < 3.0f)
+            ++end;
+        std::stable_sort(cells.begin() + qsizetype(i), cells.begin() + qsizetype(end),
+                         [](const Cell &a, const Cell &b) { return a.x < b.x; });
         QString line;
-        for (int c = 0; c < row.size(); ++c) {
-            const QString t = row[c].trimmed();
-            if (c > 0)
-                line += u' ';
-            line += grid.rightAligned[c] ? t.rightJustified(widths[c]) : t.leftJustified(widths[c]);
+        for (; i < end; ++i) {
+            const Cell &c = cells[i];
+            // The text box's own character cells; the text aligned in them as printed.
+            const int from = qRound((c.x - origin) / kTextCharWidth);
+            const int to = std::max(from, int(qRound((c.x + c.w - origin) / kTextCharWidth)));
+            const int len = int(c.text.size());
+            int at = c.align == 1 ? to - len : c.align == 2 ? from + (to - from - len) / 2 : from;
+            // Never over the text before it (a longer text moves right), never past the page.
+            const int taken = line.trimmed().isEmpty() ? 0 : int(line.size()) + 1;
+            at = std::max({at, taken, 0});
+            if (at >= width)
+                continue;
+            if (line.size() < at)
+                line += QString(at - line.size(), u' ');
+            line += QStringView(c.text).left(width - at);
         }
         while (line.endsWith(u' '))
             line.chop(1);
         if (!line.isEmpty())
-            out += line + u'\n';
+            lines << line;
     }
-    return writeFile(path, out.toUtf8(), error);
+    return lines;
+}
+
+float textOrigin(const PreparedReport &report)
+{
+    // The left edge of the leftmost text: the page margin is not written as blanks.
+    float origin = -1;
+    for (const PPage &pg : report.pages)
+        for (const PItem &it : pg.items)
+            if (it.kind == PKind::Text && it.length > 0 && !(it.flags & PFlag::NotPrintable) &&
+                !report.text(it).trimmed().isEmpty())
+                origin = origin < 0 ? it.x : std::min(origin, it.x);
+    return std::max(0.0f, origin);
+}
+
+bool exportText(const PreparedReport &report, const QString &path, QString *error)
+{
+    const float origin = textOrigin(report);
+    QString out;
+    for (int p = 0; p < report.pageCount(); ++p)
+        for (const QString &line : textPageLines(report, p, origin))
+            out += line + QStringLiteral("\r\n");
+    return writeFile(path, ansi(out), error);
 }
 
 bool exportCsv(const PreparedReport &report, const QString &path, QString *error)
@@ -206,7 +274,7 @@ bool exportCsv(const PreparedReport &report, const QString &path, QString *error
         }
         out += cells.join(u';') + QStringLiteral("\r\n");
     }
-    return writeFile(path, out.toUtf8(), error);
+    return writeFile(path, ansi(out), error);
 }
 
 QStringList exportFormats()

@@ -1,7 +1,9 @@
 #pragma once
 // Exports of a prepared report: PDF (fonts embedded as subsets, text extractable), plain
-// text (no frames, no empty lines, empty columns removed) and CSV (";" separator, quotes
-// only where needed), all in UTF-8; and the prepared-report file ("fp").
+// text (no frames, no empty lines; every text at its own place on a grid of characters
+// 6 units wide, 132 to an A4 portrait page) and CSV (";" separator, quotes only where
+// needed), both in the ANSI code page (Windows-1252, '?' for what it lacks) with CR LF line
+// ends; and the prepared-report file ("fp").
 
 #include "Prepared.h"
 
@@ -29,5 +31,15 @@ struct TextGrid {
     std::vector<bool> rightAligned; // per column
 };
 TextGrid buildTextGrid(const PreparedReport &report);
+
+// Plain text: a character is 6 units wide (16 to the inch). Each text box keeps its own
+// character cells (left edge, right edge), its text aligned in them as printed; a text longer
+// than its box goes on into free space, moves right of the text before it, and is cut at the
+// page's width (page width less `origin`, in characters).
+inline constexpr float kTextCharWidth = 6.0f;
+// The left edge of the leftmost text of the report (the margin, not written as blanks).
+float textOrigin(const PreparedReport &report);
+// The lines of page `page` (no empty lines, no trailing blanks).
+QStringList textPageLines(const PreparedReport &report, int page, float origin);
 
 } // namespace kavim::report
