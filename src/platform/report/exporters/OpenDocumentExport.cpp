@@ -5,8 +5,9 @@
 // cell of their row, at their place. ODT: in a row of their own above the texts they precede.
 //
 // ODS: one table, typed cells (float, currency, percentage, date) with number styles, the
-// first page's header rows as the table's header rows (repeated on every printed page),
-// a page break where a report page began; repeated page headers and footers left out.
+// column captions of the first page's header as the table's header rows (repeated on every
+// printed page), rows as high as printed, the columns scaled to the paper's width, a page
+// break where a report page began; repeated page headers and footers left out.
 // ODT: every report page as a table of its own, on a page of its own, headers and footers
 // included, as printed.
 
@@ -152,11 +153,13 @@ QString stylesXml(const PreparedReport &report, bool text)
     out += QStringLiteral(
                "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
                "fo:page-width=\"%1mm\" fo:page-height=\"%2mm\" style:print-orientation=\"%3\" "
-               "fo:margin-top=\"10mm\" fo:margin-bottom=\"10mm\" fo:margin-left=\"10mm\" fo:margin-right=\"10mm\"/>"
+               "fo:margin-top=\"10mm\" fo:margin-bottom=\"10mm\" fo:margin-left=\"10mm\" fo:margin-right=\"10mm\"%4/>"
                "</style:page-layout></office:automatic-styles>")
                .arg(double(pg.widthMm))
                .arg(double(pg.heightMm))
-               .arg(pg.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+               .arg(pg.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"))
+               // A sheet prints its columns on the paper's width, on as many pages as needed.
+               .arg(text ? QString() : QStringLiteral(" style:scale-to-X=\"1\" style:scale-to-Y=\"0\""));
     out += QStringLiteral("<office:master-styles><style:master-page style:name=\"Default\" "
                           "style:page-layout-name=\"pm1\"/></office:master-styles>");
     return out + QStringLiteral("</office:document-styles>\n");
@@ -473,10 +476,11 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
             continue;
         const auto frames = framesAt.find(int(gridRow));
         const QString *rowFrames = frames == framesAt.end() ? nullptr : &frames->second;
-        if (written == 0 && grid.headerRows > 0)
+        const int captionsFrom = grid.headerRows - grid.captionRows;
+        if (grid.captionRows > 0 && written == captionsFrom)
             body += QStringLiteral("<table:table-header-rows>");
         body += QStringLiteral("<table:table-row table:style-name=\"%1\">")
-                    .arg(rowStyle(roomForPictures[gridRow], pendingBreak && written > 0));
+                    .arg(rowStyle(std::max(r.height, roomForPictures[gridRow]), pendingBreak && written > 0));
         pendingBreak = false;
         int emptyRun = 0;
         auto flushEmpty = [&] {
@@ -535,10 +539,10 @@ bool exportOds(const PreparedReport &report, const QString &path, QString *error
         emptyRun = 0; // trailing empty cells need not be written
         body += QStringLiteral("</table:table-row>");
         ++written;
-        if (written == grid.headerRows)
+        if (grid.captionRows > 0 && written == grid.headerRows)
             body += QStringLiteral("</table:table-header-rows>");
     }
-    if (written > 0 && written < grid.headerRows)
+    if (grid.captionRows > 0 && written > grid.headerRows - grid.captionRows && written < grid.headerRows)
         body += QStringLiteral("</table:table-header-rows>");
     body += QStringLiteral("</table:table>");
 

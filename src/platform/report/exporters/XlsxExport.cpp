@@ -1,6 +1,8 @@
 // XLSX through libxlsxwriter, streamed row by row (constant memory), one worksheet (a further
-// one per 1,048,576 rows). Numbers and dates are typed cells with a number format; the first
-// page's header rows repeat on every printed page; a new report page starts a printed page.
+// one per 1,048,576 rows). Numbers and dates are typed cells with a number format. Printed:
+// the columns fitted to the paper's width, rows as high as in the report, the column
+// captions of the page header repeated on every printed page, a new report page starts a
+// printed page.
 // Pictures and bar codes float over the cells at their place, as PNG pictures.
 
 #include "ExportCommon.h"
@@ -196,8 +198,9 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
         if (report.pages[0].landscape)
             worksheet_set_landscape(ws);
         worksheet_set_margins(ws, 0.4, 0.4, 0.4, 0.4);
-        if (grid.headerRows > 0)
-            worksheet_repeat_rows(ws, 0, lxw_row_t(grid.headerRows - 1));
+        worksheet_fit_to_pages(ws, 1, 0); // the columns on the paper's width, as many pages as needed
+        if (grid.captionRows > 0 && sheetNo == 1)
+            worksheet_repeat_rows(ws, lxw_row_t(grid.headerRows - grid.captionRows), lxw_row_t(grid.headerRows - 1));
         row = 0;
     };
     auto closeSheet = [&] {
@@ -258,8 +261,7 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
             breaks.push_back(row);
         pendingBreak = false;
         const float height = std::max(r.height, roomForPictures[gridRow]);
-        if (height > 22)
-            worksheet_set_row(ws, row, std::min(409.0, height * 0.75), nullptr);
+        worksheet_set_row(ws, row, std::clamp(height * 0.75, 1.0, 409.0), nullptr); // points, as printed
         insertPictures(int(gridRow), row);
         for (size_t c = 0; c < r.cells.size(); ++c) {
             const GridCell &cell = r.cells[c];
