@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -372,4 +374,30 @@ TEST(Exports, HtmlCarriesPicturesAsPng)
     ASSERT_TRUE(back.loadFromData(png, "PNG"));
     EXPECT_EQ(back.size(), logo.size());
     EXPECT_EQ(back.pixelColor(5, 5), QColor(200, 30, 30));
+}
+
+// Every report page starts a page of the RTF document in an office suite too (not only in
+// Word): LibreOffice prints it with as many pages as the report has.
+TEST(Exports, RtfPageBreaksHonouredByLibreOffice)
+{
+    if (kavim::test::libreOfficeProgram().isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) and pdfinfo (poppler-utils) are installed by scripts/setup";
+    ScratchDir dir;
+    const PreparedReport &p = listing();
+    ASSERT_EQ(p.pageCount(), 3);
+    const QString rtf = dir.file(QStringLiteral("paginas.rtf"));
+    QString why;
+    ASSERT_TRUE(exportReport(p, QStringLiteral("rtf"), rtf, &why)) << why.toStdString();
+    ASSERT_TRUE(kavim::test::libreOfficeConvert(dir.file(QStringLiteral("perfil")), {rtf}, QStringLiteral("pdf"),
+                                                dir.file(QStringLiteral("pdf")), QString(), &why))
+        << why.toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {dir.file(QStringLiteral("pdf/paginas.pdf"))});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    const auto m = pages.match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), p.pageCount());
 }

@@ -1,13 +1,17 @@
 // Page images: each prepared page painted as in the preview at 150 dpi. PNG, BMP, JPEG and
 // TIFF through Qt's image writers; GIF through giflib (Qt reads GIF but does not write it),
-// the page reduced to a palette of at most 256 colours.
+// the page reduced to a palette of its own 256 largest colours.
 
 #include "ExportCommon.h"
 #include "Exporters.h"
 #include "platform/report/Render.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QImageWriter>
+
+#include <algorithm>
+#include <vector>
 
 #include <gif_lib.h>
 
@@ -23,10 +27,48 @@ int gifWrite(GifFileType *gif, const GifByteType *data, int len)
     return int(dev->write(reinterpret_cast<const char *>(data), len));
 }
 
+// The palette of a page: its colours by the area they cover, the 256 largest. A report page
+// is mostly paper, zebra and group fills and text colours; the rare shades of anti-aliased
+// edges take the nearest of them. (Qt's own reduction of a page with more than 256 colours
+// falls back to a fixed colour cube, in which the light zebra and group fills become white.)
+QList<QRgb> pagePalette(const QImage &page)
+{
+    QHash<QRgb, int> area;
+    for (int y = 0; y < page.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+        QRgb last = 0;
+        int run = 0;
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb c = line[x] | 0xff000000u;
+            if (c == last) {
+                ++run;
+                continue;
+            }
+            if (run > 0)
+                area[last] += run;
+            last = c;
+            run = 1;
+        }
+        if (run > 0)
+            area[last] += run;
+    }
+    std::vector<std::pair<int, QRgb>> byArea;
+    byArea.reserve(size_t(area.size()));
+    for (auto it = area.cbegin(); it != area.cend(); ++it)
+        byArea.push_back({it.value(), it.key()});
+    std::sort(byArea.begin(), byArea.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    QList<QRgb> palette;
+    for (size_t i = 0; i < byArea.size() && i < 256; ++i)
+        palette << byArea[i].second;
+    return palette;
+}
+
 bool writeGif(const QImage &page, const QString &path, QString *error)
 {
-    // Report pages hold few colours: an exact palette when they fit, Qt's ordered reduction otherwise.
-    const QImage img = page.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
+    const QImage img = rgb.convertToFormat(QImage::Format_Indexed8, pagePalette(rgb), Qt::ThresholdDither);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));

@@ -19,6 +19,10 @@ using namespace detail;
 
 namespace {
 
+// A page break of its own paragraph (1 point high) after a table: a break written straight
+// before the next table's first row is dropped by office suites other than Word.
+constexpr const char *kPageBreak = "\\pard\\plain\\fs2\\page\\par\n";
+
 int twips(float units)
 {
     return qRound(units * 15.0f);
@@ -152,7 +156,7 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
             pictureRows(page, 1e9f);
         while (nextPicture < pictures.items.size() && pictures.items[nextPicture].page < next) {
             if (page >= 0)
-                body += "\\pard\\plain\\page\n";
+                body += kPageBreak;
             page = pictures.items[nextPicture].page;
             pictureRows(page, 1e9f);
         }
@@ -161,7 +165,7 @@ bool exportRtf(const PreparedReport &report, const QString &path, QString *error
         if (r.page != page) {
             endPagesBefore(r.page);
             if (page >= 0)
-                body += "\\pard\\plain\\page\n";
+                body += kPageBreak;
             page = r.page;
         }
         pictureRows(page, r.top + 0.5f);
