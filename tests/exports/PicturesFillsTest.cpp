@@ -3,6 +3,8 @@
 // (read back from the zips and the RTF), the zebra rows keep their background when
 // LibreOffice reads the files back.
 
+#include "ListingFixture.h"
+
 #include "TestSupport.h"
 #include "platform/report/ClientDataset.h"
 #include "platform/report/Export.h"
@@ -287,4 +289,59 @@ TEST(Exports, ZebraRowsKeepTheirBackgroundInLibreOffice)
             }
         }
     }
+}
+
+// A GIF page keeps the exact colours of its fills (zebra rows, a filled caption band, a filled
+// price cell) and its white paper: its palette comes from the page.
+TEST(Exports, GifPagesKeepTheirFills)
+{
+    ScratchDir dir;
+    const QString path = dir.file(QStringLiteral("zebra.gif"));
+    QString error;
+    ASSERT_TRUE(exportReport(zebra(), QStringLiteral("gif"), path, &error)) << error.toStdString();
+    const QImage page = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    std::map<QRgb, int> area;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            ++area[page.pixel(x, y)];
+    for (const QRgb fill : {kZebra, kPriceFill, QRgb(0xffd9d9d9), QRgb(0xffffffff)})
+        EXPECT_GT(area[fill], 500) << std::hex << fill;
+}
+
+// Spreadsheets print as the report does: the columns on the paper's width, every row as
+// high as printed, and only the column captions repeated at the top of each printed page
+// (not the title, the company or the page counter "Página: 1/3").
+TEST(Exports, SpreadsheetsPrintOnThePaperWidthWithTheCaptionsAsTitles)
+{
+    const PreparedReport p = kavim::test::prepareListing(130); // three pages
+    ScratchDir dir;
+    QString error;
+    ASSERT_TRUE(exportReport(p, QStringLiteral("xlsx"), dir.file(QStringLiteral("r.xlsx")), &error))
+        << error.toStdString();
+    ASSERT_TRUE(exportReport(p, QStringLiteral("ods"), dir.file(QStringLiteral("r.ods")), &error))
+        << error.toStdString();
+    auto xlsx = unzip(readAll(dir.file(QStringLiteral("r.xlsx"))));
+    const QString sheet = QString::fromUtf8(xlsx["xl/worksheets/sheet1.xml"]);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("fitToPage=\"1\""))) << "fit to the page";
+    EXPECT_TRUE(sheet.contains(QStringLiteral("fitToHeight=\"0\""))) << "on the width only";
+    EXPECT_EQ(sheet.count(QStringLiteral("<row ")), sheet.count(QStringLiteral(" customHeight=\"1\"")));
+    // Rows: the title, the company and page counter, the captions (row 3), the details.
+    const QString workbook = QString::fromUtf8(xlsx["xl/workbook.xml"]);
+    EXPECT_TRUE(workbook.contains(QStringLiteral("_xlnm.Print_Titles")));
+    EXPECT_TRUE(workbook.contains(QStringLiteral("!$3:$3"))) << workbook.toStdString();
+
+    auto ods = unzip(readAll(dir.file(QStringLiteral("r.ods"))));
+    const QString content = QString::fromUtf8(ods["content.xml"]);
+    const qsizetype from = content.indexOf(QStringLiteral("<table:table-header-rows>"));
+    const qsizetype to = content.indexOf(QStringLiteral("</table:table-header-rows>"));
+    ASSERT_GE(from, 0);
+    ASSERT_GT(to, from);
+    const QString titles = content.mid(from, to - from);
+    EXPECT_TRUE(titles.contains(QStringLiteral(">Código<"))) << titles.toStdString();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Listagem de Clientes")));
+    EXPECT_FALSE(titles.contains(QStringLiteral("Página")));
+    EXPECT_FALSE(content.contains(QStringLiteral("<table:table-row table:style-name=\"ro1\">")))
+        << "rows as high as printed, not of the office suite's height";
+    EXPECT_TRUE(QString::fromUtf8(ods["styles.xml"]).contains(QStringLiteral("style:scale-to-X=\"1\"")));
 }
