@@ -11,16 +11,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPageSetupDialog>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,74 +33,111 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace kavim::report {
 
-// The page being looked at; only it is painted.
+// The pages one below the other; only those in view are painted.
 class PageView : public QWidget {
 public:
+    static constexpr int kMargin = 12; // around and between the pages
+
     explicit PageView(PreviewDialog *owner) : QWidget(owner), m_owner(owner)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setMouseTracking(true);
     }
+    // Lays the ready pages out again (after a zoom, new pages, another report).
     void updateSize()
     {
         const PreparedReport &r = m_owner->prepared();
-        if (m_owner->m_page < r.pageCount()) {
-            const PPage &p = r.pages[m_owner->m_page];
-            const double s = scale();
-            resize(int(p.width * s) + 2 * kMargin, int(p.height * s) + 2 * kMargin);
-        } else {
-            resize(400, 300);
+        const int count = std::min(m_owner->readyPageCount(), r.pageCount());
+        const double s = scale();
+        m_tops.assign(size_t(count) + 1, 0);
+        double y = kMargin, width = 400;
+        for (int i = 0; i < count; ++i) {
+            m_tops[size_t(i)] = int(y);
+            y += r.pages[size_t(i)].height * s + kMargin;
+            width = std::max(width, r.pages[size_t(i)].width * s + 2 * kMargin);
         }
+        m_tops[size_t(count)] = int(y);
+        // A widget is at most 16777215 pixels high: beyond that the last pages are reached
+        // through the page number box.
+        resize(int(width), count == 0 ? 300 : int(std::min(y, 16777000.0)));
         update();
     }
     double scale() const { return m_owner->m_zoom * logicalDpiX() / 96.0; }
+    int pageCount() const { return int(m_tops.size()) - 1; }
+    // Top of page `page` in the widget (pixels).
+    int pageTop(int page) const { return m_tops.empty() ? 0 : m_tops[size_t(qBound(0, page, int(m_tops.size()) - 1))]; }
+    // The page at height y (the last one above it).
+    int pageAt(int y) const
+    {
+        if (pageCount() <= 0)
+            return 0;
+        auto it = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y + kMargin / 2);
+        return qBound(0, int(it - m_tops.begin()) - 1, pageCount() - 1);
+    }
     int paintedPages = 0;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *e) override
     {
         QPainter p(this);
-        p.fillRect(rect(), palette().color(QPalette::Dark));
+        p.fillRect(e->rect(), palette().color(QPalette::Dark));
         const PreparedReport &r = m_owner->prepared();
-        if (m_owner->m_page >= r.pageCount()) {
+        if (pageCount() <= 0) {
             p.setPen(palette().color(QPalette::BrightText));
             p.drawText(rect(), Qt::AlignCenter,
                        m_owner->preparing() ? QStringLiteral("Preparando o relatório…")
                                             : QStringLiteral("Nenhuma página"));
             return;
         }
-        const PPage &pg = r.pages[m_owner->m_page];
-        const double s = scale();
-        const QRectF paper(kMargin, kMargin, pg.width * s, pg.height * s);
-        p.fillRect(paper.translated(3, 3), QColor(0, 0, 0, 80));
-        p.fillRect(paper, Qt::white);
-        p.translate(kMargin, kMargin);
-        p.scale(s, s);
         if (!m_renderer || m_rendererFor != &r) {
             m_renderer = std::make_unique<PageRenderer>(r);
             m_rendererFor = &r;
         }
-        RenderOptions opts;
-        opts.highlightItem = m_owner->m_findItem;
-        m_renderer->paint(p, m_owner->m_page, logicalDpiY(), opts);
-        ++paintedPages;
+        const double s = scale();
+        for (int page = pageAt(e->rect().top()); page < pageCount() && pageTop(page) <= e->rect().bottom(); ++page) {
+            const PPage &pg = r.pages[size_t(page)];
+            const QRectF paper((width() - pg.width * s) / 2, pageTop(page), pg.width * s, pg.height * s);
+            p.fillRect(paper.translated(3, 3), QColor(0, 0, 0, 80));
+            p.fillRect(paper, Qt::white);
+            p.save();
+            p.setClipRect(paper);
+            p.translate(paper.topLeft());
+            p.scale(s, s);
+            RenderOptions opts;
+            opts.highlightItem = page == m_owner->m_findPage ? m_owner->m_findItem : -1;
+            m_renderer->paint(p, page, logicalDpiY(), opts);
+            p.restore();
+            ++paintedPages;
+        }
+    }
+    // The page under a point and the point in that page's units.
+    std::pair<int, QPointF> pagePoint(const QPointF &at) const
+    {
+        const int page = pageAt(int(at.y()));
+        const PreparedReport &r = m_owner->prepared();
+        if (page >= r.pageCount())
+            return {page, QPointF(-1, -1)};
+        const double s = scale();
+        const double left = (width() - r.pages[size_t(page)].width * s) / 2;
+        return {page, QPointF((at.x() - left) / s, (at.y() - pageTop(page)) / s)};
     }
     void mousePressEvent(QMouseEvent *e) override
     {
-        const double s = scale();
-        const QPointF pos((e->position().x() - kMargin) / s, (e->position().y() - kMargin) / s);
-        m_owner->toggleGroupAt(m_owner->m_page, pos);
+        const auto [page, pos] = pagePoint(e->position());
+        m_owner->toggleGroupAt(page, pos);
     }
     void mouseMoveEvent(QMouseEvent *e) override
     {
-        const double s = scale();
-        const QPointF pos((e->position().x() - kMargin) / s, (e->position().y() - kMargin) / s);
+        const auto [page, pos] = pagePoint(e->position());
         bool over = false;
         for (const PDrillGroup &g : m_owner->prepared().drillGroups)
-            if (g.page == m_owner->m_page && QRectF(g.x, g.y, g.w, g.h).contains(pos) && m_owner->canToggle(g))
+            if (g.page == page && QRectF(g.x, g.y, g.w, g.h).contains(pos) && m_owner->canToggle(g))
                 over = true;
         setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
@@ -111,8 +150,8 @@ public:
     }
 
 private:
-    static constexpr int kMargin = 12;
     PreviewDialog *m_owner;
+    std::vector<int> m_tops; // page tops, then the end of the last page
     std::unique_ptr<PageRenderer> m_renderer;
     const PreparedReport *m_rendererFor = nullptr;
 };
@@ -127,6 +166,8 @@ PreviewDialog::PreviewDialog(Report &report, std::unique_ptr<Preparation> prepar
     m_timer->setInterval(0);
     connect(m_timer, &QTimer::timeout, this, &PreviewDialog::stepPreparation);
     m_timer->start();
+    const QString title = report.reportTemplate().options.title;
+    setWindowTitle(QStringLiteral("%1 - Visualização").arg(title.isEmpty() ? QStringLiteral("Relatório") : title));
     refreshPageInfo();
 }
 
@@ -137,8 +178,10 @@ PreviewDialog::PreviewDialog(PreparedReport prepared, QWidget *parent) : QDialog
 }
 
 // An opened file: shown as saved; the drill-down groups whose details it holds still collapse.
-void PreviewDialog::showFile(PreparedReport prepared)
+// The window names the file (or, for a report handed over, its title).
+void PreviewDialog::showFile(PreparedReport prepared, const QString &fileName)
 {
+    setWindowTitle(QStringLiteral("%1 - Visualização").arg(fileName.isEmpty() ? prepared.title : fileName));
     m_file = std::move(prepared);
     m_prepared = PreparedReport();
     m_fromFile = true;
@@ -151,9 +194,12 @@ void PreviewDialog::showFile(PreparedReport prepared)
             m_fileExpandable.insert(g.id);
     m_view->resetRenderer();
     m_page = 0;
+    m_findItem = m_findPage = -1;
+    clearStatus();
     rebuildOutline();
     refreshPageInfo();
     m_view->updateSize();
+    setCurrentPage(0);
 }
 
 PreviewDialog::~PreviewDialog() = default;
@@ -179,7 +225,6 @@ bool PreviewDialog::preparing() const
 
 void PreviewDialog::build()
 {
-    setWindowTitle(QStringLiteral("Visualização"));
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -218,8 +263,12 @@ void PreviewDialog::build()
     bar->addWidget(exportButton);
     bar->addSeparator();
 
+    // Zoom: a choice from the list or a typed percentage ("120", "120%").
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(QStringLiteral("cmbZoom"));
+    m_zoomBox->setEditable(true);
+    m_zoomBox->setInsertPolicy(QComboBox::NoInsert);
+    m_zoomBox->setToolTip(QStringLiteral("Zoom: escolha ou digite a porcentagem (Ctrl+roda do mouse, + e -)"));
     for (int z : {25, 50, 75, 100, 150, 200, 300})
         m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z / 100.0);
     m_zoomBox->addItem(QStringLiteral("Largura da página"), -1.0);
@@ -232,46 +281,66 @@ void PreviewDialog::build()
             setZoom(qMax(0.1, z));
             return;
         }
-        const PPage &p = r.pages[m_page];
+        const PPage &p = r.pages[size_t(m_page)];
         const double dpiScale = m_view->logicalDpiX() / 96.0;
         const QSize area = m_scroll->viewport()->size() - QSize(30, 30);
         const double byWidth = area.width() / (p.width * dpiScale);
         const double byHeight = area.height() / (p.height * dpiScale);
         setZoom(z == -1.0 ? byWidth : qMin(byWidth, byHeight));
     });
+    connect(m_zoomBox->lineEdit(), &QLineEdit::returnPressed, this, &PreviewDialog::applyTypedZoom);
     bar->addWidget(m_zoomBox);
+
     m_find = new QLineEdit(bar);
     m_find->setObjectName(QStringLiteral("edtLocalizar"));
-    m_find->setPlaceholderText(QStringLiteral("Localizar texto"));
+    m_find->setPlaceholderText(QStringLiteral("Localizar texto (Ctrl+F)"));
     m_find->setMaximumWidth(180);
     bar->addWidget(m_find);
-    QAction *findAction = bar->addAction(QStringLiteral("Localizar"), this, [this] {
-        if (!m_find->text().isEmpty() && !findNext(m_find->text()))
-            m_status->setText(QStringLiteral("Texto não encontrado: %1").arg(m_find->text()));
-    });
+    QAction *findAction = bar->addAction(QStringLiteral("Localizar"), this, [this] { find(m_find->text(), true); });
     findAction->setObjectName(QStringLiteral("actLocalizar"));
+    findAction->setShortcut(QKeySequence(Qt::Key_F3));
+    findAction->setToolTip(QStringLiteral("Localizar o próximo (Enter, F3)"));
+    QAction *findBack = bar->addAction(QStringLiteral("Anterior"), this, [this] { find(m_find->text(), false); });
+    findBack->setObjectName(QStringLiteral("actLocalizarAnterior"));
+    findBack->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    findBack->setToolTip(QStringLiteral("Localizar o anterior (Shift+F3)"));
     connect(m_find, &QLineEdit::returnPressed, findAction, &QAction::trigger);
+    connect(m_find, &QLineEdit::textEdited, this, [this] {
+        if (m_findItem >= 0) {
+            m_findItem = m_findPage = -1;
+            m_view->update();
+        }
+        clearStatus();
+    });
+    auto *focusFind = new QAction(this);
+    focusFind->setShortcut(QKeySequence::Find);
+    connect(focusFind, &QAction::triggered, this, [this] {
+        m_find->setFocus(Qt::ShortcutFocusReason);
+        m_find->selectAll();
+    });
+    addAction(focusFind);
     QAction *outline = bar->addAction(QStringLiteral("Estrutura"));
     outline->setObjectName(QStringLiteral("actEstrutura"));
     outline->setCheckable(true);
-    bar->addAction(QStringLiteral("Configurar página"), this, &PreviewDialog::pageSetup)
-        ->setObjectName(QStringLiteral("actConfigurar"));
     bar->addSeparator();
     bar->addAction(QStringLiteral("|<"), this, [this] { setCurrentPage(0); })
-        ->setToolTip(QStringLiteral("Primeira página"));
-    bar->addAction(QStringLiteral("<"), this, [this] { setCurrentPage(m_page - 1); })
+        ->setToolTip(QStringLiteral("Primeira página (Home)"));
+    bar->addAction(QStringLiteral("<"), this, [this] { setCurrentPage(pageInView() - 1); })
         ->setToolTip(QStringLiteral("Página anterior"));
     m_pageBox = new QSpinBox(bar);
     m_pageBox->setObjectName(QStringLiteral("edtPagina"));
     m_pageBox->setMinimum(1);
-    connect(m_pageBox, &QSpinBox::editingFinished, this, [this] { setCurrentPage(m_pageBox->value() - 1); });
+    connect(m_pageBox, &QSpinBox::editingFinished, this, [this] {
+        if (m_pageBox->value() - 1 != m_page)
+            setCurrentPage(m_pageBox->value() - 1);
+    });
     bar->addWidget(m_pageBox);
     m_pageCount = new QLabel(bar);
     bar->addWidget(m_pageCount);
-    bar->addAction(QStringLiteral(">"), this, [this] { setCurrentPage(m_page + 1); })
+    bar->addAction(QStringLiteral(">"), this, [this] { setCurrentPage(pageInView() + 1); })
         ->setToolTip(QStringLiteral("Próxima página"));
-    bar->addAction(QStringLiteral(">|"), this, [this] { setCurrentPage(prepared().pageCount() - 1); })
-        ->setToolTip(QStringLiteral("Última página"));
+    bar->addAction(QStringLiteral(">|"), this, [this] { setCurrentPage(readyPageCount() - 1); })
+        ->setToolTip(QStringLiteral("Última página (End)"));
     bar->addSeparator();
     m_cancel = bar->addAction(QStringLiteral("Cancelar"), this, &PreviewDialog::cancelPreparation);
     m_cancel->setObjectName(QStringLiteral("actCancelar"));
@@ -283,14 +352,29 @@ void PreviewDialog::build()
     m_outline->setVisible(false);
     connect(outline, &QAction::toggled, m_outline, &QWidget::setVisible);
     connect(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        setCurrentPage(item->data(0, Qt::UserRole).toInt());
+        const int page = item->data(0, Qt::UserRole).toInt();
+        setCurrentPage(page);
         const double y = item->data(0, Qt::UserRole + 1).toDouble() * m_view->scale();
-        m_scroll->verticalScrollBar()->setValue(int(y));
+        m_scrolling = true;
+        m_scroll->verticalScrollBar()->setValue(m_view->pageTop(page) + int(y));
+        m_scrolling = false;
     });
     m_scroll = new QScrollArea(m_splitter);
+    m_scroll->setObjectName(QStringLiteral("scrPaginas"));
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
     m_view = new PageView(this);
     m_scroll->setWidget(m_view);
+    m_scroll->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        const int page = pageInView();
+        if (m_scrolling || page == m_page)
+            return; // moved by the program, which sets the page itself
+        m_page = page;
+        m_pageBox->setValue(page + 1);
+        clearStatus(); // "found on page 3" no longer applies
+    });
     m_splitter->setStretchFactor(1, 1);
     layout->addWidget(m_splitter, 1);
     m_status = new QLabel(this);
@@ -302,6 +386,66 @@ void PreviewDialog::build()
     else
         resize(1000, 800);
     m_view->updateSize();
+    m_scroll->setFocus(Qt::OtherFocusReason); // PgDn and the wheel scroll from the start
+}
+
+// Keys of the page view (also while the find box has the focus: PgUp/PgDn) and Ctrl+wheel.
+bool PreviewDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && watched == m_scroll->viewport()) {
+        auto *w = static_cast<QWheelEvent *>(event);
+        if (w->modifiers() & Qt::ControlModifier) {
+            if (w->angleDelta().y() != 0)
+                zoomStep(w->angleDelta().y() > 0 ? 1 : -1);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && watched == m_scroll) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        switch (k->key()) {
+        case Qt::Key_Home:
+            setCurrentPage(0);
+            return true;
+        case Qt::Key_End:
+            setCurrentPage(readyPageCount() - 1);
+            m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
+            return true;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoomStep(1);
+            return true;
+        case Qt::Key_Minus:
+            zoomStep(-1);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PreviewDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the focused control did not take: page keys scroll the pages wherever the focus is.
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp: {
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        bar->triggerAction(event->key() == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
+                                                            : QAbstractSlider::SliderPageStepSub);
+        return;
+    }
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (event->modifiers() & Qt::ControlModifier) {
+            zoomStep(event->key() == Qt::Key_Plus ? 1 : -1);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void PreviewDialog::stepPreparation()
@@ -344,14 +488,18 @@ void PreviewDialog::cancelPreparation()
         m_preparation->cancel();
         m_preparation->step(1);
         finishPreparation();
-        m_status->setText(QStringLiteral("Preparação cancelada: %1 página(s)").arg(prepared().pageCount()));
+        setStatus(QStringLiteral("Preparação cancelada: %1 página(s)").arg(prepared().pageCount()));
     }
+}
+
+int PreviewDialog::readyPageCount() const
+{
+    return preparing() ? m_preparation->readyPages() : prepared().pageCount();
 }
 
 void PreviewDialog::refreshPageInfo()
 {
-    const PreparedReport &r = prepared();
-    const int count = preparing() ? m_preparation->readyPages() : r.pageCount();
+    const int count = readyPageCount();
     m_pageBox->setMaximum(qMax(1, count));
     m_pageBox->setValue(m_page + 1);
     const bool counting = preparing() && m_preparation->countingPass();
@@ -364,10 +512,22 @@ void PreviewDialog::refreshPageInfo()
                                    : QStringLiteral("Preparando: %1 página(s)").arg(count));
     else if (m_status->text().startsWith(QStringLiteral("Prepar")) ||
              m_status->text().startsWith(QStringLiteral("Contando")) || m_status->text().isEmpty())
-        m_status->setText(r.warnings.join(QStringLiteral("; ")));
-    // While preparing, only finished pages are shown.
-    if (m_page < count && m_view->paintedPages == 0)
+        clearStatus();
+    // While preparing, only finished pages are shown; the view grows with them.
+    if (count != m_view->pageCount())
         m_view->updateSize();
+}
+
+void PreviewDialog::setStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void PreviewDialog::clearStatus()
+{
+    if (preparing())
+        return; // the progress stays
+    m_status->setText(prepared().warnings.join(QStringLiteral("; ")));
 }
 
 void PreviewDialog::rebuildOutline()
@@ -387,52 +547,122 @@ void PreviewDialog::rebuildOutline()
     }
 }
 
+int PreviewDialog::pageInView() const
+{
+    return m_view->pageAt(m_scroll->verticalScrollBar()->value());
+}
+
 void PreviewDialog::setCurrentPage(int page)
 {
-    const int count = preparing() ? m_preparation->readyPages() : prepared().pageCount();
-    page = qBound(0, page, qMax(0, count - 1));
-    if (page != m_page)
-        m_findItem = -1;
+    page = qBound(0, page, qMax(0, readyPageCount() - 1));
     m_page = page;
     m_pageBox->setValue(page + 1);
-    m_view->updateSize();
+    m_scrolling = true;
+    m_scroll->verticalScrollBar()->setValue(m_view->pageTop(page) - PageView::kMargin);
+    m_scrolling = false;
+    m_view->update();
 }
 
 void PreviewDialog::setZoom(double zoom)
 {
+    // The page in view stays in view, at the same place.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int page = pageInView();
+    const double within = (bar->value() - m_view->pageTop(page)) / m_view->scale();
     m_zoom = qBound(0.1, zoom, 8.0);
     m_view->updateSize();
+    m_scrolling = true;
+    bar->setValue(m_view->pageTop(page) + int(within * m_view->scale()));
+    m_scrolling = false;
+    m_zoomBox->setEditText(QStringLiteral("%1%").arg(qRound(m_zoom * 100)));
+}
+
+void PreviewDialog::zoomStep(int direction)
+{
+    static const double steps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0};
+    double next = m_zoom;
+    if (direction > 0) {
+        for (double z : steps)
+            if (z > m_zoom + 0.001) {
+                next = z;
+                break;
+            }
+    } else {
+        for (double z : steps)
+            if (z < m_zoom - 0.001)
+                next = z;
+    }
+    setZoom(next);
+}
+
+void PreviewDialog::applyTypedZoom()
+{
+    QString t = m_zoomBox->currentText().trimmed();
+    if (t.endsWith(u'%'))
+        t.chop(1);
+    bool ok = false;
+    const double percent = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t.trimmed(), &ok);
+    if (!ok || percent < 10 || percent > 800) {
+        setStatus(QStringLiteral("Zoom inválido: digite uma porcentagem de 10 a 800"));
+        m_zoomBox->setEditText(QStringLiteral("%1%").arg(qRound(m_zoom * 100)));
+        return;
+    }
+    clearStatus();
+    setZoom(percent / 100.0);
 }
 
 bool PreviewDialog::findNext(const QString &text)
 {
-    if (preparing() || text.isEmpty())
+    return find(text, true);
+}
+
+bool PreviewDialog::findPrevious(const QString &text)
+{
+    return find(text, false);
+}
+
+bool PreviewDialog::find(const QString &text, bool forward)
+{
+    if (text.isEmpty())
         return false;
+    if (preparing()) {
+        setStatus(QStringLiteral("Aguarde o fim da preparação para localizar"));
+        return false;
+    }
     const PreparedReport &r = prepared();
     if (r.pageCount() == 0)
         return false;
-    if (text != m_findText) {
+    // From the last text found, or from the page in view.
+    if (text != m_findText || m_findPage < 0 || m_findPage >= r.pageCount()) {
         m_findText = text;
-        m_findItem = -1;
+        m_findPage = pageInView();
+        m_findItem = forward ? -1 : int(r.pages[size_t(m_findPage)].items.size());
     }
-    int page = m_page, start = m_findItem + 1;
-    for (int n = 0; n <= r.pageCount(); ++n) {
-        const auto &items = r.pages[page].items;
-        for (int i = start; i < int(items.size()); ++i) {
-            if (items[i].kind == PKind::Text && r.text(items[i]).contains(text, Qt::CaseInsensitive)) {
+    int page = m_findPage, item = m_findItem;
+    const int pages = r.pageCount();
+    for (int n = 0; n <= pages; ++n) {
+        const auto &items = r.pages[size_t(page)].items;
+        for (int i = forward ? item + 1 : std::min(item, int(items.size())) - 1;
+             forward ? i < int(items.size()) : i >= 0; i += forward ? 1 : -1) {
+            if (items[size_t(i)].kind == PKind::Text && r.text(items[size_t(i)]).contains(text, Qt::CaseInsensitive)) {
+                m_findPage = page;
                 m_findItem = i;
+                // Into view, a little below the top.
                 m_page = page;
-                setCurrentPage(page);
-                m_findItem = i;
-                m_scroll->ensureVisible(0, int(items[i].y * m_view->scale()), 0, 80);
+                m_pageBox->setValue(page + 1);
+                const int y = m_view->pageTop(page) + int(items[size_t(i)].y * m_view->scale());
+                m_scrolling = true;
+                m_scroll->ensureVisible(m_scroll->horizontalScrollBar()->value(), y, 0, 80);
+                m_scrolling = false;
                 m_view->update();
-                m_status->setText(QStringLiteral("Encontrado na página %1").arg(page + 1));
+                setStatus(QStringLiteral("Encontrado na página %1").arg(page + 1));
                 return true;
             }
         }
-        page = (page + 1) % r.pageCount();
-        start = 0;
+        page = forward ? (page + 1) % pages : (page + pages - 1) % pages;
+        item = forward ? -1 : int(r.pages[size_t(page)].items.size());
     }
+    setStatus(QStringLiteral("Texto não encontrado: %1").arg(text));
     return false;
 }
 
@@ -472,6 +702,8 @@ bool PreviewDialog::toggleGroupAt(int page, const QPointF &pos)
 void PreviewDialog::afterToggle()
 {
     m_view->resetRenderer();
+    m_findItem = m_findPage = -1; // the items moved
+    m_view->updateSize();
     rebuildOutline();
     setCurrentPage(m_page);
     refreshPageInfo();
@@ -480,12 +712,12 @@ void PreviewDialog::afterToggle()
 void PreviewDialog::printReport()
 {
     if (preparing()) {
-        m_status->setText(QStringLiteral("Aguarde o fim da preparação para imprimir"));
+        setStatus(QStringLiteral("Aguarde o fim da preparação para imprimir"));
         return;
     }
     QString error;
     const bool dialog = m_report ? m_report->showPrintDialog() : prepared().showPrintDialog;
-    if (kavim::report::printReport(prepared(), dialog, this, &error, m_printer.get()) == PrintOutcome::Failed)
+    if (kavim::report::printReport(prepared(), dialog, this, &error) == PrintOutcome::Failed)
         QMessageBox::critical(this, QStringLiteral("Impressão"), error);
 }
 
@@ -522,7 +754,7 @@ void PreviewDialog::exportMenu(const QString &format)
     if (!ok)
         QMessageBox::critical(this, QStringLiteral("Exportar"), error);
     else
-        m_status->setText(QStringLiteral("Exportado para %1").arg(path));
+        setStatus(QStringLiteral("Exportado para %1").arg(path));
 }
 
 void PreviewDialog::saveReport()
@@ -553,15 +785,7 @@ void PreviewDialog::openReport()
         QMessageBox::critical(this, QStringLiteral("Abrir"), error);
         return;
     }
-    showFile(std::move(loaded));
-}
-
-void PreviewDialog::pageSetup()
-{
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPageSetupDialog dialog(m_printer.get(), this);
-    dialog.exec();
+    showFile(std::move(loaded), QFileInfo(path).fileName());
 }
 
 } // namespace kavim::report

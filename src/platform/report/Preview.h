@@ -1,9 +1,14 @@
 #pragma once
-// The modal preview: page view with zoom (starts at 100 %), page navigation, find text,
-// outline tree, drill-down groups, print (with or without the dialog), page setup, export
-// menu, save and open prepared reports. Progressive: the first page shows while the rest is
-// prepared, the page count grows and the run can be cancelled; a page is painted only when
+// The modal preview: the pages one below the other in one scrolled view (wheel, PgUp/PgDn,
+// Home/End), zoom (starts at 100 %; Ctrl+wheel, +/-, a typed percentage), page navigation,
+// find text (Ctrl+F, Enter/F3 next, Shift+F3 previous), outline tree, drill-down groups,
+// print (with or without the dialog), export menu, save and open prepared reports; the window
+// title names the report or the opened file. Progressive: the first page shows while the rest
+// is prepared, the page count grows and the run can be cancelled; a page is painted only when
 // it is looked at.
+//
+// No page setup: the pages are laid out by the template (paper, orientation, margins) and
+// printed as prepared; a setup that printing would ignore is not offered.
 
 #include "Prepared.h"
 
@@ -16,7 +21,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPrinter;
 class QScrollArea;
 class QSpinBox;
 class QSplitter;
@@ -46,8 +50,12 @@ public:
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
     bool preparing() const;
-    // Finds the next page item containing `text` (from the current position); false when none.
+    // Finds the next (previous) page item containing `text` from the last one found, or from
+    // the page in view; false when none.
     bool findNext(const QString &text);
+    bool findPrevious(const QString &text);
+    // The page at the top of the view.
+    int pageInView() const;
     // Toggles the drill-down group at a page position (units); true when one was hit. A report
     // being shown from its data is prepared again; an opened file hides or shows the group's
     // details that it holds.
@@ -68,9 +76,18 @@ private:
     void exportMenu(const QString &format);
     void saveReport();
     void openReport();
-    void pageSetup();
-    void showFile(PreparedReport prepared);
+    void showFile(PreparedReport prepared, const QString &fileName = QString());
     void afterToggle();
+    bool find(const QString &text, bool forward);
+    void applyTypedZoom();
+    void zoomStep(int direction);
+    // A message about the last action; cleared (back to the report's warnings) when it no
+    // longer applies: another page in view, another find text, another report shown.
+    void setStatus(const QString &text);
+    void clearStatus();
+    int readyPageCount() const;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
     Report *m_report = nullptr;
     std::unique_ptr<Preparation> m_preparation;
@@ -82,9 +99,9 @@ private:
     QSet<int> m_fileExpandable, m_fileCollapsed;
     int m_page = 0;
     double m_zoom = 1.0;
-    int m_findItem = -1;
+    int m_findItem = -1, m_findPage = -1;
     QString m_findText;
-    std::unique_ptr<QPrinter> m_printer;
+    bool m_scrolling = false; // the view is being moved by the program, not the user
 
     PageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
