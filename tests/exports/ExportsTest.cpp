@@ -377,12 +377,12 @@ TEST(Exports, HtmlCarriesPicturesAsPng)
 }
 
 // Every report page starts a page of the RTF document in an office suite too (not only in
-// Word): LibreOffice prints it with as many pages as the report has.
+// Word): in LibreOffice's print of it, each report page's title heads a page of its own.
 TEST(Exports, RtfPageBreaksHonouredByLibreOffice)
 {
     if (kavim::test::libreOfficeProgram().isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) and pdfinfo (poppler-utils) are installed by scripts/setup";
+        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) and pdftotext (poppler-utils) are installed by scripts/setup";
     ScratchDir dir;
     const PreparedReport &p = listing();
     ASSERT_EQ(p.pageCount(), 3);
@@ -392,12 +392,13 @@ TEST(Exports, RtfPageBreaksHonouredByLibreOffice)
     ASSERT_TRUE(kavim::test::libreOfficeConvert(dir.file(QStringLiteral("perfil")), {rtf}, QStringLiteral("pdf"),
                                                 dir.file(QStringLiteral("pdf")), QString(), &why))
         << why.toStdString();
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {dir.file(QStringLiteral("pdf/paginas.pdf"))});
-    ASSERT_TRUE(info.waitForFinished(60000));
-    const QString out = QString::fromUtf8(info.readAllStandardOutput());
-    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    const auto m = pages.match(out);
-    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
-    EXPECT_EQ(m.captured(1).toInt(), p.pageCount());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {dir.file(QStringLiteral("pdf/paginas.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    int headed = 0;
+    for (const QString &page : QString::fromUtf8(text.readAllStandardOutput()).split(u'\f')) {
+        const QString first = page.trimmed().section(u'\n', 0, 0).trimmed();
+        headed += first == QStringLiteral("Listagem de Clientes") ? 1 : 0;
+    }
+    EXPECT_EQ(headed, p.pageCount());
 }

@@ -191,32 +191,42 @@ TEST(MultiColumnListings, LibreOfficeReadsTheColumnsSideBySide)
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
     ScratchDir dir;
     const QString profile = dir.file(QStringLiteral("perfil")), out = dir.file(QStringLiteral("lido"));
-    QDir().mkpath(out);
+    const Listing listings[] = {models(), premolded()};
+    // Files "listagemN_FORMAT.FORMAT", read back in three runs of LibreOffice.
+    QStringList sheets, pages, docs;
+    for (int n = 0; n < 2; ++n)
+        for (const char *f : {"xlsx", "ods", "html", "odt", "rtf"}) {
+            const QString file = dir.file(QStringLiteral("listagem%1_%2.%2").arg(n).arg(QLatin1String(f)));
+            ASSERT_TRUE(exportReport(listings[n].prepared, QLatin1String(f), file)) << f;
+            (QByteArray(f) == "html"                            ? pages
+             : QByteArray(f) == "odt" || QByteArray(f) == "rtf" ? docs
+                                                                : sheets)
+                << file;
+        }
     // Values as stored, not as shown: a number cell comes back as 1234.5.
     const QString csv = QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,1033,false,true,false,false");
-    int n = 0;
-    const Listing listings[] = {models(), premolded()};
-    for (const Listing &l : listings) {
+    QString why;
+    ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, sheets, csv, out, QString(), &why)) << why.toStdString();
+    ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, pages, csv, out, QStringLiteral("HTML (StarCalc)"), &why))
+        << why.toStdString();
+    ASSERT_TRUE(
+        kavim::test::libreOfficeConvert(profile, docs, QStringLiteral("txt:Text (encoded):UTF8"), out, QString(), &why))
+        << why.toStdString();
+    for (int n = 0; n < 2; ++n) {
+        const Listing &l = listings[n];
         SCOPED_TRACE(n == 0 ? "models" : "pre-molded treads");
-        const QString stem = dir.file(QStringLiteral("listagem%1").arg(++n));
-        for (const char *f : {"xlsx", "ods", "html", "odt", "rtf"})
-            ASSERT_TRUE(exportReport(l.prepared, QLatin1String(f), stem + u'.' + QLatin1String(f))) << f;
-        QString why;
-        ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, {stem + ".html"}, csv, out + "/html",
-                                                    QStringLiteral("HTML (StarCalc)"), &why))
-            << why.toStdString();
-        const QString name = QStringLiteral("/listagem%1").arg(n);
-        // Spreadsheets: each read back into a folder of its own (both give listagemN.csv).
-        for (const char *f : {"xlsx", "ods"}) {
+        const auto back = [&](const char *format, const char *suffix) {
+            return contents(QStringLiteral("%1/listagem%2_%3.%4")
+                                .arg(out)
+                                .arg(n)
+                                .arg(QLatin1String(format), QLatin1String(suffix)));
+        };
+        for (const char *f : {"xlsx", "ods", "html"}) {
             SCOPED_TRACE(f);
-            const QString one = out + QStringLiteral("/") + QLatin1String(f);
-            ASSERT_TRUE(
-                kavim::test::libreOfficeConvert(profile, {stem + u'.' + QLatin1String(f)}, csv, one, QString(), &why))
-                << why.toStdString();
-            const auto rows = nonEmpty(kavim::test::parseCsv(QString::fromUtf8(contents(one + name + ".csv")), u';'));
+            const auto rows = nonEmpty(kavim::test::parseCsv(QString::fromUtf8(back(f, "csv")), u';'));
             ASSERT_FALSE(rows.empty()) << why.toStdString();
             expectSideBySide(rows, l, false);
-            if (!l.number.isEmpty()) {
+            if (!l.number.isEmpty() && QByteArray(f) != "html") {
                 // The "%2.2n" band length is a number cell of its own, beside its caption.
                 bool found = false;
                 for (const QStringList &r : rows)
@@ -227,23 +237,11 @@ TEST(MultiColumnListings, LibreOfficeReadsTheColumnsSideBySide)
                 EXPECT_TRUE(found);
             }
         }
-        {
-            SCOPED_TRACE("html");
-            const auto rows =
-                nonEmpty(kavim::test::parseCsv(QString::fromUtf8(contents(out + "/html" + name + ".csv")), u';'));
-            ASSERT_FALSE(rows.empty()) << why.toStdString();
-            expectSideBySide(rows, l, false);
-        }
         for (const char *f : {"odt", "rtf"}) {
             SCOPED_TRACE(f);
             // A document's table read as text: one line per cell, the cells of a row in order.
-            const QString one = out + QStringLiteral("/") + QLatin1String(f);
-            ASSERT_TRUE(kavim::test::libreOfficeConvert(profile, {stem + u'.' + QLatin1String(f)},
-                                                        QStringLiteral("txt:Text (encoded):UTF8"), one, QString(),
-                                                        &why))
-                << why.toStdString();
             QStringList lines;
-            for (const QString &s : QString::fromUtf8(contents(one + name + ".txt")).split(u'\n'))
+            for (const QString &s : QString::fromUtf8(back(f, "txt")).split(u'\n'))
                 if (!collapse(s).isEmpty())
                     lines << collapse(s);
             for (const auto &line : l.lines) {
