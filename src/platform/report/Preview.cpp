@@ -226,6 +226,9 @@ bool PreviewDialog::preparing() const
 void PreviewDialog::build()
 {
     setModal(true);
+    // Enter belongs to the preview's own controls (find next, a typed zoom or page), not to
+    // the application's Enter-as-Tab of the filter edits.
+    setProperty("kavimOwnEnter", true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
