@@ -380,9 +380,9 @@ TEST(Exports, HtmlCarriesPicturesAsPng)
 // Word): in LibreOffice's print of it, each report page's title heads a page of its own.
 TEST(Exports, RtfPageBreaksHonouredByLibreOffice)
 {
-    if (kavim::test::libreOfficeProgram().isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) and pdftotext (poppler-utils) are installed by scripts/setup";
+    KAVIM_REQUIRE_TOOL(!kavim::test::libreOfficeProgram().isEmpty() &&
+                           !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+                       "LibreOffice (soffice) and pdftotext (poppler-utils)");
     ScratchDir dir;
     const PreparedReport &p = listing();
     ASSERT_EQ(p.pageCount(), 3);
@@ -395,10 +395,12 @@ TEST(Exports, RtfPageBreaksHonouredByLibreOffice)
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {dir.file(QStringLiteral("pdf/paginas.pdf")), QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(60000));
-    int headed = 0;
-    for (const QString &page : QString::fromUtf8(text.readAllStandardOutput()).split(u'\f')) {
-        const QString first = page.trimmed().section(u'\n', 0, 0).trimmed();
-        headed += first == QStringLiteral("Listagem de Clientes") ? 1 : 0;
-    }
-    EXPECT_EQ(headed, p.pageCount());
+    // One office page per report page, each holding that page's title: no page lost to a
+    // dropped break, no blank page from a break that did not fit under a full table.
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast(); // pdftotext ends the last page with a form feed
+    ASSERT_EQ(pages.size(), p.pageCount());
+    for (const QString &page : pages)
+        EXPECT_EQ(page.count(QStringLiteral("Listagem de Clientes")), 1) << page.left(200).toStdString();
 }

@@ -187,8 +187,7 @@ TEST(MultiColumnListings, DocumentsCarryTheReportTitle)
 
 TEST(MultiColumnListings, LibreOfficeReadsTheColumnsSideBySide)
 {
-    if (kavim::test::libreOfficeProgram().isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed: scripts/setup installs it";
+    KAVIM_REQUIRE_TOOL(!kavim::test::libreOfficeProgram().isEmpty(), "LibreOffice (soffice)");
     ScratchDir dir;
     const QString profile = dir.file(QStringLiteral("perfil")), out = dir.file(QStringLiteral("lido"));
     const Listing listings[] = {models(), premolded()};

@@ -558,6 +558,8 @@ int PreviewDialog::pageInView() const
 void PreviewDialog::setCurrentPage(int page)
 {
     page = qBound(0, page, qMax(0, readyPageCount() - 1));
+    if (page != m_page)
+        clearStatus(); // "found on page 3" no longer applies
     m_page = page;
     m_pageBox->setValue(page + 1);
     m_scrolling = true;
@@ -610,6 +612,10 @@ void PreviewDialog::applyTypedZoom()
         m_zoomBox->setEditText(QStringLiteral("%1%").arg(qRound(m_zoom * 100)));
         return;
     }
+    // The line edit may report the same Enter twice; the zoom it already shows changes nothing
+    // (and leaves the status line as it is).
+    if (qAbs(percent / 100.0 - m_zoom) < 0.0005)
+        return;
     clearStatus();
     setZoom(percent / 100.0);
 }

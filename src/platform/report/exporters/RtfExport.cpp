@@ -19,9 +19,11 @@ using namespace detail;
 
 namespace {
 
-// A page break of its own paragraph (1 point high) after a table: a break written straight
-// before the next table's first row is dropped by office suites other than Word.
-constexpr const char *kPageBreak = "\\pard\\plain\\fs2\\page\\par\n";
+// A page break of its own paragraph after a table: a break written straight before the next
+// table's first row is dropped by office suites other than Word. The paragraph's line is
+// exactly one twip high, so that it still fits under a table that fills its page (a taller
+// one went to a page of its own and left that page blank).
+constexpr const char *kPageBreak = "\\pard\\plain\\fs2\\sl-1\\slmult0\\page\\par\n";
 
 int twips(float units)
 {
