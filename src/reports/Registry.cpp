@@ -20,6 +20,8 @@
     X(registers, relCadTpneu)      \
     X(registers, relCadMedida)     \
     X(registers, relCadFluxo)      \
+    X(registers, relCadTabPreco)   \
+    X(registers, relCadVigenciaPreco) \
     X(tires, relHistPneuProd)      \
     X(tires, relPneuCliA)          \
     X(tires, relPneuRecNFsai)

@@ -36,25 +36,6 @@ struct ReportSql {
 const ReportSql kProductionSql[] = {
     // Windows not built yet: each family replaces its texts here by its window definitions, which
     // the registry test below then prepares as the program builds them.
-    // ---- price tables
-    {"price tables",
-     "select w.*,cidade,UF from ( select sp.codigo_tp ,sp.nome_tp,'Recape'DEscr, obs_tabela,me.cod_medida Codigo, "
-     "me.desc_medida Descricao,si.preco_novo Preco,de.cod_desenho CodDesenho, de.desc_desenho DescDesenho from sicadtp "
-     "sp "
-     "inner join sitpcf si on si.codcad_tp = sp.codigo_tp inner join op_medida me on me.cod_medida = si.cod_med "
-     "inner join op_desenho de on de.cod_desenho = si.cod_des union "
-     "select sp.codigo_tp ,sp.nome_tp,IIF( SE.CODITEM<'   10', 'Conserto', 'Manchão' )Descr,obs_tabela,im.coditem, "
-     "im.descricao,se.preco_novo,null,null from sicadtp sp inner join sitpger se on se.codcad_tp = sp.codigo_tp "
-     "inner join item im on se.coditem = im.coditem ) w inner join dadossis d on 1=1 where (1 = 1) and ( Preco <> 0 ) "
-     "and ( codigo_tp between ? and ? ) "
-     "and ( codigo_tp in (SELECT CODTAB_CLI FROM CLIENTES WHERE CODIGO_CLI between ? and ? ) ) "
-     "order by codigo_tp,codigo,CodDesenho "},
-    {"cost validity",
-     "  SELECT  c.*,I.CODITEM,I.descricao,codigo_gru,desc_gru,T.DESCRICAO NOME_TAB FROM    OP_TAB_CUS  T "
-     "INNER JOIN OP_CUST_PROD  c  ON T.COD_TAB=C.COD_CUS inner join item I ON T.COD_TAB=I.TAB_CUST "
-     "left  join sigrupo ON codigo_gru=grupo where 1=1 AND CODITEM BETWEEN ? and ? AND codigo_gru BETWEEN ? and ? "
-     "ORDER BY c.cod_cus,CODIGO_GRU, DESCRICAO ,DATA_INI "},
-
     // ---- process map
     {"tire process map",
      "select distinct des.desc_desenho,medd.desc_medida,prex.desc_premold, ocp.cod_pneu ,ocp.operacao Ult_operacao , "

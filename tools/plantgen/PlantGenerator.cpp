@@ -549,6 +549,8 @@ struct Writer {
                     {num(t), QVariant(q), QVariant(q.addMonths(3).addDays(-1)), dec(base * (1.0 + 0.015 * quarter))});
             }
         }
+        // The bonding rubber's next validity is entered without its end date yet.
+        cp.add({num(3), QVariant(QDate(2028, 1, 1)), kNull, dec(31.5)});
 
         auto it = table(QStringLiteral("ITEM"), {"CODITEM", "STATUS_ITM", "DESCRICAO", "UNIDADE", "GRUPO", "VENDANORM",
                                                  "COD_NCM", "TAB_CUST", "PRODAG_ITM", "COD_LINHA"});
