@@ -1,13 +1,17 @@
 // The price-table and cost-validity reports end to end: the real program in batch mode on the
 // tiny sample plant, filters entered as a user would (or the table code on the command line),
 // the exported CSV read back and compared with what the database holds, queried here
-// independently of the windows' SQL.
+// independently of the windows' SQL; and the SQL text and bound values the two windows build.
 
 #include "RegisterPlant.h"
 #include "TestSupport.h"
 
+#include "framework/reportwindow/ReportWindow.h"
+#include "reports/Registry.h"
+
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -397,4 +401,49 @@ TEST_F(PricesEndToEnd, CostValiditiesOverlappingThePeriod)
     EXPECT_EQ(r.exit, 3) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("Nenhum registro encontrado!"))) << r.err.toStdString();
     ASSERT_EQ(rowsOf(QStringLiteral("select count(*) from op_cust_prod where data_fim is null"))[0][0], "1");
+}
+
+// The SQL the windows build: the price filter before the table and customer ranges, codes bound
+// as numbers; product and group codes bound as text, zeros kept; the period never in the SQL.
+TEST(PricesSql, ConditionsInOrderWithBoundValues)
+{
+    using namespace kavim::reportwindow;
+    struct Case {
+        const char *windowClass;
+        QList<QPair<const char *, QString>> texts;
+        QStringList conditions; // the lines after the base text, in order
+        QVariantList values;
+    };
+    const Case cases[] = {
+        {"TFrmRelCadTabPreco",
+         {{"edttabini", "2"}, {"edttabfim", "3"}, {"edtCliIni", "12"}, {"edtCliFim", "14"}},
+         {"and ( Preco <> 0 )", "and ( codigo_tp between cast(? as bigint) and cast(? as bigint) )",
+          " and ( codigo_tp in (SELECT CODTAB_CLI FROM CLIENTES WHERE CODIGO_CLI between cast(? as bigint) and "
+          "cast(? as bigint) ) ) ",
+          "order by codigo_tp,codigo,CodDesenho "},
+         {qlonglong(2), qlonglong(3), qlonglong(12), qlonglong(14)}},
+        {"TFrmRelCadTabPreco",
+         {{"edttabini", "2"}, {"edttabfim", ""}},
+         {"and ( Preco <> 0 )", "order by codigo_tp,codigo,CodDesenho "},
+         {}},
+        {"TfrmRelCadVigenciaPreco",
+         {{"edtProdIni", "00201"}, {"edtProdFim", "00214"}, {"edtGrupoIni", "01.01.001"}, {"edtGrupoFim", "01.02.001"}},
+         {" AND CODITEM BETWEEN ? and ?", " AND codigo_gru BETWEEN ? and ?",
+          " ORDER BY c.cod_cus,CODIGO_GRU, DESCRICAO ,DATA_INI "},
+         {"00201", "00214", "01.01.001", "01.02.001"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        const ReportWindowDefinition *def = kavim::reports::definitionForClass(QLatin1String(c.windowClass));
+        ASSERT_TRUE(def && def->hooks.buildSql);
+        ReportWindow w(*def, {});
+        for (const auto &[name, text] : c.texts)
+            w.findChild<QLineEdit *>(QLatin1String(name))->setText(text);
+        SqlBuilder sql;
+        ASSERT_TRUE(def->hooks.buildSql(w, sql));
+        const QString base = QString::fromUtf8(def->baseSql);
+        ASSERT_TRUE(sql.text().startsWith(base));
+        EXPECT_EQ(sql.text().mid(base.size() + 1).split(QLatin1Char('\n')), c.conditions);
+        EXPECT_EQ(sql.values(), c.values);
+    }
 }
