@@ -54,16 +54,14 @@ Result runBatch(const QStringList &numberAndArgs, const Sets &sets)
         p.kill();
     r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
-    QFile f(out);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QStringList &line : kavim::test::parseCsv(QString::fromUtf8(f.readAll()), u';')) {
-            QStringList cells;
-            for (const QString &c : line)
-                if (!c.trimmed().isEmpty())
-                    cells << c.trimmed();
-            if (!cells.isEmpty())
-                r.rows.push_back(cells);
-        }
+    for (const QStringList &line : kavim::test::readExportedCsv(out)) {
+        QStringList cells;
+        for (const QString &c : line)
+            if (!c.trimmed().isEmpty())
+                cells << c.trimmed();
+        if (!cells.isEmpty())
+            r.rows.push_back(cells);
+    }
     return r;
 }
 

@@ -5,7 +5,6 @@
 #include "RegisterPlant.h"
 #include "TestSupport.h"
 
-#include "platform/dbf/CodePage.h"
 #include "platform/report/ClientDataset.h"
 #include "platform/report/Prepared.h"
 #include "platform/report/Report.h"
@@ -31,7 +30,8 @@ const QDate kHoje(2026, 3, 18);
 
 kavim::test::RegisterPlant &plant()
 {
-    static const bool pinned = qputenv("KAVIM_TODAY", kHoje.toString(Qt::ISODate).toUtf8()); // for every program started here
+    static const bool pinned =
+        qputenv("KAVIM_TODAY", kHoje.toString(Qt::ISODate).toUtf8()); // for every program started here
     Q_UNUSED(pinned);
     return kavim::test::registerPlant(7, kHoje);
 }
@@ -41,12 +41,6 @@ struct Result {
     QString err;
     std::vector<QStringList> rows; // non-empty cells of each CSV row
 };
-
-// The CSV export is written in the ANSI code page (Windows-1252).
-QString fromAnsi(const QByteArray &bytes)
-{
-    return kavim::dbf::CodePage::byName(u"cp1252")->decode(bytes.constData(), size_t(bytes.size()));
-}
 
 Result runBatch(int number, const QList<QPair<QString, QString>> &sets)
 {
@@ -63,16 +57,14 @@ Result runBatch(int number, const QList<QPair<QString, QString>> &sets)
         p.kill();
     r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
-    QFile f(out);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QStringList &line : kavim::test::parseCsv(fromAnsi(f.readAll()), u';')) {
-            QStringList cells;
-            for (const QString &c : line)
-                if (!c.trimmed().isEmpty())
-                    cells << c.trimmed();
-            if (!cells.isEmpty())
-                r.rows.push_back(cells);
-        }
+    for (const QStringList &line : kavim::test::readExportedCsv(out)) {
+        QStringList cells;
+        for (const QString &c : line)
+            if (!c.trimmed().isEmpty())
+                cells << c.trimmed();
+        if (!cells.isEmpty())
+            r.rows.push_back(cells);
+    }
     return r;
 }
 

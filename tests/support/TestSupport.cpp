@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "platform/dbf/CodePage.h"
+
 #include "platform/firebird/FirebirdScript.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +234,15 @@ bool libreOfficeConvert(const QString &profile, const QStringList &files, const 
     }
     *why = QString::fromUtf8(proc.readAllStandardOutput() + proc.readAllStandardError());
     return proc.exitCode() == 0;
+}
+
+std::vector<QStringList> readExportedCsv(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    return parseCsv(dbf::CodePage::byName(u"cp1252")->decode(bytes.constData(), size_t(bytes.size())), u';');
 }
 
 } // namespace kavim::test

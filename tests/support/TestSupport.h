@@ -87,6 +87,10 @@ private:
 // line ends), with `separator` between cells: ',' for LibreOffice's CSV, ';' for ours.
 std::vector<QStringList> parseCsv(const QString &text, QChar separator);
 
+// Rows of a CSV file the program exported: written in the ANSI code page (Windows-1252),
+// with ';' between cells, as the plant's Windows programs read it. Empty when unreadable.
+std::vector<QStringList> readExportedCsv(const QString &path);
+
 // The LibreOffice program (soffice or libreoffice on the PATH), empty when not installed.
 QString libreOfficeProgram();
 

@@ -2,7 +2,6 @@
 
 #include "erpgen/ErpGenerator.h"
 #include "plantgen/PlantGenerator.h"
-#include "platform/dbf/CodePage.h"
 #include "platform/dbf/DbfConnection.h"
 
 #include <QDir>
@@ -125,19 +124,13 @@ BatchResult runBatch(const PlantFolder &plant, int number, const Sets &sets)
         p.kill();
     r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
-    QFile f(out);
-    if (f.open(QIODevice::ReadOnly)) {
-        // The batch CSV is written in Windows-1252, as the plant's Windows programs read it.
-        const QByteArray bytes = f.readAll();
-        const QString text = kavim::dbf::CodePage::byName(u"cp1252")->decode(bytes.constData(), size_t(bytes.size()));
-        for (const QStringList &line : parseCsv(text, u';')) {
-            QStringList cells;
-            for (const QString &c : line)
-                if (!c.trimmed().isEmpty())
-                    cells << c.trimmed();
-            if (!cells.isEmpty())
-                r.rows.push_back(cells);
-        }
+    for (const QStringList &line : readExportedCsv(out)) {
+        QStringList cells;
+        for (const QString &c : line)
+            if (!c.trimmed().isEmpty())
+                cells << c.trimmed();
+        if (!cells.isEmpty())
+            r.rows.push_back(cells);
     }
     return r;
 }
