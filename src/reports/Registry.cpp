@@ -24,7 +24,9 @@
     X(registers, relCadVigenciaPreco) \
     X(tires, relHistPneuProd)      \
     X(tires, relPneuCliA)          \
-    X(tires, relPneuRecNFsai)
+    X(tires, relPneuRecNFsai)      \
+    X(production, prodOpdiaria)    \
+    X(production, relPneuPendFat)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -38,6 +40,7 @@ static void initTemplateResources()
 {
     Q_INIT_RESOURCE(registers);
     Q_INIT_RESOURCE(tires);
+    Q_INIT_RESOURCE(production);
 }
 
 namespace kavim::reports {

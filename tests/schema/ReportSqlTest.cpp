@@ -13,6 +13,8 @@
 #include "framework/reportwindow/ReportWindow.h"
 #include "lookups/PesquisaGeral.h"
 #include "reports/Registry.h"
+#include "reports/production/relUtil.h"
+#include "shareddata/Tsdm1.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <set>
 
 using namespace kavim;
 using namespace kavim::filters;
@@ -115,28 +119,6 @@ const ReportSql kProductionSql[] = {
                             "SELECT COD_PNEU FROM OP_INIAUTO WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
                             "SELECT COD_PNEU FROM OP_ENCAUTCLA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
                             "SELECT COD_PNEU FROM OP_EXAMFIM WHERE COD_PNEU = ? AND REPROCESSO = ?) x"},
-
-    // ---- operations per operator (two members of the union: the shape of every member)
-    {"daily operations per operator",
-     "select * from ( \n"
-     " select CASE EXTRACT(WEEKDAY FROM e.data) WHEN 0 THEN 'DOM.' WHEN 1 THEN 'SEG.' WHEN 2 THEN 'TER.' WHEN 3 THEN "
-     "'QUA.' "
-     "WHEN 4 THEN 'QUI.' WHEN 5 THEN 'SEX.' WHEN 6 THEN 'SAB.' end dia ,data,nome_usuario,cod_usuario, "
-     "count (nome_usuario) quantidade ,cod_operacao,n.cod_nucleo,n.descricao from op_raspa e "
-     "inner join op_cadpneu p on p.cod_pneu = e.cod_pneu inner join nucleos n on n.cod_nucleo = p.cod_nucleo    where "
-     "1=1 "
-     "AND p.cod_nucleo between ? and ? AND E.DATA BETWEEN ? AND ? "
-     "group by e.data, nome_usuario,cod_usuario,n.cod_nucleo,n.descricao,cod_operacao\n union all \n"
-     " select CASE EXTRACT(WEEKDAY FROM e.data) WHEN 0 THEN 'DOM.' WHEN 6 THEN 'SAB.' end dia "
-     ",data,nome_usuario,cod_usuario, "
-     "count (nome_usuario) quantidade ,cod_operacao,n.cod_nucleo,n.descricao from op_examfim e "
-     "inner join op_cadpneu p on p.cod_pneu = e.cod_pneu inner join nucleos n on n.cod_nucleo = p.cod_nucleo    where "
-     "1=1 "
-     "group by e.data, nome_usuario,cod_usuario,n.cod_nucleo,n.descricao,cod_operacao\n"
-     ")a\n where (1 = 1)\nand (data between ? and ?)     \n and ( cod_usuario between ? and ? )\n"
-     " and ( cod_Operacao between ? and ? ) \n order by dia,Nome_usuario"},
-    {"registered operations",
-     " select * from op_CadOperacao where COD_OPERACAO<>100 and COD_OPERACAO between ? and ? order by COD_OPERACAO "},
 
     // ---- tires by process
     {"tires by process",
@@ -410,25 +392,6 @@ const ReportSql kProductionSql[] = {
      "and ? "
      "GROUP BY CODITEM,DESCRICAO, pesobanda,UNIDADE"},
     {"stock write-off switch", " SELECT BAIXA_ESTOQ FROM OP_PARAM "},
-
-    // ---- pending billing
-    {"pending billing and production",
-     "select sep.codigo_pro, e.cod_entrada, -- NF Entrada\n p.cod_pneu,    -- Nº Pneu\n e.dtentrada,   -- Dt. Entrada\n"
-     " p.preventrega, -- Dt. Saída\n c.codigo_cli, c.nome_cli, pro.desc_processo as processo,  -- Processo\n"
-     " med.desc_medida as medida,      -- Medida\n des.desc_desenho as desenho,    -- Desenho\n"
-     " (op.cod_operacao || ' - ' || op.descricao)as operacao,  -- Operação\n emp.empresa,"
-     " (sep.codigo_pro || ' - ' || sep.nome_pro)  as nomeColet ,v.codigo_ven,v.nome_ven from op_cadpneu p "
-     "inner join op_entpneu e on e.cod_entrada=p.cod_entrada inner join clientes c on c.codigo_cli = e.cod_cli "
-     "inner join dadossis emp on 1=1 inner join op_processo pro on p.cod_processo = pro.cod_processo "
-     "inner join op_cadoperacao op  on op.cod_operacao=p.operacao inner join op_medida med on med.cod_medida = "
-     "p.cod_medida "
-     "inner join op_desenho des on des.cod_desenho = p.cod_desenho inner join siestpro sep on sep.codigo_pro = "
-     "e.cod_repre "
-     "inner join vendedor v on v.codigo_ven = e.COD_VENDEDOR where\n  p.EXP_SAI='N' and op.cod_operacao in (140,350)"
-     " and  e.dtentrada between ? and ?   and sep.codigo_pro >= ? and sep.codigo_pro <= ?   and c.codigo_cli between ? "
-     "and  ? "
-     "  and op.cod_operacao between ? and  ? and p.COD_NUCLEO between (?)and(?)    and v.codigo_ven between ? and  ? "
-     " order by codigo_ven,operacao,e.cod_entrada,p.cod_pneu,e.cod_entrada "},
 
     // ---- tire history: the outer query and one member of each event source
     {"tire history",
@@ -789,16 +752,18 @@ QStringList unpreparable(const QString &dbPath, const std::vector<std::pair<QStr
     return failures;
 }
 
-// Every control a filter owns set to a value that makes it add its condition.
+// Every control a filter owns set to a value that makes it add its condition (a range of codes
+// from 1 to 999).
 void fillEveryFilter(reportwindow::ReportWindow &w)
 {
     for (const reportwindow::FilterRef &f : w.definition().filters) {
-        for (const QString &name : f.controlNames()) {
+        const QStringList names = f.controlNames();
+        for (const QString &name : names) {
             QWidget *c = w.findChild<QWidget *>(name);
             if (auto *date = qobject_cast<kavim::widgets::DateEdit *>(c))
                 date->setDate(QDate(2026, 3, 1));
             else if (auto *edit = qobject_cast<QLineEdit *>(c))
-                edit->setText(QStringLiteral("1"));
+                edit->setText(names.size() == 2 && name == names[1] ? QStringLiteral("999") : QStringLiteral("1"));
             else if (auto *check = qobject_cast<QAbstractButton *>(c))
                 check->setChecked(true);
         }
@@ -816,9 +781,26 @@ TEST(ReportSql, WhatTheProgramBuildsPreparesOnTheSchema)
     const QString userControl = test::createUserControlDb(dir.path());
     ASSERT_FALSE(production.isEmpty());
     ASSERT_FALSE(userControl.isEmpty());
+    // Windows that read a register while they assemble their SQL get this database as the
+    // program's connection: the daily operations read the operation register, every operation.
+    const std::set<int> readRegisters = {31};
+    {
+        test::DbConnection con(production);
+        for (int code : relUtil::operacoesListaLonga()) {
+            QSqlQuery q(con.db());
+            ASSERT_TRUE(q.exec(
+                QStringLiteral("insert into op_cadoperacao (cod_operacao, descricao) values (%1, 'op')").arg(code)))
+                << q.lastError().text().toStdString();
+        }
+    }
 
     std::vector<std::pair<QString, QString>> onProduction, onUserControl;
     for (const auto *def : reports::reportWindowDefinitions()) {
+        std::unique_ptr<Tsdm1> dm;
+        if (readRegisters.count(def->number)) {
+            dm = std::make_unique<Tsdm1>(dir.path());
+            ASSERT_TRUE(dm->connectLocal(production));
+        }
         std::unique_ptr<QDialog> window(reportwindow::createReportWindow(*def, {}, nullptr));
         auto *w = qobject_cast<reportwindow::ReportWindow *>(window.get());
         ASSERT_TRUE(w) << def->windowClass;
