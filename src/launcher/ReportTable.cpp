@@ -27,7 +27,6 @@ const ReportEntry kPlanned[] = {
     {12, "TfrmAcesEmUso", S("Relatório de Acessorios em uso"), A::Modal, "btnExibir", nullptr},
     {13, "TfrmRelCadlog", S("Log Sistema"), A::Modal, "btn1", nullptr},
     {14, "TfrmRelBaixaEstoque", S("Relatório de Baixa de Estoque"), A::Modal, "", nullptr},
-    {16, "TfrmRelAcess", S("Relatório de Acessórios"), A::Modal, "btn1", nullptr},
     {21, "TFrmRelCadHistPneu", S("Histórico do pneu "), A::Modal, "btnbtenviar", nullptr},
     {25, "TfrmRelProdRaspa", S("Relatório Operação Raspa"), A::Modal, "btn1", nullptr},
     {27, "TfrmRelProdRaspaAlemMedida", S("Relatório de Raspa e Perímetro fora do Limite"), A::Modal, "", nullptr},
@@ -47,7 +46,6 @@ const ReportEntry kPlanned[] = {
     {42, "TfrmProdProcesso", S("Pneus por Processo"), A::Modal, "btnVisualizar", nullptr},
     {44, "TfrmRelrelInconProdFat", S("Relatório de Inconsistências de Operações"), A::Modal, "btnVisualizar", nullptr},
     {45, "TfrmRelManchoesUtilizados", S("Relatório de Mançhões Utilizados"), A::Modal, "", nullptr},
-    {46, "TFrmRelAcessoriosSucateados", S("Relatório de Acessorios Sucateados"), A::Modal, "btn1", nullptr},
     {47, "TfrmRelOperRep", S("Operações em Reprocesso por Pneu"), A::Modal, "", nullptr},
     {49, "TfrmRelBandLimit", S("Bandas com peso fora do limite"), A::Modal, "btnVisualizar", nullptr},
 };

@@ -26,7 +26,9 @@
     X(tires, relPneuCliA)          \
     X(tires, relPneuRecNFsai)      \
     X(production, prodOpdiaria)    \
-    X(production, relPneuPendFat)
+    X(production, relPneuPendFat)  \
+    X(accessories, relAcess)       \
+    X(accessories, relAcessoriosSucateados)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -41,6 +43,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(registers);
     Q_INIT_RESOURCE(tires);
     Q_INIT_RESOURCE(production);
+    Q_INIT_RESOURCE(accessories);
 }
 
 namespace kavim::reports {

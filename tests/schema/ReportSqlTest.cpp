@@ -683,25 +683,7 @@ const ReportSql kProductionSql[] = {
      "FORNECEDOR,a.numpasini  ) A GROUP BY QTDE,TIPO,DESC_ACES,COD_ACES,vida,dtentrada,FORNECEDOR "
      ",numpasini,custo_aces ,vidautil_aces "
      "ORDER BY TIPO,A.COD_ACES,A.DESC_ACES "},
-    {"accessory register",
-     "select ac.cod_aces ,ite.coditem,ite.descricao,ta.cod_tpaces,ta.descricao desc_AC,desc_aces, "
-     "ac.vidautil_aces,ac.custo_aces,"
-     "me.cod_medida,me.desc_medida,desc_aces,NUMPASINI ,NUMPASATUAL,COD_LINHA from op_acessorios ac "
-     "inner join item ite on ite.coditem = ac.cod_item inner join op_tpacessorio ta on ta.cod_tpaces = ac.tipo_aces "
-     "inner join op_acesxmed ace on ace.cod_aces = ac.cod_aces inner join op_medida me on me.cod_medida = ace.cod_med "
-     "where 1 = 1 "
-     "   and ac.cod_aces between ? and ?   and ite.coditem between ? and ?   and me.cod_medida between ? and ? "
-     "   and TA.COD_TPACES between ? and ?   and ac.dt_entra between ? and ? order by ac.cod_aces "},
     {"accessory types", " select * from OP_TPACESSORIO order by COD_TPACES "},
-    {"scrapped accessories",
-     "Select ac.cod_aces ,ac.desc_aces ,trim(ite.coditem) cod_item ,ite.descricao descItem, ac.dt_sucat "
-     "data_sucateamento, "
-     "su.desc_mot_suc, ta.descricao tpacessorio, ac.numpasini, ac.numpasatual, ac.custo_aces from op_acessorios ac "
-     "inner join op_mot_sucat su on su.cod_mot_suc = ac.cod_mot_sucat and ac.dt_sucat is not null "
-     "inner join item ite on ite.coditem = ac.cod_item inner join op_tpacessorio ta on ta.cod_tpaces = ac.tipo_aces "
-     "where (1 = 1) "
-     "and ( ac.dt_sucat between ? and ?   ) and (ta.cod_tpaces between ? and ?) and (ac.cod_aces between ? and ?) "
-     "order by ta.cod_tpaces,ac.dt_sucat,ite.coditem "},
 };
 
 // The user-control database.

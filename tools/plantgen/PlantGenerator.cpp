@@ -821,6 +821,45 @@ struct Writer {
         }
     }
 
+    // Accessories that every plant holds besides the simulated ones, fixed (no random draw): one
+    // scrapped accessory of each kind with its passes, one scrapped without any pass, one whose
+    // scrapping reason is missing from the reasons' register, one in service with a useful life
+    // of 0 and one in service without any fitting size.
+    void writeAccessorySamples()
+    {
+        auto a = table(QStringLiteral("OP_ACESSORIOS"),
+                       {"COD_ACES", "DESC_ACES", "TIPO_ACES", "COD_ITEM", "CUSTO_ACES", "VIDAUTIL_ACES", "DT_ENTRA",
+                        "COD_FORMP", "NUMPASINI", "NUMPASATUAL", "COD_MOT_SUCAT", "DT_SUCAT"});
+        auto ax = table(QStringLiteral("OP_ACESXMED"), {"COD_ACES", "COD_MED"});
+        struct Sample {
+            int code, type;
+            const char *desc;
+            double cost;
+            int life, initial, passes, reason; // reason 0: in service
+            QDate entered, scrapped;
+            bool fits;
+        };
+        const Sample samples[] = {
+            {90001, 1, "Envelope aro 22.5 nº 90001", 1200.00, 120, 20, 100, 1, {2024, 6, 3}, {2025, 3, 10}, true},
+            {90002, 2, "Inerlope aro 20/22 nº 90002", 480.00, 100, 0, 64, 2, {2024, 7, 1}, {2025, 3, 12}, true},
+            {90003, 3, "Saco de Ar aro 16/17.5 nº 90003", 650.00, 200, 50, 150, 4, {2024, 5, 20}, {2025, 3, 14}, true},
+            {90004, 4, "Protetor aro 14/16 nº 90004", 300.00, 90, 10, 50, 3, {2024, 8, 12}, {2025, 3, 17}, true},
+            {90005, 1, "Envelope aro 22.5 nº 90005", 1000.00, 110, 0, 0, 2, {2025, 3, 4}, {2025, 3, 11}, true},
+            {90006, 2, "Inerlope aro 20/22 nº 90006", 400.00, 100, 5, 35, 99, {2024, 9, 2}, {2025, 3, 13}, true},
+            {90007, 3, "Saco de Ar aro 16/17.5 nº 90007", 700.00, 0, 0, 0, 0, {2025, 3, 5}, {}, true},
+            {90008, 4, "Protetor aro 14/16 nº 90008", 280.00, 90, 0, 0, 0, {2025, 3, 6}, {}, false},
+        };
+        for (const Sample &x : samples) {
+            a.add({num(x.code), text(QString::fromUtf8(x.desc)), num(x.type), text(accessoryItem(x.type)), dec(x.cost),
+                   num(x.life), QVariant(x.entered), num(1 + x.code % reg::suppliers), num(x.initial), num(x.passes),
+                   x.reason ? num(x.reason) : kNull, x.reason ? QVariant(x.scrapped) : kNull});
+            if (x.fits)
+                for (int m = 0; m < reg::sizes; ++m)
+                    if (sizeGroupOf(m) == (x.code - 90001) % 4)
+                        ax.add({num(x.code), num(m + 1)});
+        }
+    }
+
     static qint64 modelCode(int model) { return 1000 + model; }
     static int premoldDesign(int p) { return 1 + (p - 1) % reg::designs; }
 
@@ -1227,6 +1266,7 @@ PlantResult generatePlant(const PlantOptions &options)
             w.writePeople();
             w.writeProducts();
             w.writeProductionRegisters();
+            w.writeAccessorySamples();
             note(QStringLiteral("writing %1 entries and %2 tires").arg(sim.entries.size()).arg(sim.tires.size()));
             w.writeEntriesAndTires();
             w.writeCycles();
