@@ -24,7 +24,6 @@ const ReportEntry kPlanned[] = {
     {8, "TfrmEtiquetaColeta", S("Reimpressão de Etiquetas de Coleta"), A::Modal, "btn1", "8"},
     {10, "TfrmEtiquetaColeta", S("Reimpressão de Etiquetas de Coleta"), A::HiddenClick, "btn1", "10"},
     {11, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::HiddenClick, "btn2", "11"},
-    {12, "TfrmAcesEmUso", S("Relatório de Acessorios em uso"), A::Modal, "btnExibir", nullptr},
     {13, "TfrmRelCadlog", S("Log Sistema"), A::Modal, "btn1", nullptr},
     {14, "TfrmRelBaixaEstoque", S("Relatório de Baixa de Estoque"), A::Modal, "", nullptr},
     {21, "TFrmRelCadHistPneu", S("Histórico do pneu "), A::Modal, "btnbtenviar", nullptr},

@@ -28,7 +28,8 @@
     X(production, prodOpdiaria)    \
     X(production, relPneuPendFat)  \
     X(accessories, relAcess)       \
-    X(accessories, relAcessoriosSucateados)
+    X(accessories, relAcessoriosSucateados) \
+    X(accessories, acesEmUso)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \

@@ -319,3 +319,97 @@ TEST_F(AccessoriesEndToEnd, NoRecordsMessages)
         EXPECT_EQ(r.err.trimmed(), c.message);
     }
 }
+
+// ---------------------------------------------------------------- accessories in use (12)
+
+namespace {
+
+// The colour of each tire code's text in the prepared report.
+std::map<QString, QRgb> tireColours(const kavim::report::PreparedReport &fp)
+{
+    static const QRegularExpression code(QStringLiteral("^\\d{5,}$"));
+    std::map<QString, QRgb> out;
+    for (const auto &page : fp.pages)
+        for (const auto &item : page.items) {
+            if (item.kind != kavim::report::PKind::Text)
+                continue;
+            const QString text = fp.text(item).toString().trimmed();
+            if (code.match(text).hasMatch())
+                out[text] = fp.styles[item.style].fontColor;
+        }
+    return out;
+}
+
+} // namespace
+
+TEST_F(AccessoriesEndToEnd, AccessoriesInUseWithTheOldOnesInRed)
+{
+    // Tires mounted and not closed, with the day they were mounted.
+    const auto open =
+        production(m_plant, QStringLiteral("select mv.cod_pneu, mv.data, mv.numsaco from op_montavulca mv "
+                                           "where not exists (select 1 from op_encautcla e where "
+                                           "e.cod_pneu = mv.cod_pneu) order by mv.cod_pneu"));
+    ASSERT_GE(open.size(), 3u);
+    QString saco; // the air bag of the one tire that has one
+    for (const QStringList &row : open)
+        if (!row[2].isEmpty())
+            saco = row[2];
+    ASSERT_FALSE(saco.isEmpty());
+    const QDate today = QDate::currentDate(); // the plant's "now"
+    const Sets wide = {{"edtIni", "01012020"}, {"edtFim", "31122030"}};
+    struct Case {
+        const char *what;
+        Sets sets;
+        QDate clock;  // the program's day
+        QString only; // the one tire expected, or every open one
+    };
+    const Case cases[] = {
+        {"every open cycle today", {}, today, {}},
+        {"two days later every one is old", {}, today.addDays(2), {}},
+        {"the air bag's range", {{"edtCodaIni", saco}, {"edtCodaFim", saco}, {"rgTpAces", "Saco de Ar"}}, today, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const BatchRun r = run(m_plant, 12, c.sets + wide, "fp", c.clock.toString(Qt::ISODate));
+        ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+        std::map<QString, QRgb> expected;
+        for (const QStringList &row : open) {
+            if (QLatin1String(c.what).startsWith(QLatin1String("the air bag")) && row[2] != saco)
+                continue;
+            // Red once more than a day has passed since the mounting day's midnight.
+            const bool old = QDate::fromString(row[1], Qt::ISODate).daysTo(c.clock) >= 1;
+            expected[row[0]] = old ? qRgb(255, 0, 0) : qRgb(0, 0, 0);
+        }
+        EXPECT_EQ(tireColours(r.fp), expected);
+        bool black = false, red = false;
+        for (const auto &[tire, colour] : expected)
+            (colour == qRgb(0, 0, 0) ? black : red) = true;
+        EXPECT_TRUE(red);
+        if (c.clock == QDate::currentDate() && !QLatin1String(c.what).startsWith(QLatin1String("the air bag")))
+            EXPECT_TRUE(black) << "a tire mounted today prints black";
+    }
+}
+
+TEST_F(AccessoriesEndToEnd, AccessoriesInUseRowsAndTotals)
+{
+    const BatchRun r = run(m_plant, 12, {{"edtIni", "01012020"}, {"edtFim", "31122030"}});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const auto open = production(
+        m_plant, QStringLiteral("select mv.cod_pneu, v.cod_auto from op_montavulca mv join op_cadpneu p on "
+                                "p.cod_pneu = mv.cod_pneu left join op_vulca v on v.cod_pneu = p.cod_pneu and "
+                                "v.reprocesso = p.reprocesso where not exists (select 1 from op_encautcla e where "
+                                "e.cod_pneu = mv.cod_pneu) order by mv.cod_pneu"));
+    QStringList shown;
+    for (const QStringList &row : r.rows)
+        if (QRegularExpression(QStringLiteral("^\\d{5,}$")).match(row.first()).hasMatch()) {
+            shown << row.first();
+            const auto it =
+                std::find_if(open.begin(), open.end(), [&](const QStringList &o) { return o[0] == row.first(); });
+            ASSERT_NE(it, open.end());
+            // Without a vulcanisation at the tire's pass the autoclave is "Não inserido!".
+            EXPECT_EQ(row.contains(QStringLiteral("Não inserido!")), (*it)[1].isEmpty())
+                << row.join(u'|').toStdString();
+        }
+    EXPECT_EQ(shown, column(open));
+    EXPECT_TRUE(anyCellIs(r.rows, QStringLiteral("Total Geral de Pneus: %1").arg(open.size())));
+}

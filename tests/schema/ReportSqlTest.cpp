@@ -611,22 +611,6 @@ const ReportSql kProductionSql[] = {
      " order by p.cod_pneu "},
 
     // ---- accessories
-    {"accessories in use",
-     "select mv.cod_pneu,enc.cod_pneu p,mv.numenv,mv.numiner,mv.numsaco,mv.numpro, aEnv.desc_aces dEnv, "
-     "aIner.desc_aces dIner, "
-     "asaco.desc_aces dsaco, ap.desc_aces dpro, mv.data,mv.hora,c.codigo_cli,c.fant_cli,c.cidade_cli, c.estado_cli, "
-     "v.cod_auto,"
-     "auto.desc_autoclave from op_montavulca mV left join op_encautcla enc on mv.cod_pneu=enc.cod_pneu "
-     "left join op_acessorios aEnv on mv.numenv=aEnv.cod_aces left join op_acessorios aIner on "
-     "mv.numiner=aIner.cod_aces "
-     "left join op_acessorios aSaco on mv.numsaco=aSaco.cod_aces left join op_acessorios aP on mv.numpro=aP.cod_aces "
-     "inner join op_cadpneu p on mv.cod_pneu=p.cod_pneu left join op_vulca v on v.cod_pneu=p.cod_pneu and "
-     "v.reprocesso=p.reprocesso "
-     "left join op_autoclave auto on auto.cod_autoclave=v.cod_auto inner join op_entpneu e on "
-     "p.cod_entrada=e.cod_entrada "
-     "inner join clientes c on e.cod_cli=c.codigo_cli where enc.cod_pneu is null and mv.data between (?) and ( ?) "
-     "and mv.cod_pneu between (?) and ( ?) and c.codigo_cli between (?) and ( ?) and aEnv.cod_aces between ? and ? "
-     " order by codigo_cli,cod_pneu "},
     {"accessory passes per month",
      "select tipo,acessorio,a.dt_entra,dt,count(acessorio),mes,ano, ( case mes when 01 then '01-JAN' when 02 then "
      "'02-FEV' "

@@ -860,6 +860,43 @@ struct Writer {
         }
     }
 
+    // Accessories in use, fixed (no random draw): the first three tires still waiting at the
+    // plant's "now" get a mounting whose autoclave cycle is not closed, mounted that day, the
+    // day before and three days before; the second one is already in an autoclave.
+    void writeOpenCycleSamples()
+    {
+        std::vector<const Tire *> waiting;
+        for (const Tire &t : sim.tires)
+            if (t.lastOp == 100 && !t.refused && !t.left && waiting.size() < 3)
+                waiting.push_back(&t);
+        // The n-th accessory of a kind in service: an accessory is on one tire at a time.
+        auto inService = [&](int type, int n) {
+            for (const Accessory &a : sim.accessories)
+                if (a.type == type && a.scrapped < 0 && n-- == 0)
+                    return num(a.code);
+            return kNull;
+        };
+        auto m = table(QStringLiteral("OP_MONTAVULCA"),
+                       {"COD_PNEU", "COD_OPERACAO", "DATA", "HORA", "REPROCESSO", "COD_USUARIO", "NOME_USUARIO",
+                        "NUMENV", "NUMINER", "NUMSACO", "NUMPRO"});
+        auto v = table(QStringLiteral("OP_VULCA"), {"COD_PNEU", "COD_OPERACAO", "DATA", "HORA", "REPROCESSO",
+                                                    "COD_USUARIO", "NOME_USUARIO", "COD_AUTO"});
+        const QDate today = minuteDate(sim.finalCut);
+        const int daysBefore[] = {0, 1, 3};
+        const Operator &u = op(0);
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            const QDate day = today.addDays(-daysBefore[i]);
+            const QVariant hora = QVariant(QTime(7 + int(i), 15));
+            const int n = int(i);
+            m.add({num(waiting[i]->code), num(285), QVariant(day), hora, num(0), num(u.id), text(u.name),
+                   inService(1, n), i == 1 ? kNull : inService(2, n), i == 1 ? inService(3, n) : kNull,
+                   i == 1 ? inService(4, n) : kNull});
+            if (i == 1)
+                v.add({num(waiting[i]->code), num(290), QVariant(day), QVariant(QTime(9, 0)), num(0), num(u.id),
+                       text(u.name), num(1)});
+        }
+    }
+
     static qint64 modelCode(int model) { return 1000 + model; }
     static int premoldDesign(int p) { return 1 + (p - 1) % reg::designs; }
 
@@ -1272,6 +1309,7 @@ PlantResult generatePlant(const PlantOptions &options)
             w.writeCycles();
             note(QStringLiteral("writing %1 operation rows").arg(sim.ops.size()));
             w.writeOperations();
+            w.writeOpenCycleSamples();
             w.writeReworkAndStock();
             con.commit();
             note(QStringLiteral("activating %1 indexes").arg(indexes.size()));
