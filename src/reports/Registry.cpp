@@ -29,7 +29,8 @@
     X(production, relPneuPendFat)  \
     X(accessories, relAcess)       \
     X(accessories, relAcessoriosSucateados) \
-    X(accessories, acesEmUso)
+    X(accessories, acesEmUso)      \
+    X(accessories, passAcess)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \

@@ -8,6 +8,7 @@
 #include "platform/report/Prepared.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -412,4 +413,98 @@ TEST_F(AccessoriesEndToEnd, AccessoriesInUseRowsAndTotals)
         }
     EXPECT_EQ(shown, column(open));
     EXPECT_TRUE(anyCellIs(r.rows, QStringLiteral("Total Geral de Pneus: %1").arg(open.size())));
+}
+
+// ---------------------------------------------------------------- accessory passes (32)
+
+namespace {
+
+// Passes per accessory in March 2025 as the database holds them: mountings whose
+// vulcanisation at the same rework pass exists, accessories in service only.
+std::map<QString, int> passesInMarch(const PlantFolder &plant)
+{
+    std::map<QString, int> out;
+    for (const char *column : {"numenv", "numiner", "numsaco", "numpro"})
+        for (const QStringList &row : production(
+                 plant, QStringLiteral("select a.cod_aces, count(*) from op_montavulca m join op_vulca v on "
+                                       "v.cod_pneu = m.cod_pneu and v.reprocesso = m.reprocesso join op_acessorios a "
+                                       "on a.cod_aces = m.%1 where a.cod_mot_sucat is null and m.data between "
+                                       "'2025-03-01' and '2025-03-31' group by a.cod_aces")
+                            .arg(QLatin1String(column))))
+            out[row[0]] += row[1].toInt();
+    return out;
+}
+
+} // namespace
+
+TEST_F(AccessoriesEndToEnd, PassesPerAccessoryAndTheAverageDivisor)
+{
+    const std::map<QString, int> passes = passesInMarch(m_plant);
+    ASSERT_FALSE(passes.empty());
+    struct Case {
+        const char *what;
+        const char *ini, *fim;
+        int divisor;
+    };
+    // The whole months between the dates, plus one unless they are exactly 61 days apart.
+    const Case cases[] = {{"one month", "01032025", "31032025", 1},
+                          {"exactly 61 days", "01022025", "03042025", 2},
+                          {"88 days", "01022025", "30042025", 3}};
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const BatchRun r =
+            run(m_plant, 32, {{"chTodos", "1"}, {"grpValores", "Sim"}, {"dtDtIni", c.ini}, {"dtDtFim", c.fim}});
+        ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+        EXPECT_TRUE(anyCellIs(r.rows, QStringLiteral("Dividendo da média: %1").arg(c.divisor)));
+        std::map<QString, int> shown;
+        int total = 0;
+        for (const QStringList &row : r.rows) {
+            const QString code = row.first().section(QStringLiteral(" - "), 0, 0);
+            if (row.size() < 5 || !passes.count(code))
+                continue;
+            // Accessory, life, average, passes, ...: the average is the passes over the divisor,
+            // to two decimals as the database divides (cut, not rounded).
+            shown[code] = row[3].toInt();
+            EXPECT_EQ(row[2], br.toString(double(row[3].toInt() * 100 / c.divisor) / 100.0, 'f', 2))
+                << row.join(u'|').toStdString();
+            total += row[3].toInt();
+        }
+        EXPECT_EQ(shown, passes);
+        int expectedTotal = 0;
+        for (const auto &[code, n] : passes)
+            expectedTotal += n;
+        EXPECT_EQ(total, expectedTotal);
+        EXPECT_TRUE(anyCellIs(r.rows, QStringLiteral("Nº de Passadas: %1").arg(expectedTotal)));
+    }
+}
+
+TEST_F(AccessoriesEndToEnd, PassesSyntheticAndMonthlyViews)
+{
+    const std::map<QString, int> passes = passesInMarch(m_plant);
+    int total = 0;
+    for (const auto &[code, n] : passes)
+        total += n;
+    const Sets march = {{"dtDtIni", "01032025"}, {"dtDtFim", "31032025"}};
+    const BatchRun synthetic = run(m_plant, 32, Sets{{"chTodos", "1"}, {"grpRadioTpRel", "Sintético"}} + march);
+    ASSERT_EQ(synthetic.exit, 0) << synthetic.err.toStdString();
+    EXPECT_TRUE(anyCellIs(synthetic.rows, QStringLiteral("Nº de Passadas: %1").arg(total)));
+    EXPECT_TRUE(anyCellContains(synthetic.rows, QStringLiteral("Movimentação dos Acessórios Sintético")));
+
+    // The monthly cross table counts every mounting of an accessory in service, vulcanised or not.
+    int mountings = 0;
+    for (const char *column : {"numenv", "numiner", "numsaco", "numpro"})
+        mountings += production(m_plant, QStringLiteral("select count(*) from op_montavulca m join op_acessorios a on "
+                                                        "a.cod_aces = m.%1 where a.cod_mot_sucat is null and m.data "
+                                                        "between '2025-03-01' and '2025-03-31'")
+                                             .arg(QLatin1String(column)))[0][0]
+                         .toInt();
+    const BatchRun monthly = run(m_plant, 32, Sets{{"chTodos", "1"}, {"grpRadioTpRel", "Mensal"}} + march);
+    ASSERT_EQ(monthly.exit, 0) << monthly.err.toStdString();
+    const auto grand = std::find_if(monthly.rows.begin(), monthly.rows.end(), [](const QStringList &row) {
+        return row.first() == QStringLiteral("Grand Total");
+    });
+    ASSERT_NE(grand, monthly.rows.end());
+    EXPECT_EQ(grand->last().toInt(), mountings);
+    EXPECT_TRUE(anyCellIs(monthly.rows, QStringLiteral("03-MAR")));
 }

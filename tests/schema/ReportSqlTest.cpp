@@ -611,62 +611,6 @@ const ReportSql kProductionSql[] = {
      " order by p.cod_pneu "},
 
     // ---- accessories
-    {"accessory passes per month",
-     "select tipo,acessorio,a.dt_entra,dt,count(acessorio),mes,ano, ( case mes when 01 then '01-JAN' when 02 then "
-     "'02-FEV' "
-     "when 12 then '12-DEZ' END )M from ( SELECT 'Envelope' tipo,m.numenv acessorio, (extract(month from m.data "
-     ")||'/'||"
-     "extract(year from m.data))dt ,m.data,extract(month from m.data )mes,extract(year from m.data)ano FROM "
-     "op_montavulca m "
-     "WHERE m.numenv IS NOT NULL UNION ALL SELECT 'Inerlope' tipo,m.numiner acessorio, (extract(month from m.data "
-     ")||'/'||"
-     "extract(year from m.data))dt ,m.data,extract(month from m.data )mes,extract(year from m.data)ano FROM "
-     "op_montavulca m "
-     "WHERE m.numiner IS NOT NULL ) x inner join op_acessorios a on a.cod_aces = x.acessorio "
-     "INNER JOIN op_fornecedmp f ON F.cod_fornecedmp=A.cod_formp where 1=1 AND a.COD_MOT_SUCAT is null   AND x.data "
-     "between ? AND ? "
-     " AND A.COD_ACES BETWEEN ? AND ? AND F.cod_fornecedmp BETWEEN (?) AND (?) and a.tipo_aces in (1,2) "
-     " group by dt,mes,ano,tipo,acessorio,dt_entra order by ano,mes "},
-    {"accessory passes, synthetic",
-     " SELECT tipo,DESC_ACES, sum(QTDE)qtde, ((SUM(QTDE))/2.00)MEDIA,  (sum(((custo_aces/vidautil_aces) ))/ "
-     "sum(QTDE))VALUNIT, "
-     " sum(((custo_aces/vidautil_aces) ))VALTOTAL  FROM (SELECT 'ENVELOPE' TIPO,A.cod_aces, "
-     "DESC_ACES,A.vidautil_aces,A.custo_aces, "
-     "a.vidautil_aces vida,a.dt_entra dtentrada ,(F.cod_fornecedmp||' - "
-     "'||F.descricao)FORNECEDOR,a.numpasini,(count(cod_aces))QTDE "
-     "FROM op_acessorios A INNER JOIN op_montavulca M ON M.numenv=A.cod_aces INNER JOIN op_vulca V ON "
-     "V.cod_pneu=M.cod_pneu "
-     "AND v.reprocesso = M.reprocesso INNER JOIN op_cadpneu p ON V.cod_pneu=p.cod_pneu AND V.reprocesso=M.reprocesso "
-     "INNER JOIN op_fornecedmp f ON F.cod_fornecedmp=A.cod_formp WHERE 1=1  AND a.COD_MOT_SUCAT is null   AND M.data "
-     "between ? AND ? "
-     " AND A.COD_ACES BETWEEN ? AND ? AND F.cod_fornecedmp BETWEEN (?) AND (?) and p.COD_NUCLEO between (?)and(?) "
-     " GROUP BY A.cod_aces,DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces ,a.dt_entra,FORNECEDOR,a.numpasini "
-     " UNION all SELECT 'PROTETOR' TIPO,A.cod_aces, DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces "
-     "vida,a.dt_entra dtentrada ,"
-     "(F.cod_fornecedmp||' - '||F.descricao)FORNECEDOR,a.numpasini,(count(cod_aces))QTDE FROM op_acessorios A "
-     "INNER JOIN op_montavulca M ON M.numpro=A.cod_aces INNER JOIN op_vulca V ON V.cod_pneu=M.cod_pneu AND "
-     "v.reprocesso = M.reprocesso "
-     "INNER JOIN op_cadpneu p ON V.cod_pneu=p.cod_pneu INNER JOIN op_fornecedmp f ON F.cod_fornecedmp=A.cod_formp "
-     "WHERE 1=1 "
-     " AND a.COD_MOT_SUCAT is null  GROUP BY A.cod_aces,DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces "
-     ",a.dt_entra,"
-     "FORNECEDOR,a.numpasini  ) A GROUP BY TIPO,DESC_ACES ORDER BY TIPO,A.DESC_ACES "},
-    {"accessory passes, analytic",
-     " SELECT tipo,COD_ACES,DESC_ACES, QTDE, ((SUM(QTDE))/1.00)MEDIA,  iif(vidautil_aces= 0, 0 "
-     ",((custo_aces)/(vidautil_aces))) VALUNIT, "
-     " iif(vidautil_aces= 0, 0 , ((custo_aces)/(vidautil_aces)*(QTDE)) ) VALTOTAL,  vida,dtentrada,FORNECEDOR  FROM ("
-     "SELECT 'SACO DE AR' TIPO,A.cod_aces, DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces vida,a.dt_entra "
-     "dtentrada ,"
-     "(F.cod_fornecedmp||' - '||F.descricao)FORNECEDOR,a.numpasini,(count(cod_aces))QTDE FROM op_acessorios A "
-     "INNER JOIN op_montavulca M ON M.numsaco=A.cod_aces INNER JOIN op_vulca V ON V.cod_pneu=M.cod_pneu AND "
-     "v.reprocesso = M.reprocesso "
-     "INNER JOIN op_cadpneu p ON V.cod_pneu=p.cod_pneu INNER JOIN op_fornecedmp f ON F.cod_fornecedmp=A.cod_formp "
-     "WHERE 1=1 "
-     " AND a.COD_MOT_SUCAT is null  GROUP BY A.cod_aces,DESC_ACES,A.vidautil_aces,A.custo_aces, a.vidautil_aces "
-     ",a.dt_entra,"
-     "FORNECEDOR,a.numpasini  ) A GROUP BY QTDE,TIPO,DESC_ACES,COD_ACES,vida,dtentrada,FORNECEDOR "
-     ",numpasini,custo_aces ,vidautil_aces "
-     "ORDER BY TIPO,A.COD_ACES,A.DESC_ACES "},
     {"accessory types", " select * from OP_TPACESSORIO order by COD_TPACES "},
 };
 

@@ -6,7 +6,7 @@ namespace kavim::reports::accessories {
 
 bool OptionalDateRange::isSet(const reportwindow::ReportWindow &w) const
 {
-    return !w.text(range.ini).trimmed().isEmpty() && !w.text(range.fim).trimmed().isEmpty();
+    return w.date(range.ini).isValid() && w.date(range.fim).isValid();
 }
 
 bool OptionalDateRange::addCondition(const reportwindow::ReportWindow &w, reportwindow::SqlBuilder &sql,

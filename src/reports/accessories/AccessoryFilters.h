@@ -6,7 +6,8 @@
 namespace kavim::reports::accessories {
 
 // A date range whose condition is added only when both edits hold a date (an emptied edit
-// leaves the period out); the default period and the checks are the kit's date range.
+// leaves the period out); the default period and the checks are the kit's date range. The
+// date edits refuse a text that is no date when they are left.
 struct OptionalDateRange {
     reportwindow::DateRange range;
 
