@@ -1,6 +1,7 @@
 #include "framework/batch/BatchMode.h"
 #include "framework/errors/ErrorReport.h"
 #include "framework/messages/Messages.h"
+#include "platform/widgets/DateEdit.h"
 
 #include "TestSupport.h"
 
@@ -133,12 +134,18 @@ public:
         masked = new QLineEdit(this);
         masked->setObjectName("edtCodigo");
         masked->setValidator(new QIntValidator(0, 99999, masked));
+        // The program's own date edit, on a window that takes the digits alone: it puts the
+        // slashes in by itself and drops a typed one.
+        typedDate = new kavim::widgets::DateEdit(this);
+        typedDate->setObjectName("edtDataFim");
+        typedDate->setSlashKeyAllowed(false);
         for (QWidget *w : {static_cast<QWidget *>(edtIni), static_cast<QWidget *>(edtFim), static_cast<QWidget *>(dt),
                            static_cast<QWidget *>(group), static_cast<QWidget *>(chk), static_cast<QWidget *>(combo),
-                           static_cast<QWidget *>(masked)})
+                           static_cast<QWidget *>(masked), static_cast<QWidget *>(typedDate)})
             lay->addWidget(w);
     }
     QLineEdit *edtIni, *edtFim, *masked;
+    kavim::widgets::DateEdit *typedDate;
     QDateEdit *dt;
     QGroupBox *group;
     QCheckBox *chk;
@@ -163,6 +170,13 @@ TEST(BatchSettings, EntersValuesAsAUserWould)
     EXPECT_TRUE(w.chk->isChecked());
     EXPECT_EQ(w.combo->currentText(), "Sintético");
     EXPECT_EQ(w.masked->text(), "1234");
+
+    // A date given as dd/mm/yyyy or as its digits alone ends as the same date.
+    for (const char *typed : {"05/03/2026", "05032026"}) {
+        const auto d = batch::applySetting(&w, "edtDataFim", typed);
+        EXPECT_EQ(d.outcome, batch::SetOutcome::Applied) << typed << ": " << d.error.toStdString();
+        EXPECT_EQ(w.typedDate->text(), "05/03/2026") << typed;
+    }
 
     EXPECT_EQ(batch::applySetting(&w, "rgOrder", "0").outcome, batch::SetOutcome::Applied);
     EXPECT_TRUE(w.group->findChildren<QRadioButton *>().at(0)->isChecked());

@@ -472,7 +472,9 @@ SetResult applySetting(QWidget *window, const QString &name, const QString &valu
             dropped += c;
         }
         settle();
-        if (!dropped.isEmpty())
+        // Keys dropped while the edit still shows exactly the value given lost nothing: a date
+        // typed with its slashes into an edit that puts the slashes in by itself.
+        if (!dropped.isEmpty() && edit->text() != value)
             return {SetOutcome::Rejected,
                     QStringLiteral("o controle %1 recusou os caracteres \"%2\" de \"%3\"").arg(name, dropped, value)};
         leaveControl(edit);
