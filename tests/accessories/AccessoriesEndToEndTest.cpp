@@ -25,7 +25,7 @@ using namespace kavim::test::tires;
 
 namespace {
 
-struct BatchRun {
+struct AccessoryRun {
     int exit = -1;
     QString err;
     std::vector<QStringList> rows;    // csv: the rows' non-empty cells
@@ -33,10 +33,10 @@ struct BatchRun {
 };
 
 // The program in batch mode; `format` csv or fp; `today` fixes the program's clock's day.
-BatchRun run(const PlantFolder &plant, int number, const Sets &sets, const char *format = "csv",
+AccessoryRun run(const PlantFolder &plant, int number, const Sets &sets, const char *format = "csv",
              const QString &today = QString())
 {
-    BatchRun r;
+    AccessoryRun r;
     const QString out = QDir(plant.dir).filePath(QStringLiteral("acess%1.%2").arg(number).arg(QLatin1String(format)));
     QFile::remove(out);
     QStringList args{QString::number(number), QStringLiteral("--home"), plant.dir};
@@ -107,7 +107,7 @@ QStringList accessoryHeads(const std::vector<QStringList> &rows)
 }
 
 // The master rows of the scrapped list: accessory, product, scrapping date, reason, ...
-std::vector<QStringList> scrappedRows(const BatchRun &r)
+std::vector<QStringList> scrappedRows(const AccessoryRun &r)
 {
     static const QRegularExpression date(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
     std::vector<QStringList> out;
@@ -170,7 +170,7 @@ TEST_F(AccessoriesEndToEnd, RegisterListsAccessoriesWithTheirSizes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const BatchRun r = run(m_plant, 16, c.sets + wide);
+        const AccessoryRun r = run(m_plant, 16, c.sets + wide);
         ASSERT_EQ(r.exit, 0) << r.err.toStdString();
         const QStringList expected = column(production(
             m_plant, QStringLiteral("select ac.cod_aces from op_acessorios ac join item i on i.coditem = ac.cod_item "
@@ -192,7 +192,7 @@ TEST_F(AccessoriesEndToEnd, RegisterListsAccessoriesWithTheirSizes)
 
 TEST_F(AccessoriesEndToEnd, SimplifiedRegisterShowsTheShareOfLifeLeft)
 {
-    const BatchRun r = run(m_plant, 16,
+    const AccessoryRun r = run(m_plant, 16,
                            {{"edtDtIni", "01012020"},
                             {"edtDtFim", "31122030"},
                             {"edtaceini", "90001"},
@@ -239,7 +239,7 @@ TEST_F(AccessoriesEndToEnd, ScrappedAccessoriesInAPeriod)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const BatchRun r = run(m_plant, 46, march + c.sets);
+        const AccessoryRun r = run(m_plant, 46, march + c.sets);
         ASSERT_EQ(r.exit, 0) << r.err.toStdString();
         // Listed: a known reason, scrapped in the period; by type, date and product.
         const QStringList expected = column(production(
@@ -269,7 +269,7 @@ TEST_F(AccessoriesEndToEnd, ScrappedAccessoriesInAPeriod)
 
 TEST_F(AccessoriesEndToEnd, ScrappedAccessoriesWithPassesAndCostPerPass)
 {
-    const BatchRun r = run(m_plant, 46,
+    const AccessoryRun r = run(m_plant, 46,
                            {{"cxdtdtdateini", "01032025"},
                             {"cxdtdtdatefim", "31032025"},
                             {"edtitemini", "90001"},
@@ -315,7 +315,7 @@ TEST_F(AccessoriesEndToEnd, NoRecordsMessages)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const BatchRun r = run(m_plant, c.number, c.sets);
+        const AccessoryRun r = run(m_plant, c.number, c.sets);
         EXPECT_EQ(r.exit, 3);
         EXPECT_EQ(r.err.trimmed(), c.message);
     }
@@ -371,7 +371,7 @@ TEST_F(AccessoriesEndToEnd, AccessoriesInUseWithTheOldOnesInRed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const BatchRun r = run(m_plant, 12, c.sets + wide, "fp", c.clock.toString(Qt::ISODate));
+        const AccessoryRun r = run(m_plant, 12, c.sets + wide, "fp", c.clock.toString(Qt::ISODate));
         ASSERT_EQ(r.exit, 0) << r.err.toStdString();
         std::map<QString, QRgb> expected;
         for (const QStringList &row : open) {
@@ -393,7 +393,7 @@ TEST_F(AccessoriesEndToEnd, AccessoriesInUseWithTheOldOnesInRed)
 
 TEST_F(AccessoriesEndToEnd, AccessoriesInUseRowsAndTotals)
 {
-    const BatchRun r = run(m_plant, 12, {{"edtIni", "01012020"}, {"edtFim", "31122030"}});
+    const AccessoryRun r = run(m_plant, 12, {{"edtIni", "01012020"}, {"edtFim", "31122030"}});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     const auto open = production(
         m_plant, QStringLiteral("select mv.cod_pneu, v.cod_auto from op_montavulca mv join op_cadpneu p on "
@@ -453,7 +453,7 @@ TEST_F(AccessoriesEndToEnd, PassesPerAccessoryAndTheAverageDivisor)
     const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const BatchRun r =
+        const AccessoryRun r =
             run(m_plant, 32, {{"chTodos", "1"}, {"grpValores", "Sim"}, {"dtDtIni", c.ini}, {"dtDtFim", c.fim}});
         ASSERT_EQ(r.exit, 0) << r.err.toStdString();
         EXPECT_TRUE(anyCellIs(r.rows, QStringLiteral("Dividendo da média: %1").arg(c.divisor)));
@@ -486,7 +486,7 @@ TEST_F(AccessoriesEndToEnd, PassesSyntheticAndMonthlyViews)
     for (const auto &[code, n] : passes)
         total += n;
     const Sets march = {{"dtDtIni", "01032025"}, {"dtDtFim", "31032025"}};
-    const BatchRun synthetic = run(m_plant, 32, Sets{{"chTodos", "1"}, {"grpRadioTpRel", "Sintético"}} + march);
+    const AccessoryRun synthetic = run(m_plant, 32, Sets{{"chTodos", "1"}, {"grpRadioTpRel", "Sintético"}} + march);
     ASSERT_EQ(synthetic.exit, 0) << synthetic.err.toStdString();
     EXPECT_TRUE(anyCellIs(synthetic.rows, QStringLiteral("Nº de Passadas: %1").arg(total)));
     EXPECT_TRUE(anyCellContains(synthetic.rows, QStringLiteral("Movimentação dos Acessórios Sintético")));
@@ -499,7 +499,7 @@ TEST_F(AccessoriesEndToEnd, PassesSyntheticAndMonthlyViews)
                                                         "between '2025-03-01' and '2025-03-31'")
                                              .arg(QLatin1String(column)))[0][0]
                          .toInt();
-    const BatchRun monthly = run(m_plant, 32, Sets{{"chTodos", "1"}, {"grpRadioTpRel", "Mensal"}} + march);
+    const AccessoryRun monthly = run(m_plant, 32, Sets{{"chTodos", "1"}, {"grpRadioTpRel", "Mensal"}} + march);
     ASSERT_EQ(monthly.exit, 0) << monthly.err.toStdString();
     const auto grand = std::find_if(monthly.rows.begin(), monthly.rows.end(), [](const QStringList &row) {
         return row.first() == QStringLiteral("Grand Total");

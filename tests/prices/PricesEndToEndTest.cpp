@@ -31,38 +31,13 @@ kavim::test::RegisterPlant &plant()
     return kavim::test::registerPlant(7, QDate(2026, 3, 18));
 }
 
-struct Result {
-    int exit = -1;
-    QString err;
-    std::vector<QStringList> rows; // non-empty cells of each CSV row, trimmed
-};
+using Result = kavim::test::BatchRun;
 
 // KavimRel NUMBER [ARGS] --home PLANT --set ... --export csv:FILE
 Result runBatch(const QStringList &numberAndArgs, const Sets &sets)
 {
-    Result r;
-    const QString out = QDir(plant().dir.path()).filePath(QStringLiteral("precos.csv"));
-    QFile::remove(out);
-    QStringList args = numberAndArgs;
-    args << QStringLiteral("--home") << plant().dir.path();
-    for (const auto &s : sets)
-        args << QStringLiteral("--set") << s.first + QLatin1Char('=') + s.second;
-    args << QStringLiteral("--export") << QStringLiteral("csv:") + out;
-    QProcess p;
-    p.start(kavim::test::binaryDir() + QStringLiteral("/src/KavimRel"), args);
-    if (!p.waitForFinished(120000))
-        p.kill();
-    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    for (const QStringList &line : kavim::test::readExportedCsv(out)) {
-        QStringList cells;
-        for (const QString &c : line)
-            if (!c.trimmed().isEmpty())
-                cells << c.trimmed();
-        if (!cells.isEmpty())
-            r.rows.push_back(cells);
-    }
-    return r;
+    return kavim::test::runBatchToCsv(numberAndArgs, plant().dir.path(), sets,
+                                      QDir(plant().dir.path()).filePath(QStringLiteral("precos.csv")), 120000);
 }
 
 // Rows of an independent query, values as text (trimmed; nulls empty).

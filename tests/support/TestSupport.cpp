@@ -236,6 +236,33 @@ bool libreOfficeConvert(const QString &profile, const QStringList &files, const 
     return proc.exitCode() == 0;
 }
 
+BatchRun runBatchToCsv(const QStringList &arguments, const QString &home, const QList<QPair<QString, QString>> &sets,
+                       const QString &csvPath, int timeoutMs)
+{
+    BatchRun r;
+    QFile::remove(csvPath);
+    QStringList args = arguments;
+    args << QStringLiteral("--home") << home;
+    for (const auto &s : sets)
+        args << QStringLiteral("--set") << s.first + QLatin1Char('=') + s.second;
+    args << QStringLiteral("--export") << QStringLiteral("csv:") + csvPath;
+    QProcess p;
+    p.start(binaryDir() + QStringLiteral("/src/KavimRel"), args);
+    if (!p.waitForFinished(timeoutMs))
+        p.kill();
+    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    for (const QStringList &line : readExportedCsv(csvPath)) {
+        QStringList cells;
+        for (const QString &c : line)
+            if (!c.trimmed().isEmpty())
+                cells << c.trimmed();
+        if (!cells.isEmpty())
+            r.rows.push_back(cells);
+    }
+    return r;
+}
+
 std::vector<QStringList> readExportedCsv(const QString &path)
 {
     QFile f(path);

@@ -111,28 +111,8 @@ PlantFolder copyOfTinyPlant(const ScratchDir &scratch, QString *error)
 
 BatchResult runBatch(const PlantFolder &plant, int number, const Sets &sets)
 {
-    BatchResult r;
-    const QString out = QDir(plant.dir).filePath(QStringLiteral("saida%1.csv").arg(number));
-    QFile::remove(out);
-    QStringList args{QString::number(number), QStringLiteral("--home"), plant.dir};
-    for (const auto &s : sets)
-        args << QStringLiteral("--set") << s.first + QLatin1Char('=') + s.second;
-    args << QStringLiteral("--export") << QStringLiteral("csv:") + out;
-    QProcess p;
-    p.start(binaryDir() + QStringLiteral("/src/KavimRel"), args);
-    if (!p.waitForFinished(240000))
-        p.kill();
-    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    for (const QStringList &line : readExportedCsv(out)) {
-        QStringList cells;
-        for (const QString &c : line)
-            if (!c.trimmed().isEmpty())
-                cells << c.trimmed();
-        if (!cells.isEmpty())
-            r.rows.push_back(cells);
-    }
-    return r;
+    return runBatchToCsv({QString::number(number)}, plant.dir, sets,
+                         QDir(plant.dir).filePath(QStringLiteral("saida%1.csv").arg(number)));
 }
 
 std::vector<QStringList> production(const PlantFolder &plant, const QString &sql)

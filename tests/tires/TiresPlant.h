@@ -28,11 +28,7 @@ const PlantFolder &tinyPlant(QString *error = nullptr);
 // A copy of the tiny plant in `scratch`, for cases that write.
 PlantFolder copyOfTinyPlant(const ScratchDir &scratch, QString *error);
 
-struct BatchResult {
-    int exit = -1;
-    QString err;                   // the dialogs, one "CAPTION: TEXT" per line
-    std::vector<QStringList> rows; // the exported CSV's rows, non-empty cells only
-};
+using BatchResult = BatchRun; // err: the dialogs, one "CAPTION: TEXT" per line
 using Sets = QList<QPair<QString, QString>>;
 BatchResult runBatch(const PlantFolder &plant, int number, const Sets &sets);
 
