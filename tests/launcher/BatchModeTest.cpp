@@ -249,6 +249,37 @@ TEST(BatchSettings, AValueTheWindowAnswersWithAMessageIsRejected)
     EXPECT_EQ(left.outcome, batch::SetOutcome::Rejected);
 }
 
+TEST(BatchSettings, SettingAControlLeavesOnlyThatControl)
+{
+    // A combo box before a range whose initial edit, when left, overwrites the final one (as
+    // the shared date pair does): setting the combo must not enter the initial edit, or the
+    // final value given on the command line is lost when the run button leaves it.
+    QDialog w;
+    auto *lay = new QVBoxLayout(&w);
+    auto *combo = new QComboBox(&w);
+    combo->setObjectName("cbTipo");
+    combo->addItems({"Analítico", "Sintético"});
+    auto *ini = new QLineEdit(&w);
+    ini->setObjectName("edtIni");
+    auto *fim = new QLineEdit(&w);
+    fim->setObjectName("edtFim");
+    int iniExits = 0;
+    QObject::connect(ini, &QLineEdit::editingFinished, &w, [&] {
+        fim->setText(ini->text());
+        ++iniExits;
+    });
+    auto *run = new QPushButton("run", &w);
+    for (QWidget *c : {static_cast<QWidget *>(combo), static_cast<QWidget *>(ini), static_cast<QWidget *>(fim),
+                       static_cast<QWidget *>(run)})
+        lay->addWidget(c);
+    const auto r = batch::applySettings(&w, {{"edtFim", "31"}, {"cbTipo", "Sintético"}});
+    ASSERT_EQ(r.outcome, batch::SetOutcome::Applied) << r.error.toStdString();
+    EXPECT_EQ(batch::leaveFocusedControl(&w, run).outcome, batch::SetOutcome::Applied);
+    EXPECT_EQ(combo->currentText(), "Sintético");
+    EXPECT_EQ(fim->text(), "31");
+    EXPECT_EQ(iniExits, 0) << "a control the command line did not name was entered and left";
+}
+
 TEST(ErrorReport, DriverErrorsAndExceptionsReachTheOneReport)
 {
     BatchScope scope;

@@ -311,18 +311,15 @@ void focusControl(QWidget *window, QWidget *control)
     settle();
 }
 
-// Leaves the control the way Tab does, so that its exit checks run.
+// Leaves the control as a user who clicks elsewhere does: its focus is taken away, so that
+// its exit checks run, and no other control receives it (a Tab would enter the next control
+// in the window's order, whose own entry and exit behaviour would then run on a control the
+// command line never named: a shared date pair's initial date moving the final one).
 void leaveControl(QWidget *control)
 {
     QWidget *focused = QApplication::focusWidget();
-    sendKey(focused ? focused : control, Qt::Key_Tab);
+    (focused ? focused : control)->clearFocus();
     settle();
-    // A control that is the only one able to take the focus keeps it: take it away.
-    if (QApplication::focusWidget() == control ||
-        (control->focusProxy() && QApplication::focusWidget() == control->focusProxy())) {
-        control->clearFocus();
-        settle();
-    }
 }
 
 QString plainCaption(QString s)

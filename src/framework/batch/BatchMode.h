@@ -126,7 +126,8 @@ void resetRunState();
 //
 // applySetting() finds the control named `name` (objectName) below `window`, gives it the
 // focus, enters `value` and leaves it again, so that the control's own completion and
-// checks run exactly as for a user who types and then presses Tab.
+// checks run exactly as for a user who types and then leaves the control; the focus goes to
+// no other control, so only the controls named run their entry and exit behaviour.
 //
 //   QLineEdit (and its subclasses)  the text, typed key by key (masks and validators apply)
 //   QDateEdit / QDateTimeEdit      dd/mm/yyyy
