@@ -178,25 +178,6 @@ const ReportSql kProductionSql[] = {
      "and p.cod_pneu between ? and ? and c.codigo_cli between ? and ? and m.cod_medida between ? and ? "
      "and p.cod_nucleo between ? and ? and e.data between ? and ?"},
 
-    // ---- buffing and tread reports
-    {"buffing per day",
-     " select ra.cod_raspa,ra.cod_pneu,ra.reprocesso,mr.cod_maq,mr.desc_maq, ra.perimetro,ra.raio,ra.data, ra.hora, "
-     "pr.cod_premold,pr.desc_premold, de.cod_desenho,de.desc_desenho,ra.nome_usuario from op_raspa ra "
-     "inner join op_maqraspa mr on mr.cod_maq = ra.maqraspa LEFT join op_premold pr on pr.cod_premold = ra.cod_premold "
-     "inner join op_desenho de on de.cod_desenho = pr.cod_des inner join op_cadPneu p on p.cod_pneu = ra.cod_pneu "
-     "where 1=1 and ra.data between ? and ? and (ra.cod_pneu between ? and ?) and (mr.cod_maq between ? and ?) "
-     "and (pr.cod_premold between ? and ?) and p.COD_NUCLEO between (?)and(?) order by ra.cod_pneu"},
-    {"perimeter outside the limits",
-     " select c.cod_pneu,perimetro,r.data,c.cod_medida,desc_medida,   Cod_desenho,desc_desenho,Nome_usuario "
-     ",perimetro_ini,perimetro_fim ,exp_sai,p.cod_premold,p.desc_premold from op_raspa r "
-     "inner join op_cadpneu_completo c on c.cod_pneu=r.cod_pneu inner join op_param on 1=1 "
-     "LEFT join op_premold    p on p.cod_premold=r.cod_premold where  1=1 and data between ? and ? "
-     "   and( (perimetro_ini >perimetro) or (perimetro_fim<perimetro) )  order by   Nome_usuario,c.cod_pneu"},
-    {"treads outside the weight limits",
-     " select pm.cod_premold, pm.desc_premold, pm.pesobanda from op_premold pm where ( "
-     "pm.pesobanda < (select peso_band_ini from op_param) or pm.pesobanda > (select peso_band_fim from op_param)  ) "
-     "and pm.cod_premold between ? and ? order by pm.cod_premold "},
-
     // ---- autoclave reports
     {"autoclave cycles",
      " select i.cod_ini nRodade, (a.cod_autoclave||' - '||a.desc_autoclave)autoclave, i.data dtInicio, i.hora hInicio, "
