@@ -33,7 +33,10 @@
     X(accessories, passAcess)      \
     X(buffing, relProdRaspa)       \
     X(buffing, relProdRaspaAlemMedida) \
-    X(buffing, relBandLimit)
+    X(buffing, relBandLimit)       \
+    X(rework, relProdRecDef)       \
+    X(rework, pneusRepro)          \
+    X(rework, relOperRep)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -50,6 +53,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(production);
     Q_INIT_RESOURCE(accessories);
     Q_INIT_RESOURCE(buffing);
+    Q_INIT_RESOURCE(rework);
 }
 
 namespace kavim::reports {
