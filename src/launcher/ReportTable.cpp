@@ -27,9 +27,6 @@ const ReportEntry kPlanned[] = {
     {13, "TfrmRelCadlog", S("Log Sistema"), A::Modal, "btn1", nullptr},
     {14, "TfrmRelBaixaEstoque", S("Relatório de Baixa de Estoque"), A::Modal, "", nullptr},
     {21, "TFrmRelCadHistPneu", S("Histórico do pneu "), A::Modal, "btnbtenviar", nullptr},
-    {25, "TfrmRelProdRaspa", S("Relatório Operação Raspa"), A::Modal, "btn1", nullptr},
-    {27, "TfrmRelProdRaspaAlemMedida", S("Relatório de Raspa e Perímetro fora do Limite"), A::Modal, "", nullptr},
-    {28, "TfrmRelProdRecDef", S("Relatório de Pneus em reprocesso por defeito"), A::Modal, "btn1", nullptr},
     {29, "TfrmRelPneuNencAuto", S(" Pneu não encerrados na Vulcanização"), A::Modal, "btn1", nullptr},
     {33, "TfrmRelRodadaAuto", S("Relatório de Rodadas da Autoclave"), A::Modal, "btn1", nullptr},
     {34, "TfrmRelDanoExaInter", S("Relatório de Danos no Exame Intermediario"), A::Modal, "", nullptr},
@@ -39,13 +36,10 @@ const ReportEntry kPlanned[] = {
      nullptr},
     {39, "TfrmPneuObsExamIni", S("Relatório de Pneus com observação no exame inícial"), A::Modal, "btnVisualizar",
      nullptr},
-    {40, "TfrmPneusRepro", S("frmPneusRepro"), A::Modal, "", nullptr},
     {41, "TfrmGrafOperacoes", S("frmGrafOperacoes"), A::Modal, "btnVisualizar", nullptr},
     {42, "TfrmProdProcesso", S("Pneus por Processo"), A::Modal, "btnVisualizar", nullptr},
     {44, "TfrmRelrelInconProdFat", S("Relatório de Inconsistências de Operações"), A::Modal, "btnVisualizar", nullptr},
     {45, "TfrmRelManchoesUtilizados", S("Relatório de Mançhões Utilizados"), A::Modal, "", nullptr},
-    {47, "TfrmRelOperRep", S("Operações em Reprocesso por Pneu"), A::Modal, "", nullptr},
-    {49, "TfrmRelBandLimit", S("Bandas com peso fora do limite"), A::Modal, "btnVisualizar", nullptr},
 };
 #undef S
 

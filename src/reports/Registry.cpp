@@ -30,7 +30,13 @@
     X(accessories, relAcess)       \
     X(accessories, relAcessoriosSucateados) \
     X(accessories, acesEmUso)      \
-    X(accessories, passAcess)
+    X(accessories, passAcess)      \
+    X(buffing, relProdRaspa)       \
+    X(buffing, relProdRaspaAlemMedida) \
+    X(buffing, relBandLimit)       \
+    X(rework, relProdRecDef)       \
+    X(rework, pneusRepro)          \
+    X(rework, relOperRep)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -46,6 +52,8 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(tires);
     Q_INIT_RESOURCE(production);
     Q_INIT_RESOURCE(accessories);
+    Q_INIT_RESOURCE(buffing);
+    Q_INIT_RESOURCE(rework);
 }
 
 namespace kavim::reports {

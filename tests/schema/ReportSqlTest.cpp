@@ -178,25 +178,6 @@ const ReportSql kProductionSql[] = {
      "and p.cod_pneu between ? and ? and c.codigo_cli between ? and ? and m.cod_medida between ? and ? "
      "and p.cod_nucleo between ? and ? and e.data between ? and ?"},
 
-    // ---- buffing and tread reports
-    {"buffing per day",
-     " select ra.cod_raspa,ra.cod_pneu,ra.reprocesso,mr.cod_maq,mr.desc_maq, ra.perimetro,ra.raio,ra.data, ra.hora, "
-     "pr.cod_premold,pr.desc_premold, de.cod_desenho,de.desc_desenho,ra.nome_usuario from op_raspa ra "
-     "inner join op_maqraspa mr on mr.cod_maq = ra.maqraspa LEFT join op_premold pr on pr.cod_premold = ra.cod_premold "
-     "inner join op_desenho de on de.cod_desenho = pr.cod_des inner join op_cadPneu p on p.cod_pneu = ra.cod_pneu "
-     "where 1=1 and ra.data between ? and ? and (ra.cod_pneu between ? and ?) and (mr.cod_maq between ? and ?) "
-     "and (pr.cod_premold between ? and ?) and p.COD_NUCLEO between (?)and(?) order by ra.cod_pneu"},
-    {"perimeter outside the limits",
-     " select c.cod_pneu,perimetro,r.data,c.cod_medida,desc_medida,   Cod_desenho,desc_desenho,Nome_usuario "
-     ",perimetro_ini,perimetro_fim ,exp_sai,p.cod_premold,p.desc_premold from op_raspa r "
-     "inner join op_cadpneu_completo c on c.cod_pneu=r.cod_pneu inner join op_param on 1=1 "
-     "LEFT join op_premold    p on p.cod_premold=r.cod_premold where  1=1 and data between ? and ? "
-     "   and( (perimetro_ini >perimetro) or (perimetro_fim<perimetro) )  order by   Nome_usuario,c.cod_pneu"},
-    {"treads outside the weight limits",
-     " select pm.cod_premold, pm.desc_premold, pm.pesobanda from op_premold pm where ( "
-     "pm.pesobanda < (select peso_band_ini from op_param) or pm.pesobanda > (select peso_band_fim from op_param)  ) "
-     "and pm.cod_premold between ? and ? order by pm.cod_premold "},
-
     // ---- autoclave reports
     {"autoclave cycles",
      " select i.cod_ini nRodade, (a.cod_autoclave||' - '||a.desc_autoclave)autoclave, i.data dtInicio, i.hora hInicio, "
@@ -263,83 +244,6 @@ const ReportSql kProductionSql[] = {
      "union all select ei.cod_usuario, ei.nome_usuario, ei.data, count(ei.cod_usuario)qtde, ei.cod_operacao oper "
      "from op_raspa eI group by ei.cod_usuario, ei.nome_usuario,ei.data,oper ) a "
      "where data between '01.02.2012' and '01.03.2012' group by cod_usuario, nome_usuario, oper, data, qtde"},
-
-    // ---- rework reports
-    {"rework by defect",
-     " select cod_pneu, c.codigo_cli, c.nome_cli, cod_defeito, desc_def, dataEX, horaEX, codUser, userEx, oper, "
-     "op.descricao, empresa "
-     "from ( select ex1.cod_pneu cpneu, ex1.cod_defeito, dex1.desc_def, ex1.data dataEX, ex1.hora horaEX, "
-     "ex1.cod_usuario codUser, "
-     "ex1.nome_usuario userEx, ex1.cod_operacao oper from op_examint1 ex1 inner join op_defexameinter dex1 on "
-     "ex1.cod_defeito=dex1.cod_defeito "
-     "union all select ex2.cod_pneu, ex2.cod_defeito, dex2.desc_def, ex2.data, ex2.hora, ex2.cod_usuario codUser, "
-     "ex2.nome_usuario, "
-     "ex2.cod_operacao from op_examint2 ex2 inner join op_defexameinter dex2 on ex2.cod_defeito=dex2.cod_defeito "
-     "union all select ex3.cod_pneu, ex3.cod_defeito, dex3.desc_def, ex3.data, ex3.hora, ex3.cod_usuario codUser, "
-     "ex3.nome_usuario, "
-     "ex3.cod_operacao from op_examint3 ex3 inner join op_defexameinter dex3 on ex3.cod_defeito=dex3.cod_defeito "
-     "union all select exF.cod_pneu, exF.cod_defeito, dexF.desc_def, exF.data, exF.hora, exF.cod_usuario codUser, "
-     "exF.nome_usuario, "
-     "exF.cod_operacao from op_examfim exF inner join op_defexameinter dexF on exF.cod_defeito=dexF.cod_defeito "
-     ")t inner join op_cadoperacao op on t.oper=op.cod_operacao inner join op_cadpneu cp on t.cpneu=cp.cod_pneu "
-     "inner join op_entpneu e on cp.cod_entrada=e.cod_entrada inner join clientes c on e.cod_cli=c.codigo_cli "
-     "inner join dadossis on 1=1 where 1=1 and cod_pneu between (?) and (?) and codUser between (?) and (?) "
-     "and oper between (?) and (?) and dataEX between (?) and (?) and cp.COD_NUCLEO between (?)and(?) "
-     " order by oper,codigo_cli,data,hora"},
-    {"tires in rework",
-     " select x.cod_pneu, x.defeito, x.tpRepro, x.data, x.hora, x.cod_usuario, x.nome_usuario, x.exame, c.codigo_cli, "
-     "c.nome_cli, d.empresa "
-     "from ( select eI1.cod_pneu, ( iif(d1.cod_defeito is not null,d1.cod_defeito||' - '||d1.desc_def,' - ')|| "
-     "iif(d2.cod_defeito is not null,' - '||d2.cod_defeito||' - '||d2.desc_def,'')|| "
-     "iif(d3.cod_defeito is not null,' - '||d3.cod_defeito||' - '||d3.desc_def,'')|| "
-     "iif(d4.cod_defeito is not null,' - '||d4.cod_defeito||' - '||d4.desc_def,'') )defeito , 'parcial' tpRepro, "
-     "eI1.data, eI1.hora, eI1.cod_usuario, eI1.nome_usuario, '220 - Exame Intermediario 1' exame from op_examint1 eI1 "
-     "left join op_defexameinter d1 on eI1.cod_defeito=d1.cod_defeito left join op_defexameinter d2 on "
-     "eI1.cod_defeito2=d2.cod_defeito "
-     "left join op_defexameinter d3 on eI1.cod_defeito3=d3.cod_defeito left join op_defexameinter d4 on "
-     "eI1.cod_defeito4=d4.cod_defeito "
-     "where eI1.cod_sitpneu=2 UNION ALL "
-     "select ef.cod_pneu, ( iif(d1.cod_defeito is not null,d1.cod_defeito||' - '||d1.desc_def,' - ') )defeito , "
-     "(iif(ef.cod_sitpneu=3,'total','parcial')) tpRepro, ef.data, ef.hora, ef.cod_usuario, ef.nome_usuario, '350 - "
-     "Exame Final' exame "
-     "from op_examfim ef left join op_defexameinter d1 on ef.cod_defeito=d1.cod_defeito where ef.cod_sitpneu in (3,4) "
-     " )x inner join op_cadpneu p on x.cod_pneu=p.cod_pneu inner join op_entpneu et on p.cod_entrada=et.cod_entrada "
-     "inner join clientes c on et.cod_cli=c.codigo_cli inner join dadossis d on 1=1 where 1=1 "
-     "and p.cod_pneu between ? and ? and c.codigo_cli between ? and ? order by codigo_cli,cod_pneu,data,hora "},
-    {"operations in partial rework",
-     " select p.cod_pneu , opR.oper_orig, opR.oper_rep, opr.realizada,p.operacao, "
-     "DescOrig.descricao descOrig,DescRep.descricao descRep,DescUlt.descricao descUlt, c.codigo_cli,c.nome_cli, "
-     "( cast( iif(ex1.cod_exam is not null, ex1.data , iif(ex2.cod_exam is not null, ex2.data, "
-     "iif(ex3.cod_exam is not null,ex3.data, iif(exf.cod_exam is not null, exF.data,null) ) ) )as date) )dt, "
-     "( cast( iif(ex1.cod_exam is not null, ex1.hora , iif(ex2.cod_exam is not null, ex2.hora, "
-     "iif(ex3.cod_exam is not null,ex3.hora, iif(exf.cod_exam is not null, exF.hora,null) ) ) )as time) )hr, "
-     "iif(ex1.cod_exam is not null, ex1.cod_usuario, iif(ex2.cod_exam is not null, ex2.cod_usuario, "
-     "iif(ex3.cod_exam is not null, ex3.cod_usuario, iif(exf.cod_exam is not null, exF.cod_usuario, '-')))) "
-     "id_usuario, "
-     "iif(ex1.cod_exam is not null, ex1.nome_usuario, iif(ex2.cod_exam is not null, ex2.nome_usuario, "
-     "iif(ex3.cod_exam is not null, ex3.nome_usuario, iif(exf.cod_exam is not null, exF.nome_usuario, '-')))) usuario "
-     "from op_cadpneu p\n inner join op_operacoes_rep opR on opR.cod_pneu = p.cod_pneu --and opR.reprocesso = "
-     "p.reprocesso\n"
-     "left join op_examint1 ex1 on ex1.cod_exam = opr.cod_exam  and ex1.cod_pneu = p.cod_pneu "
-     "left join op_examint2 ex2 on ex2.cod_exam = opr.cod_exam  and ex2.cod_pneu = p.cod_pneu "
-     "left join op_examint3 ex3 on ex3.cod_exam = opr.cod_exam  and ex3.cod_pneu = p.cod_pneu "
-     "left join op_examfim exF on exF.cod_exam = opr.cod_exam   and exF.cod_pneu = p.cod_pneu "
-     "inner join op_cadoperacao DescOrig on DescOrig.cod_operacao = opr.oper_orig "
-     "inner join op_cadoperacao DescRep on DescRep.cod_operacao = opr.oper_rep "
-     "inner join op_cadoperacao DescUlt on DescUlt.cod_operacao = p.operacao "
-     "inner join op_entpneu e on e.cod_entrada = p.cod_entrada inner join clientes c on c.codigo_cli = e.cod_cli "
-     "where 1=1 and p.cod_pneu between ? and ? and  opR.oper_orig in ( \n220\n,\n350\n) "
-     "order by p.cod_pneu,opr.oper_orig,opr.oper_rep"},
-    {"tires in total rework",
-     " select e.cod_pneu ,p.operacao ,e.data ,e.hora ,e.cod_usuario ,e.nome_usuario ,c.codigo_cli ,c.nome_cli ,X.qtd "
-     "from op_examfim e inner join op_cadpneu p on p.cod_pneu = e.cod_pneu inner join op_entpneu en on en.cod_entrada "
-     "= p.cod_entrada "
-     "inner join clientes c on c.codigo_cli = en.cod_cli inner join ( select exF.cod_pneu,count(exF.cod_pneu)qtd from "
-     "op_examfim exF "
-     "where exF.cod_sitpneu = 3 and exF.data between ? and ?  and exF.cod_pneu between ? and ?  group by exF.cod_pneu "
-     ")X  on x.cod_pneu = p.cod_pneu\n\n where e.cod_sitpneu = 3  and e.data between ? and ? and e.cod_pneu between ? "
-     "and ? "
-     "order by e.cod_pneu "},
 
     // ---- patches and stock
     {"patches used",
