@@ -26,7 +26,6 @@ const ReportEntry kPlanned[] = {
     {11, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::HiddenClick, "btn2", "11"},
     {13, "TfrmRelCadlog", S("Log Sistema"), A::Modal, "btn1", nullptr},
     {14, "TfrmRelBaixaEstoque", S("Relatório de Baixa de Estoque"), A::Modal, "", nullptr},
-    {21, "TFrmRelCadHistPneu", S("Histórico do pneu "), A::Modal, "btnbtenviar", nullptr},
     {25, "TfrmRelProdRaspa", S("Relatório Operação Raspa"), A::Modal, "btn1", nullptr},
     {27, "TfrmRelProdRaspaAlemMedida", S("Relatório de Raspa e Perímetro fora do Limite"), A::Modal, "", nullptr},
     {28, "TfrmRelProdRecDef", S("Relatório de Pneus em reprocesso por defeito"), A::Modal, "btn1", nullptr},
