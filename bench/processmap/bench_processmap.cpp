@@ -6,6 +6,8 @@
 //      (fill and frame), lines and texts at the same places.
 // Goals: 1 at most 1.5, 2 at most 1.3. Each figure is the median of RUNS runs (default 3);
 // the ratios are measured in one run.
+// BENCH_PHASES=N: after the first run, the preparation alone (N times, the first one timed), the
+// same without the panel script, and writing the prepared report; BENCH_NOPDF=1 skips part 2.
 //
 //   bench_processmap PLANT_DIR [RUNS]   (PRODUCAO.FDB as the generator makes it; read only)
 
@@ -13,6 +15,7 @@
 #include "framework/reportwindow/ReportWindow.h"
 #include "platform/report/Export.h"
 #include "platform/report/Fonts.h"
+#include "platform/report/Report.h"
 #include "reports/Registry.h"
 #include "shareddata/Tsdm1.h"
 
@@ -97,6 +100,21 @@ reportwindow::SqlBuilder runWindow(const QString &from, const QString &to, const
     *rows = w->dataset(0).rowCount();
     if (!batch::wasReportWritten())
         std::fprintf(stderr, "report 21: no report written\n");
+    if (qEnvironmentVariableIsSet("BENCH_PHASES")) {
+        QElapsedTimer p;
+        p.start();
+        auto prepared = w->report().prepare();
+        std::printf("  phase: prepare %.1f ms\n", ms(p));
+        for (int k = 1; k < qEnvironmentVariableIntValue("BENCH_PHASES"); ++k)
+            prepared = w->report().prepare();
+        w->report().scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [](report::ScriptContext &) {});
+        p.restart();
+        prepared = w->report().prepare();
+        std::printf("  phase: prepare without script %.1f ms\n", ms(p));
+        p.restart();
+        prepared.save(out + QStringLiteral(".2"));
+        std::printf("  phase: save %.1f ms\n", ms(p));
+    }
     return w->lastSql();
 }
 
@@ -192,7 +210,7 @@ int main(int argc, char **argv)
             }
         }
     }
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < (qEnvironmentVariableIsSet("BENCH_NOPDF") ? 0 : runs); ++i) {
         QElapsedTimer t;
         t.start();
         QString error;
@@ -205,6 +223,8 @@ int main(int argc, char **argv)
         barePdf(prepared, tmp.filePath(QStringLiteral("bare.pdf")));
         bare.push_back(ms(t));
     }
+    if (pdf.empty())
+        return 0;
     const double r = median(run), f = median(fetch), p = median(pdf), m = median(bare);
     std::printf("report 21, tires %s-%s: %lld panels on %d pages (medians of %d runs)\n", qPrintable(a), qPrintable(b),
                 rows, prepared.pageCount(), runs);

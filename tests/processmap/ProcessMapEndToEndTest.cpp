@@ -384,11 +384,12 @@ TEST_F(ProcessMapEndToEnd, BoxesAndLinesFollowEachTiresPathAndCurrentOperation)
          "Processo Atual:  260 - Extrusosa/Enchim."},
         {9900005, {"ExIni", "Raspa"}, {}, retreadHidden, "Processo Atual: "},
     };
+    // All in one run, so that each panel starts from the state the panel before it left.
+    const MapRun r = runMap(*plant, {{"edtini", "9900001"}, {"edtfim", "9900005"}});
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     for (const Expected &e : cases) {
         SCOPED_TRACE(e.tire);
         const QString code = QString::number(e.tire);
-        const MapRun r = runMap(*plant, {{"edtini", code}, {"edtfim", code}});
-        ASSERT_EQ(r.exit, 0) << r.err.toStdString();
         const auto panels = panelsOf(r.fp, rects, code);
         ASSERT_EQ(panels.size(), 1u);
         checkPanel(panels[0], rects, e, true);

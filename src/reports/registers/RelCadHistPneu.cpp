@@ -19,9 +19,11 @@
 
 #include <QColor>
 #include <QMessageBox>
-#include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <memory>
 
 namespace kavim::reports::registers {
 
@@ -133,29 +135,139 @@ const QColor kDone(0xA6, 0xCA, 0xF0); // sky blue
 const QColor kCurrentColor(Qt::yellow);
 const QColor kOther(Qt::white);
 
-const QString kDataset = QStringLiteral("Dados");
+constexpr int kLineCount = int(std::size(kLines));
 
-// One record's view for the script: fields by suffix, boxes and lines by name.
-class Panel {
+// The objects and column names the script uses, resolved once per preparation (the
+// preparation's objects live as long as it does). Every change goes through here, so that an
+// object whose colour or visibility stays the same from one panel to the next is left alone.
+class PanelState {
 public:
-    explicit Panel(report::ScriptContext &c) : m_c(c) {}
+    // Before each pass of a preparation (the objects are back to the template's state):
+    // nothing resolved, nothing set, no panel seen.
+    void reset()
+    {
+        m_resolved = false;
+        for (auto *group : {&m_box, &m_date})
+            for (Shadow &s : *group)
+                s = Shadow();
+        for (Shadow &s : m_line)
+            s = Shadow();
+        m_previousTire = QVariant();
+        m_number = -1;
+        m_shownNumber = -1;
+        m_currentText.clear();
+    }
 
-    QVariant field(const QString &name) const { return m_c.field(kDataset, name); }
+    void beforePanel(report::ScriptContext &c)
+    {
+        if (!m_resolved)
+            resolve(c);
+        m_c = &c;
+        // The panels of one tire numbered from 0, in print order.
+        const QVariant tire = field(m_cod);
+        m_number = (m_number >= 0 && tire == m_previousTire) ? m_number + 1 : 0;
+        m_previousTire = tire;
+        if (m_number != m_shownNumber) {
+            m_reproatual->setText(QStringLiteral("Reprocesso atual: ") + QString::number(m_number));
+            m_shownNumber = m_number;
+        }
+
+        // Every box white with a solid fill and its date hidden, every line black and visible.
+        for (int b = 0; b < BoxCount; ++b) {
+            fill(BoxId(b), kOther);
+            showDate(BoxId(b), false);
+        }
+        for (int l = 0; l < kLineCount; ++l)
+            line(l, true);
+        if (field(m_processo).toString().trimmed() == QLatin1String("0"))
+            repair();
+        else
+            retread();
+
+        // "Processo Atual: " with the current operation, and its box yellow (over the blue of
+        // the path), when the tire's record in that operation's table belongs to its current pass.
+        QString text = QStringLiteral("Processo Atual: ");
+        const QVariant op = field(m_operacao);
+        const QVariant pass = field(m_reprocesso);
+        for (const Current &k : kCurrent) {
+            if (op.isNull() || op.toInt() != k.code)
+                continue;
+            const QVariant reproc = field(m_reproc[k.box]);
+            if (!pass.isNull() && !reproc.isNull() && reproc.toLongLong() == pass.toLongLong()) {
+                text += QString::fromUtf8(k.text);
+                fill(k.box, kCurrentColor);
+            }
+            break;
+        }
+        if (text != m_currentText) {
+            m_procat->setText(text);
+            m_currentText = text;
+        }
+        apply();
+    }
+
+private:
+    struct Shadow {
+        report::ObjectState *state = nullptr;
+        QColor color, appliedColor; // wanted for this panel, last set on the object
+        bool visible = true, appliedVisible = true;
+        bool known = false; // set on the object at least once in this preparation
+    };
+
+    void resolve(report::ScriptContext &c)
+    {
+        for (int b = 0; b < BoxCount; ++b) {
+            m_box[b].state = &c.object(QLatin1String(kBoxes[b].shape));
+            m_box[b].state->setBrushStyle(Qt::SolidPattern);
+            m_date[b].state = &c.object(QLatin1String(kBoxes[b].dateBox));
+            const QString suffix = QLatin1String(kBoxes[b].suffix);
+            m_present[b] = (b == PrepBanda ? QStringLiteral("HORA_") : QStringLiteral("DATA_")) + suffix;
+            m_reproc[b] = QStringLiteral("REPROC_") + suffix;
+        }
+        for (int l = 0; l < kLineCount; ++l) {
+            m_line[l].state = &c.object(QLatin1String(kLines[l]));
+            m_line[l].state->setFrameColor(Qt::black);
+        }
+        m_procat = &c.object(QStringLiteral("procat"));
+        m_reproatual = &c.object(QStringLiteral("reproatual"));
+        m_resolved = true;
+    }
+
+    QVariant field(const QString &name) const { return m_c->field(m_dataset, name); }
     // An operation counts as passed when its date is there (Prep. Banda: its time).
-    bool present(BoxId b) const
+    bool present(BoxId b) const { return !field(m_present[b]).isNull(); }
+
+    // The panel's wanted state is gathered first, then only what differs from the panel before
+    // is changed on the objects.
+    void fill(BoxId b, const QColor &color) { m_box[b].color = color; }
+    void showDate(BoxId b, bool on) { m_date[b].visible = on; }
+    void line(int index, bool visible) { m_line[index].visible = visible; }
+    void apply()
     {
-        const QString column =
-            (b == PrepBanda ? QStringLiteral("HORA_") : QStringLiteral("DATA_")) + QLatin1String(kBoxes[b].suffix);
-        return !field(column).isNull();
+        for (Shadow &s : m_box)
+            if (!s.known || s.color != s.appliedColor) {
+                s.state->setColor(s.color);
+                s.appliedColor = s.color;
+                s.known = true;
+            }
+        for (auto *group : {&m_date[0], &m_line[0]}) {
+            const int n = group == &m_date[0] ? int(BoxCount) : kLineCount;
+            for (int i = 0; i < n; ++i) {
+                Shadow &s = group[i];
+                if (!s.known || s.visible != s.appliedVisible) {
+                    s.state->setVisible(s.visible);
+                    s.appliedVisible = s.visible;
+                    s.known = true;
+                }
+            }
+        }
     }
-    void fill(BoxId b, const QColor &color)
+    void line(const char *name, bool visible)
     {
-        report::ObjectState &s = m_c.object(QLatin1String(kBoxes[b].shape));
-        s.setColor(color);
-        s.setBrushStyle(Qt::SolidPattern);
+        for (int l = 0; l < kLineCount; ++l)
+            if (qstrcmp(kLines[l], name) == 0)
+                return line(l, visible);
     }
-    void showDate(BoxId b, bool on) { m_c.object(QLatin1String(kBoxes[b].dateBox)).setVisible(on); }
-    void line(const char *name, bool visible) { m_c.object(QLatin1String(name)).setVisible(visible); }
     // Blue with its date shown when the operation was passed; true when it was.
     bool done(BoxId b)
     {
@@ -166,127 +278,83 @@ public:
         return true;
     }
 
-    // "Processo Atual: " with the current operation, and its box yellow, when the tire's
-    // record in that operation's table belongs to its current rework pass.
-    void markCurrent()
+    void retread()
     {
-        QString text = QStringLiteral("Processo Atual: ");
-        const QVariant op = field(QStringLiteral("ULT_OPERACAO"));
-        const QVariant pass = field(QStringLiteral("NUN_REPROCESSO"));
-        for (const Current &k : kCurrent) {
-            if (op.isNull() || op.toInt() != k.code)
-                continue;
-            const QVariant reproc = field(QStringLiteral("REPROC_") + QLatin1String(kBoxes[k.box].suffix));
-            if (!pass.isNull() && !reproc.isNull() && reproc.toLongLong() == pass.toLongLong()) {
-                text += QString::fromUtf8(k.text);
-                fill(k.box, kCurrentColor);
+        line("Liga_Exini_escare", false);
+        line("Liga_exainter1_MontaVulca", false);
+        done(ExameInicial);
+        done(Raspa);
+        const bool canaleta = done(Canaleta);
+        if (canaleta)
+            line("Liga_Raspa_escare", false);
+        if (done(Escareacao)) {
+            if (canaleta) {
+                line("Liga_Raspa_escare", false);
+            } else {
+                line("Liga_Raspa_canaleta", false);
+                line("Liga_canaleta_escare", false);
             }
-            break;
         }
-        m_c.object(QStringLiteral("procat")).setText(text);
+        if (done(PrepManchao))
+            line("Liga_Escare_exa_inter1", false);
+        const bool apliManchao = done(ApliManchao);
+        const bool inter1 = done(ExameInter1);
+        if (inter1) {
+            if (apliManchao) {
+                line("Liga_Escare_exa_inter1", false);
+            } else {
+                line("Liga_ApliManchao_exainter1", false);
+                line("Liga_Escare_PreManchao", false);
+                line("Liga_PrepManchao_AplManchao", false);
+            }
+        }
+        for (BoxId b : {AplicaCola, ExameInter2, Extrus, AplicLig})
+            done(b);
+        const bool cobertura = done(Cobertura);
+        if (done(MontVulca)) {
+            if (cobertura)
+                line("Liga_exainter1_MontaVulca", false);
+            else if (inter1)
+                line("Liga_cobertura_Montavulca", false);
+        }
+        for (BoxId b : {Vulcanizacao, EncAutoClave, ExameFinal, PrepBanda, RecExaIni})
+            done(b);
     }
 
-private:
-    report::ScriptContext &m_c;
+    void repair()
+    {
+        static const char *const visible[] = {"Liga_Exini_escare",           "Liga_Escare_PreManchao",
+                                              "Liga_PrepManchao_AplManchao", "Liga_ApliManchao_exainter1",
+                                              "Liga_exainter1_MontaVulca",   "Liga_montaVulca_vulcanizacao",
+                                              "Liga_Vulcanizacao_AutoClace", "Liga_AutoClave_Exafim"};
+        for (int l = 0; l < kLineCount; ++l)
+            line(l, std::any_of(std::begin(visible), std::end(visible),
+                                [&](const char *v) { return qstrcmp(v, kLines[l]) == 0; }));
+        for (BoxId b : {ExameInicial, Escareacao, PrepManchao, ApliManchao, ExameInter1, MontVulca, Vulcanizacao,
+                        EncAutoClave, ExameFinal, PrepBanda, RecExaIni})
+            done(b);
+    }
+
+    report::ScriptContext *m_c = nullptr;
+    bool m_resolved = false;
+    std::array<Shadow, BoxCount> m_box, m_date;
+    std::array<Shadow, kLineCount> m_line;
+    std::array<QString, BoxCount> m_present, m_reproc;
+    report::ObjectState *m_procat = nullptr, *m_reproatual = nullptr;
+    const QString m_dataset = QStringLiteral("Dados");
+    const QString m_cod = QStringLiteral("COD_PNEU"), m_processo = QStringLiteral("PROCESSO"),
+                  m_operacao = QStringLiteral("ULT_OPERACAO"), m_reprocesso = QStringLiteral("NUN_REPROCESSO");
+    QVariant m_previousTire;
+    int m_number = -1, m_shownNumber = -1;
+    QString m_currentText;
 };
-
-void retread(Panel &p)
-{
-    for (const char *l : kLines)
-        p.line(l, true);
-    p.line("Liga_Exini_escare", false);
-    p.line("Liga_exainter1_MontaVulca", false);
-
-    p.done(ExameInicial);
-    p.done(Raspa);
-    const bool canaleta = p.done(Canaleta);
-    if (canaleta)
-        p.line("Liga_Raspa_escare", false);
-    if (p.done(Escareacao)) {
-        if (canaleta) {
-            p.line("Liga_Raspa_escare", false);
-        } else {
-            p.line("Liga_Raspa_canaleta", false);
-            p.line("Liga_canaleta_escare", false);
-        }
-    }
-    if (p.done(PrepManchao))
-        p.line("Liga_Escare_exa_inter1", false);
-    const bool apliManchao = p.done(ApliManchao);
-    const bool inter1 = p.done(ExameInter1);
-    if (inter1) {
-        if (apliManchao) {
-            p.line("Liga_Escare_exa_inter1", false);
-        } else {
-            p.line("Liga_ApliManchao_exainter1", false);
-            p.line("Liga_Escare_PreManchao", false);
-            p.line("Liga_PrepManchao_AplManchao", false);
-        }
-    }
-    for (BoxId b : {AplicaCola, ExameInter2, Extrus, AplicLig})
-        p.done(b);
-    const bool cobertura = p.done(Cobertura);
-    if (p.done(MontVulca)) {
-        if (cobertura)
-            p.line("Liga_exainter1_MontaVulca", false);
-        else if (inter1)
-            p.line("Liga_cobertura_Montavulca", false);
-    }
-    for (BoxId b : {Vulcanizacao, EncAutoClave, ExameFinal, PrepBanda, RecExaIni})
-        p.done(b);
-}
-
-void repair(Panel &p)
-{
-    static const QSet<QString> visible = {
-        QStringLiteral("Liga_Exini_escare"),           QStringLiteral("Liga_Escare_PreManchao"),
-        QStringLiteral("Liga_PrepManchao_AplManchao"), QStringLiteral("Liga_ApliManchao_exainter1"),
-        QStringLiteral("Liga_exainter1_MontaVulca"),   QStringLiteral("Liga_montaVulca_vulcanizacao"),
-        QStringLiteral("Liga_Vulcanizacao_AutoClace"), QStringLiteral("Liga_AutoClave_Exafim")};
-    for (const char *l : kLines)
-        p.line(l, visible.contains(QLatin1String(l)));
-    for (BoxId b : {ExameInicial, Escareacao, PrepManchao, ApliManchao, ExameInter1, MontVulca, Vulcanizacao,
-                    EncAutoClave, ExameFinal, PrepBanda, RecExaIni})
-        p.done(b);
-}
-
-void beforePanel(report::ScriptContext &c)
-{
-    Panel p(c);
-    // The panels of one tire numbered from 0, in print order.
-    const QVariant tire = p.field(QStringLiteral("COD_PNEU"));
-    int number = 0;
-    if (c.variable(QStringLiteral("mapaPneuAnterior")) == tire)
-        number = c.variable(QStringLiteral("mapaNumeroPainel")).toInt() + 1;
-    c.setVariable(QStringLiteral("mapaPneuAnterior"), tire);
-    c.setVariable(QStringLiteral("mapaNumeroPainel"), number);
-    c.object(QStringLiteral("reproatual")).setText(QStringLiteral("Reprocesso atual: ") + QString::number(number));
-
-    for (int b = 0; b < BoxCount; ++b)
-        p.fill(BoxId(b), kOther);
-    for (const char *l : kLines) {
-        report::ObjectState &s = c.object(QLatin1String(l));
-        s.setFrameColor(Qt::black);
-        s.setVisible(true);
-    }
-    p.markCurrent();
-    for (int b = 0; b < BoxCount; ++b)
-        p.showDate(BoxId(b), false);
-    if (p.field(QStringLiteral("PROCESSO")).toString().trimmed() == QLatin1String("0"))
-        repair(p);
-    else
-        retread(p);
-    // The current operation ends yellow even where the path filled it blue.
-    p.markCurrent();
-}
 
 void scripts(ReportWindow &, report::Report &r)
 {
-    r.scripts().setMainBlock([](report::ScriptContext &c) {
-        c.setVariable(QStringLiteral("mapaPneuAnterior"), QVariant());
-        c.setVariable(QStringLiteral("mapaNumeroPainel"), 0);
-    });
-    r.scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), beforePanel);
+    auto state = std::make_shared<PanelState>();
+    r.scripts().setMainBlock([state](report::ScriptContext &) { state->reset(); });
+    r.scripts().bind(QStringLiteral("MasterData1OnBeforePrint"),
+                     [state](report::ScriptContext &c) { state->beforePanel(c); });
 }
 
 // The standard SQL (base text and the two ranges); the wait text changes before the data is read.
