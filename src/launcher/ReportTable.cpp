@@ -26,7 +26,6 @@ const ReportEntry kPlanned[] = {
     {11, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::HiddenClick, "btn2", "11"},
     {13, "TfrmRelCadlog", S("Log Sistema"), A::Modal, "btn1", nullptr},
     {14, "TfrmRelBaixaEstoque", S("Relatório de Baixa de Estoque"), A::Modal, "", nullptr},
-    {21, "TFrmRelCadHistPneu", S("Histórico do pneu "), A::Modal, "btnbtenviar", nullptr},
     {29, "TfrmRelPneuNencAuto", S(" Pneu não encerrados na Vulcanização"), A::Modal, "btn1", nullptr},
     {33, "TfrmRelRodadaAuto", S("Relatório de Rodadas da Autoclave"), A::Modal, "btn1", nullptr},
     {34, "TfrmRelDanoExaInter", S("Relatório de Danos no Exame Intermediario"), A::Modal, "", nullptr},

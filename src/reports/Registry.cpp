@@ -22,6 +22,7 @@
     X(registers, relCadFluxo)      \
     X(registers, relCadTabPreco)   \
     X(registers, relCadVigenciaPreco) \
+    X(registers, relCadHistPneu)   \
     X(tires, relHistPneuProd)      \
     X(tires, relPneuCliA)          \
     X(tires, relPneuRecNFsai)      \
