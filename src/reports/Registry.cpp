@@ -30,7 +30,10 @@
     X(accessories, relAcess)       \
     X(accessories, relAcessoriosSucateados) \
     X(accessories, acesEmUso)      \
-    X(accessories, passAcess)
+    X(accessories, passAcess)      \
+    X(materials, relCustMatUtil)   \
+    X(materials, relManchoesUtilizados) \
+    X(materials, relBaixaEstoque)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -46,6 +49,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(tires);
     Q_INIT_RESOURCE(production);
     Q_INIT_RESOURCE(accessories);
+    Q_INIT_RESOURCE(materials);
 }
 
 namespace kavim::reports {
