@@ -37,7 +37,10 @@
     X(buffing, relBandLimit)       \
     X(rework, relProdRecDef)       \
     X(rework, pneusRepro)          \
-    X(rework, relOperRep)
+    X(rework, relOperRep)          \
+    X(materials, relCustMatUtil)   \
+    X(materials, relManchoesUtilizados) \
+    X(materials, relBaixaEstoque)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -55,6 +58,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(accessories);
     Q_INIT_RESOURCE(buffing);
     Q_INIT_RESOURCE(rework);
+    Q_INIT_RESOURCE(materials);
 }
 
 namespace kavim::reports {

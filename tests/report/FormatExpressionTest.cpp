@@ -44,6 +44,13 @@ TEST(DisplayFormat, BrazilianNumbersDatesAndTimes)
         {when.date(), " dd \"de\" mmmm \"de\" yyyy", QChar(), " 05 de março de 2024"},
         {QTime(8, 5, 0), "hh:mm", QChar(), "08:05"},
         {QVariant(), "%2.2n", QChar(), ""},
+        // decimals rounded half away from zero from the decimal the value stands for: the
+        // binary values of 19,77 × 23,5 = 464,595 and of 2,675 lie just below the half
+        {19.77 * 23.5, "%2.2n", QChar(), "464,60"},
+        {2.675, "%2.2f", QChar(), "2,68"},
+        {-1.005, "%2.2m", QChar(), "-R$ 1,01"},
+        {999.995, "%2.2n", QChar(), "1.000,00"},
+        {0.1 + 0.2, "%2.5f", QChar(), "0,30000"},
     };
     for (const FormatCase &c : cases)
         EXPECT_EQ(formatValue(c.value, QString::fromUtf8(c.format), c.decimal), QString::fromUtf8(c.expected))

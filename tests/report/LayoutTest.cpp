@@ -114,6 +114,41 @@ TEST(Layout, MinAndMaxPerGroupAndOverHiddenRows)
     EXPECT_EQ(texts[0], QStringLiteral("A -3 a 10|B 2 a 7|todas -3 a 10 impressas 2 a 9"));
 }
 
+// Money adds up to the cent: values with up to four decimals are summed as whole units, so
+// 0,10 + 0,20 is 0,3 (a binary sum prints 0,30000000000000004) and ten thousand rows of 0,01
+// make 100; a value with more decimals (a weight per millimetre) falls back to the binary sum.
+TEST(Layout, SumsOfDecimalValuesAreExact)
+{
+    const QByteArray json = onePage(R"(
+      {"type": "MasterData", "name": "MasterData1", "top": 100, "height": 0, "dataset": "Dados"},
+      {"type": "Footer", "name": "Footer1", "top": 200, "height": 20,
+       "objects": [{"type": "text", "name": "Total", "rect": [0,0,500,20],
+                    "text": "[SUM(<Dados.\"VALOR\">,MasterData1)];[AVG(<Dados.\"VALOR\">,MasterData1)]"}]})");
+    struct Case {
+        QList<double> values;
+        int repeat;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{0.1, 0.2}, 1, QStringLiteral("0,3;0,15")},
+        {{0.01}, 10000, QStringLiteral("100;0,01")},
+        {{1234567.89, 0.11}, 3, QStringLiteral("3703704;617284")},
+        {{0.00612, 0.00255}, 1, QStringLiteral("0,00867;0,004335")},
+    };
+    for (const Case &c : cases) {
+        QList<QVariantList> rows;
+        for (int k = 0; k < c.repeat; ++k)
+            for (double v : c.values)
+                rows.push_back({v});
+        auto ds = makeDataset({QStringLiteral("VALOR:double")}, rows);
+        auto r = makeReport(json);
+        r->bindDataset(QStringLiteral("Dados"), ds.get());
+        const QStringList texts = pageTexts(r->prepare());
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.last().endsWith(c.expected)) << texts.last().toStdString();
+    }
+}
+
 TEST(Layout, ZebraFillsEverySecondRowStartingWithTheSecond)
 {
     const QByteArray json = onePage(R"(

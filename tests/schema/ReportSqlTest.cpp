@@ -207,35 +207,6 @@ const ReportSql kProductionSql[] = {
      "where v.cod_pneu not in (select enc.cod_pneu from op_encautcla enc) and v.cod_pneu between (?) and (?) "
      "and v.cod_auto between (?) and (?) and v.data between (?) and (?) order by cod_auto,cod_pneu,data,hora "},
 
-    // ---- material cost
-    {"material cost",
-     " select p.cod_pneu, --pneu\n (p.cod_medida||' - '||m.desc_medida)medida, pm.cod_premold, pm.desc_premold, "
-     "e.cod_cli, "
-     "c.nome_cli, c.cidade_cli, colet.codigo_pro, colet.nome_pro, (pro.cod_processo||' - "
-     "'||pro.desc_processo)processo, "
-     "e.dtentrada,--data entrada\n (iif(rec.cod_pneu is null, exf.data,rec.data))dataSai, "
-     "(iif(r.cod_raspa is not null, trunc((pm.pesobanda*r.perimetro),2),null))peso, 'preço venda'PrecoV, "
-     "trunc((ci.vr_custo*trunc((pm.pesobanda*r.perimetro),2)),2)precoBanda, iif(tabp.preco_novo is "
-     "null,0,tabp.preco_novo) precoTab, "
-     "emp.empresa from op_cadpneu p inner join op_medida m on m.cod_medida=p.cod_medida "
-     "inner join op_entpneu e on e.cod_entrada=p.cod_entrada inner join clientes c on c.codigo_cli=e.cod_cli "
-     "inner join siestpro colet on colet.codigo_pro=e.cod_repre inner join op_processo pro on "
-     "pro.cod_processo=p.cod_processo "
-     "left join op_recexamini rec on rec.cod_pneu=p.cod_pneu and rec.reprocesso=p.reprocesso "
-     "left join op_examfim exF on exF.cod_pneu=p.cod_pneu and exF.reprocesso=p.reprocesso "
-     "inner join op_premold pm on pm.cod_premold=p.cod_premold inner join op_raspa r on r.cod_pneu=p.cod_pneu /*and "
-     "r.reprocesso=p.reprocesso   */ "
-     "inner join item     i on coditem=pm.cod_prod "
-     "left join op_cust_prod ci on i.tab_cust=ci.cod_cus and (exF.DATA BETWEEN ci.data_ini and CI.data_FIM) "
-     "left join sitpcf tabP on tabp.codcad_tp=c.codtab_cli and tabp.cod_med=m.cod_medida and tabp.cod_des = "
-     "p.cod_desenho "
-     "inner join dadossis emp on 1=1 where p.exp_sai='S' and c.codigo_cli between (?) and (?) and p.cod_pneu between "
-     "(?) and (?) "
-     "and colet.codigo_pro between (?) and (?) and m.cod_medida between (?) and (?)  AND PM.cod_premold BETWEEN (?) "
-     "AND (?) "
-     "AND PRO.cod_processo BETWEEN (?) AND (?) and upper(c.cidade_cli)=upper(?) and p.COD_NUCLEO between (?)and(?) "
-     "order by pm.cod_premold,e.cod_cli,p.cod_pneu"},
-
     // ---- operations chart
     {"operations chart",
      "select cod_usuario, nome_usuario, data, qtde, oper from ( select ei.cod_usuario, ei.nome_usuario, ei.data, "
@@ -246,55 +217,12 @@ const ReportSql kProductionSql[] = {
      "where data between '01.02.2012' and '01.03.2012' group by cod_usuario, nome_usuario, oper, data, qtde"},
 
     // ---- patches and stock
-    {"patches used",
-     " Select trim(i.coditem) coditem  ,trim(i.descricao) descricao ,  sum(qtd_manc1) qua from( "
-     " select ap.cod_manc1,ap.qtd_manc1,ap.cod_pneu pneu from op_aplimanc ap where (ap.cod_manc1 is not null)and ( "
-     "ap.data between ? and ? )\n"
-     "union all\n select ap.cod_manc2,ap.qtd_manc2,ap.cod_pneu pneu from op_aplimanc ap where (ap.cod_manc1 is not "
-     "null)\n"
-     "union all\n select ap.cod_manc5,ap.qtd_manc5,ap.cod_pneu pneu from op_aplimanc ap where (ap.cod_manc1 is not "
-     "null)\n"
-     " )x inner join item       i   on i.coditem       = cod_manc1 inner join op_cadpneu cp  on cp.cod_pneu     = pneu "
-     "inner join op_entpneu ep  on ep.cod_entrada  = cp.cod_entrada inner join clientes   cli on cli.codigo_cli  = "
-     "ep.cod_cli "
-     "inner join siestpro   col on col.codigo_pro  = ep.cod_repre left join op_premold pre on pre.cod_premold = "
-     "cp.cod_premold "
-     "left join nucleos nu on nu.cod_nucleo = cp.cod_nucleo where ( 1 = 1 ) and ( cli.codigo_cli between ? and ? ) "
-     "and (i.coditem between ? and ?) and (col.codigo_pro between ? and ?) and (pneu between ? and ?) group by "
-     "I.coditem,i.descricao"},
     {"recorded stock write-offs",
      " SELECT CODITEM,DESCRICAO, M.CUSTMEDIO,COUNT(M.Cod_pneu)NROPNEUS,SUM(M.qtd)QTDE,unidade FROM op_movimcf  M "
      "INNER JOIN ITEM I ON CODITEM=CODITEM_MOV INNER JOIN OP_CADPNEU PP ON PP.COD_PNEU = M.COD_PNEU WHERE 1=1 "
      "and data BETWEEN ? AND ?\n and m.cod_pneu between ? and ? and CODITEM between ? and ? and PP.COD_NUCLEO between "
      "? and ? "
      "and EFETUADO ='S'  GROUP BY CODITEM,DESCRICAO, M.CUSTMEDIO ,UNIDADE"},
-    {"computed stock consumption",
-     "  select CODITEM,DESCRICAO,AVG(qtde * VR_CUSTO)  "
-     "CUSTMEDIO,COUNT(X.Cod_pneu)NROPNEUS,SUM(qtde)QTDE,sum(perimetro)perimetro,pesobanda,unidade "
-     "from ( SELECT C.COD_PNEU,C.DATA,P.COD_PROD, ( (pesobanda*PERIMETRO)) QTDE,perimetro,pesobanda FROM op_cobertura "
-     "C "
-     "INNER JOIN op_raspa   R  ON R.cod_pneu=C.cod_pneu INNER JOIN OP_PREMOLD P  ON R.COD_PREMOLD=P.cod_premold where  "
-     "1=1 "
-     "and pesobanda<99999 union all SELECT C.COD_PNEU,C.DATA,a.COD_ITEM, ( (PESOMETRO*PERIMETRO)) "
-     "QTDE,perimetro,PESOMETRO "
-     "FROM op_cobertura C INNER JOIN op_raspa       R  ON R.cod_pneu = C.cod_pneu INNER JOIN op_acessorios  a  on "
-     "a.cod_aces = c.cod_ligacao "
-     "where  1=1 union all SELECT C.COD_PNEU,C.DATA,a.COD_ITEM, ( (PESOMETRO*PERIMETRO/1000)) QTDE,perimetro,PESOMETRO "
-     "FROM OP_APLIC_LIG C INNER JOIN op_raspa       R  ON R.cod_pneu = C.cod_pneu INNER JOIN op_acessorios  a  on "
-     "a.cod_aces = c.cod_ligacao "
-     "where  1=1 union  all select cod_pneu,data,prodag_itm,qtd_manc1,0 perim,0 pesoban from ( "
-     "select cod_pneu,data, cod_manc1,qtd_manc1 from op_aplimanc union all select cod_pneu,data, cod_manc2,qtd_manc2 "
-     "from op_aplimanc "
-     "where cod_manc2 is not null union all select cod_pneu,data, cod_manc3,qtd_manc3 from op_aplimanc where cod_manc3 "
-     "is not null "
-     "union all select cod_pneu,data, cod_manc4,qtd_manc4 from op_aplimanc where cod_manc4 is not null "
-     "union all select cod_pneu,data, cod_manc5,qtd_manc5 from op_aplimanc where cod_manc5 is not null  ) w "
-     "inner join item i1 on cod_manc1=i1.coditem and prodag_itm is not null WHERE 1=1 ) x "
-     "inner join item i on coditem =cod_prod INNER JOIN OP_CADPNEU PP ON PP.COD_PNEU =X.COD_PNEU "
-     "left join op_cust_prod ci on ci.COD_CUS=i.TAB_CUST and (DATA BETWEEN ci.data_ini and data_FIM) WHERE 1=1 "
-     "and data BETWEEN ? AND ? and X.cod_pneu between ? and ? and CODITEM between ? and ? and PP.COD_NUCLEO between ? "
-     "and ? "
-     "GROUP BY CODITEM,DESCRICAO, pesobanda,UNIDADE"},
     {"stock write-off switch", " SELECT BAIXA_ESTOQ FROM OP_PARAM "},
 
     // ---- tire history: the outer query and one member of each event source

@@ -271,6 +271,34 @@ void ReportWindow::setVariables(report::Report &r)
         m_def.hooks.variables(*this, r);
 }
 
+bool ReportWindow::loadRows()
+{
+    // Nothing of the last run survives: queries, datasets and SQL start afresh.
+    for (size_t i = 0; i < m_queries.size(); ++i) {
+        m_queries[i]->finish();
+        m_queries[i]->clear();
+        m_datasets[i]->clear();
+    }
+    m_lastSql = SqlBuilder();
+    SqlBuilder sql;
+    if (m_def.hooks.buildSql) {
+        if (!m_def.hooks.buildSql(*this, sql))
+            return false;
+    } else {
+        FilterProblem problem;
+        if (!buildStandardSql(sql, problem)) {
+            exibeMensagem(problem.message, tmAviso, QMessageBox::Ok);
+            if (auto *w = findChild<QWidget *>(problem.control))
+                w->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
+    m_lastSql = sql;
+    if (!sql.isEmpty())
+        load(sql, 0);
+    return !m_def.hooks.afterLoad || m_def.hooks.afterLoad(*this);
+}
+
 void ReportWindow::run()
 {
     const Hooks &hooks = m_def.hooks;
@@ -285,30 +313,14 @@ void ReportWindow::run()
     if (m_def.waitText)
         r.waitText = QString::fromUtf8(m_def.waitText);
     r.load = [this] {
-        // Nothing of the last run survives: queries, datasets and SQL start afresh.
-        for (size_t i = 0; i < m_queries.size(); ++i) {
-            m_queries[i]->finish();
-            m_queries[i]->clear();
-            m_datasets[i]->clear();
+        if (!m_def.hooks.loadFailed)
+            return loadRows();
+        try {
+            return loadRows();
+        } catch (const std::exception &e) {
+            m_def.hooks.loadFailed(*this, QString::fromUtf8(e.what()));
+            return false;
         }
-        m_lastSql = SqlBuilder();
-        SqlBuilder sql;
-        if (m_def.hooks.buildSql) {
-            if (!m_def.hooks.buildSql(*this, sql))
-                return false;
-        } else {
-            FilterProblem problem;
-            if (!buildStandardSql(sql, problem)) {
-                exibeMensagem(problem.message, tmAviso, QMessageBox::Ok);
-                if (auto *w = findChild<QWidget *>(problem.control))
-                    w->setFocus(Qt::OtherFocusReason);
-                return false;
-            }
-        }
-        m_lastSql = sql;
-        if (!sql.isEmpty())
-            load(sql, 0);
-        return !m_def.hooks.afterLoad || m_def.hooks.afterLoad(*this);
     };
     r.hasRecords = [this] { return !dataset(0).isEmpty(); };
     r.noRecords = [this] { showNoRecords(); };

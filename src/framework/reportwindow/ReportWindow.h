@@ -74,6 +74,8 @@ protected:
 
 private:
     void buildLayout();
+    // The run's rows: SQL, load, afterLoad (false: the run stops). May throw.
+    bool loadRows();
     void setVariables(report::Report &report);
 
     const ReportWindowDefinition &m_def;

@@ -114,6 +114,9 @@ struct Hooks {
     std::function<int(ReportWindow &)> chooseTemplate = {};
     // The layout page of this run (1, 2, ...); 0 leaves the pages as they are.
     std::function<int(ReportWindow &)> page = {};
+    // The window's own message for an error while its rows are read and completed (the
+    // statement, the load, afterLoad); the run then stops. None: the run's error box.
+    std::function<void(ReportWindow &, const QString &error)> loadFailed = {};
 };
 
 struct ReportWindowDefinition {

@@ -52,11 +52,47 @@ bool isZeroValue(const QVariant &v)
     return false;
 }
 
+namespace {
+
+// The value with `decimals` decimals, rounded half away from zero from the decimal the double
+// stands for (its 15 significant digits, as a spreadsheet reads it): 19,77 × 23,5 is 464,595
+// and prints 464,60, though its binary product lies a hair below. Beyond what 15 digits hold
+// in plain notation, the binary value is rounded as it is.
+QString decimalText(double v, int decimals)
+{
+    const QString g = QString::number(v, 'g', 15);
+    if (g.contains(u'e') || decimals < 0)
+        return QString::number(v, 'f', decimals);
+    const int dot = g.indexOf(u'.');
+    QString digits = dot < 0 ? g : g.left(dot);
+    QString frac = dot < 0 ? QString() : g.mid(dot + 1);
+    const bool up = frac.size() > decimals && frac.at(decimals) >= u'5';
+    frac = frac.left(decimals).leftJustified(decimals, u'0');
+    digits += frac;
+    if (up) {
+        int i = digits.size() - 1;
+        for (; i >= 0; --i) {
+            if (digits[i] == u'9') {
+                digits[i] = u'0';
+            } else {
+                digits[i] = QChar(digits[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0)
+            digits.prepend(u'1');
+    }
+    const QString whole = digits.left(digits.size() - decimals);
+    return decimals > 0 ? whole + u'.' + digits.right(decimals) : whole;
+}
+
+} // namespace
+
 QString formatFixed(double value, int decimals, bool thousands, QChar dec)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    QString s = QString::number(std::fabs(value), 'f', decimals);
+    QString s = decimalText(std::fabs(value), decimals);
     bool negative = std::signbit(value);
     int dot = s.indexOf(u'.');
     QString intPart = dot < 0 ? s : s.left(dot);

@@ -1,6 +1,57 @@
 #include "DataBinding.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
 namespace kavim::report {
+
+namespace {
+
+// Sums of values with up to four decimals are kept as whole units of 1/10000 (the scale of a
+// currency field), so that a column of money adds up to the cent however many rows it has.
+constexpr double kUnitsPerOne = 10000.0;
+
+// Adds the value in units; false when it has more than four decimals or the sum would leave
+// the range where units are exact (the caller then keeps the binary sum only).
+bool addUnits(qint64 &units, const QVariant &v, double x)
+{
+    qint64 add = 0;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool: {
+        const qint64 whole = v.toLongLong();
+        if (std::llabs(whole) > (qint64(1) << 49))
+            return false;
+        add = whole * 10000;
+        break;
+    }
+    default: {
+        // A value read as a double is the double nearest to its decimal: scaled, it lies within
+        // a few ulps of a whole number exactly when it has at most four decimals.
+        const double scaled = x * kUnitsPerOne;
+        if (!std::isfinite(scaled) || std::fabs(scaled) > 1.0e14)
+            return false;
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(scaled - whole) > 1e-6 + std::fabs(scaled) * 2e-15)
+            return false;
+        add = qint64(whole);
+        break;
+    }
+    }
+    if ((add > 0 && units > std::numeric_limits<qint64>::max() / 2 - add) ||
+        (add < 0 && units < std::numeric_limits<qint64>::min() / 2 - add))
+        return false;
+    units += add;
+    return true;
+}
+
+} // namespace
+
 
 void DataBinding::bindSources()
 {
@@ -134,9 +185,11 @@ QVariant DataBinding::aggregateValue(int slot)
     case AggregateKind::Count:
         return a.count;
     case AggregateKind::Sum:
-        return a.sum;
+        return a.exact ? double(a.units) / kUnitsPerOne : a.sum;
     case AggregateKind::Avg:
-        return a.count ? a.sum / double(a.count) : 0.0;
+        if (!a.count)
+            return 0.0;
+        return a.exact ? double(a.units) / kUnitsPerOne / double(a.count) : a.sum / double(a.count);
     case AggregateKind::Min:
         return a.min;
     case AggregateKind::Max:
@@ -177,6 +230,8 @@ void DataBinding::resetData()
 void DataBinding::resetAgg(Aggregate &a)
 {
     a.sum = 0;
+    a.units = 0;
+    a.exact = true;
     a.count = 0;
     a.min = a.max = QVariant();
 }
@@ -208,8 +263,11 @@ void DataBinding::accumulate(int dataBand, bool printed, ItemContext &items)
             if (!v.isNull() && v.isValid()) {
                 bool ok = false;
                 const double x = v.toDouble(&ok);
-                if (ok)
+                if (ok) {
                     a.sum += x;
+                    if (a.exact)
+                        a.exact = addUnits(a.units, v, x);
+                }
                 if (!a.min.isValid() || QVariant::compare(v, a.min) == QPartialOrdering::Less)
                     a.min = v;
                 if (!a.max.isValid() || QVariant::compare(v, a.max) == QPartialOrdering::Greater)

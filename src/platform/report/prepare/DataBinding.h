@@ -17,6 +17,10 @@ public:
         int dataBand = -1;
         int ownerBand = -1;
         double sum = 0;
+        // The same sum in units of 1/10000 while every value added has at most four decimals
+        // (money, weights, quantities): such a sum is exact, never a binary approximation.
+        qint64 units = 0;
+        bool exact = true;
         qint64 count = 0;
         QVariant min, max;
     };
