@@ -28,6 +28,7 @@
     X(tires, relPneuRecNFsai)      \
     X(production, prodOpdiaria)    \
     X(production, relPneuPendFat)  \
+    X(production, prodProcesso)    \
     X(accessories, relAcess)       \
     X(accessories, relAcessoriosSucateados) \
     X(accessories, acesEmUso)      \

@@ -120,27 +120,6 @@ const ReportSql kProductionSql[] = {
                             "SELECT COD_PNEU FROM OP_ENCAUTCLA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
                             "SELECT COD_PNEU FROM OP_EXAMFIM WHERE COD_PNEU = ? AND REPROCESSO = ?) x"},
 
-    // ---- tires by process
-    {"tires by process",
-     " select p.cod_pneu,        p.numpneu,       e.numnota, p.cod_fabricante,  f.nome_fabric,   p.cod_medida, "
-     "m.desc_medida,     p.cod_desenho,   d.desc_desenho, p.cod_premold,     pm.desc_premold, e.numcoleta, "
-     "e.cod_repre,       re.nome_pro,     p.cod_processo, pro.desc_processo, 0.0000 val,       emp.empresa, "
-     "e.cod_cli,         c.nome_cli,      '          ' dtSai, '000000000000000' nfSai from op_cadpneu p "
-     "inner join op_entpneu    e   on  e.cod_entrada   = p.cod_entrada inner join op_fabricante f   on  f.cod_fabric   "
-     " = p.cod_fabricante "
-     "inner join op_medida     m   on  m.cod_medida    = p.cod_medida inner join op_desenho    d   on  d.cod_desenho   "
-     "= p.cod_desenho "
-     "left join op_premold    pm  on pm.cod_premold   = p.cod_premold inner join siestpro      re  on re.codigo_pro    "
-     "= e.cod_repre "
-     "inner join op_processo   pro on pro.cod_processo = p.cod_processo inner join clientes      c   on c.codigo_cli   "
-     "  = e.cod_cli "
-     "inner join dadossis      emp on 1=1 left join OP_EXAMFIM    exf on exf.cod_pneu = p.cod_pneu and exf.reprocesso "
-     "= p.reprocesso "
-     "where  1=1 and p.operacao = 350 and c.codigo_cli between ? and ? and p.cod_pneu between ? and ? "
-     "and re.codigo_pro between ? and ? and pro.cod_processo between ? and ? and m.cod_medida between ? and ? "
-     "and d.cod_desenho between ? and ? and p.COD_NUCLEO between (?)and(?) and exf.data between ? and ? "
-     "order by pro.cod_processo,p.cod_medida,m.desc_medida,p.cod_pneu"},
-
     // ---- operation inconsistencies
     {"operation inconsistencies",
      " select oper, cod_pneu, e.numcoleta,c.codigo_cli,c.nome_cli, ultOper,empresa,'00/00/0000' dt_sai, "
