@@ -30,7 +30,9 @@
     X(accessories, relAcess)       \
     X(accessories, relAcessoriosSucateados) \
     X(accessories, acesEmUso)      \
-    X(accessories, passAcess)
+    X(accessories, passAcess)      \
+    X(labels, impEtiqueta)         \
+    X(labels, etiquetaColeta)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -46,6 +48,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(tires);
     Q_INIT_RESOURCE(production);
     Q_INIT_RESOURCE(accessories);
+    Q_INIT_RESOURCE(labels);
 }
 
 namespace kavim::reports {

@@ -114,6 +114,9 @@ struct Hooks {
     std::function<int(ReportWindow &)> chooseTemplate = {};
     // The layout page of this run (1, 2, ...); 0 leaves the pages as they are.
     std::function<int(ReportWindow &)> page = {};
+    // Whether this run shows the preview rather than printing (a check box of the window);
+    // none: the preview, except for a direct print.
+    std::function<bool(ReportWindow &)> preview = {};
 };
 
 struct ReportWindowDefinition {
