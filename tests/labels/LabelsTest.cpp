@@ -9,6 +9,7 @@
 #include "labels/LabelPrinting.h"
 #include "launcher/Principal.h"
 #include "framework/batch/BatchMode.h"
+#include "platform/report/Prepared.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -449,6 +450,26 @@ TEST(Labels, DirectPrintsThroughCups)
     const Label prn = print(p, {"10", "9900001"}, QStringLiteral("prn"));
     ASSERT_EQ(host(p, {"10", "9900001"}), 0);
     EXPECT_EQ(cups.output(int(prn.bytes.size())), prn.bytes);
+
+    // A reprint from the preview: the print dialog offers the queue last chosen for the label kind
+    // and the choice is kept for that kind (changed meanwhile, only the program's write restores it).
+    const Label buffing = print(p, {"5", "9900004"}, QStringLiteral("fp"));
+    kavim::report::PreparedReport prepared;
+    QString error;
+    ASSERT_TRUE(prepared.load(buffing.path, &error)) << error.toStdString();
+    kavim::labels::setLabelPrinter(QStringLiteral("Raspa"), QStringLiteral("etiquetas"));
+    QFile::remove(capture);
+    {
+        const WhenModal dialog([](QWidget *d) {
+            kavim::labels::setLabelPrinter(QStringLiteral("Raspa"), QStringLiteral("outra"));
+            QMetaObject::invokeMethod(d, "accept");
+        });
+        ASSERT_EQ(kavim::labels::printLabels(prepared, QStringLiteral("Raspa"), true, nullptr, &error),
+                  kavim::report::PrintOutcome::Printed)
+            << error.toStdString();
+    }
+    EXPECT_TRUE(PrivateCups::output(capture, 1000).startsWith("%PDF"));
+    EXPECT_EQ(kavim::labels::labelPrinter(QStringLiteral("Raspa")), QStringLiteral("etiquetas"));
 
     // A stopped queue: the message, nothing printed, a non-zero exit.
     const QString disable = QStandardPaths::findExecutable(QStringLiteral("cupsdisable"),
