@@ -6,6 +6,7 @@
 #include "framework/messages/Messages.h"
 #include "framework/messages/TeBitBtn2.h"
 #include "framework/messages/WaitWindow.h"
+#include "framework/reportrun/ReportRun.h"
 #include "launcher/ReportTable.h"
 #include "platform/report/exporters/MailExport.h"
 #include "launcher/ReportWindows.h"
@@ -285,7 +286,20 @@ int TfrmPrincipal::runWindow(const ReportEntry &entry, QDialog *window, bool mod
                                        .arg(QLatin1String(entry.windowClass), QLatin1String(entry.runButton)));
         return batch::ExitFailure;
     }
+    QPointer<QDialog> guard(window);
     button->click();
+    // A direct print that failed (printer missing or stopped) or found nothing ends non-zero.
+    if (guard && guard->property("runResult").isValid()) {
+        switch (static_cast<kavim::reportrun::RunResult>(guard->property("runResult").toInt())) {
+        case kavim::reportrun::RunResult::Failed:
+            return batch::ExitFailure;
+        case kavim::reportrun::RunResult::NoRecords:
+        case kavim::reportrun::RunResult::Stopped:
+            return batch::ExitNoReport;
+        default:
+            break;
+        }
+    }
     return 0;
 }
 

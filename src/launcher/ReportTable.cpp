@@ -16,14 +16,6 @@ using A = ReportAction;
 // (reports/Registry.cpp) then gives number, class, caption and run button. An empty run
 // button means the window's one button of kind ePreview.
 const ReportEntry kPlanned[] = {
-    {2, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::HiddenClick, "btn2", "2"},
-    {3, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::Modal, "btn2", "3"},
-    {5, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::HiddenClick, "btn2", "5"},
-    {6, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::Modal, "btn2", "6"},
-    {7, "TfrmEtiquetaColeta", S("Reimpressão de Etiquetas de Coleta"), A::HiddenClick, "btn1", "7"},
-    {8, "TfrmEtiquetaColeta", S("Reimpressão de Etiquetas de Coleta"), A::Modal, "btn1", "8"},
-    {10, "TfrmEtiquetaColeta", S("Reimpressão de Etiquetas de Coleta"), A::HiddenClick, "btn1", "10"},
-    {11, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::HiddenClick, "btn2", "11"},
     {13, "TfrmRelCadlog", S("Log Sistema"), A::Modal, "btn1", nullptr},
     {29, "TfrmRelPneuNencAuto", S(" Pneu não encerrados na Vulcanização"), A::Modal, "btn1", nullptr},
     {33, "TfrmRelRodadaAuto", S("Relatório de Rodadas da Autoclave"), A::Modal, "btn1", nullptr},

@@ -41,7 +41,9 @@
     X(rework, relOperRep)          \
     X(materials, relCustMatUtil)   \
     X(materials, relManchoesUtilizados) \
-    X(materials, relBaixaEstoque)
+    X(materials, relBaixaEstoque)  \
+    X(labels, impEtiqueta)         \
+    X(labels, etiquetaColeta)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -60,6 +62,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(buffing);
     Q_INIT_RESOURCE(rework);
     Q_INIT_RESOURCE(materials);
+    Q_INIT_RESOURCE(labels);
 }
 
 namespace kavim::reports {

@@ -860,6 +860,82 @@ struct Writer {
         }
     }
 
+    // Tires for every kind of label, fixed (no random draw), in three collections of their own
+    // (codes far above the simulated ones): approved at the final examination with an observation
+    // and a tread; refused at the initial examination of pass 0 with two damages and examined at
+    // the end of pass 1 (no tread); refused at the initial examination only (one damage); buffed
+    // in pass 0 and again in pass 1; buffed in pass 0 only and now in pass 1; never buffed; and a
+    // final examination with a verdict refused for a damage. The second collection has a
+    // transport invoice typed in, the third neither invoice.
+    void writeLabelSamples()
+    {
+        const Customer &c0 = sim.customers[0];
+        const Customer &c1 = sim.customers[std::min<size_t>(1, sim.customers.size() - 1)];
+        const QVariant vendedor = text(zeroCode(sim.salesmen[0].code));
+        const QVariant repre = text(zeroCode(sim.collectors[0].code));
+        const Operator &u = op(0);
+        auto e = table(QStringLiteral("OP_ENTPNEU"),
+                       {"COD_ENTRADA", "NUMCOLETA", "COD_CLI", "COD_VENDEDOR", "COD_REPRE", "DATA", "DTENTRADA", "HORA",
+                        "NUMNOTA", "CODNF_MAN", "QTDPNEU", "COD_USUARIO", "NOME_USUARIO"});
+        struct Entrada {
+            int code;
+            const Customer *cu;
+            QDate day;
+            qint64 invoice, transport;
+            int tires;
+        };
+        const Entrada entradas[] = {{990001, &c0, {2025, 3, 3}, 990101, 0, 3},
+                                    {990002, &c1, {2025, 3, 4}, 990102, 880123, 3},
+                                    {990003, &c0, {2025, 3, 5}, 0, 0, 1}};
+        for (const Entrada &x : entradas)
+            e.add({num(x.code), num(x.code), text(customerCode(x.cu->code)), vendedor, repre, QVariant(x.day),
+                   QVariant(x.day), QVariant(QTime(8, 10)), x.invoice ? num(x.invoice) : kNull,
+                   x.transport ? num(x.transport) : kNull, num(x.tires), num(u.id), text(u.name)});
+        struct Pneu {
+            qint64 code;
+            int entrada, pass;
+            const char *fire;
+            bool tread;
+            const char *obs;
+        };
+        const Pneu pneus[] = {{9900001, 990001, 0, "FG-1001", true, "Cliente solicita banda mais larga"},
+                              {9900002, 990001, 1, "FG-1002", false, nullptr},
+                              {9900003, 990001, 0, "FG-1003", false, nullptr},
+                              {9900004, 990002, 1, "FG-2001", true, nullptr},
+                              {9900005, 990002, 1, "FG-2002", true, nullptr},
+                              {9900006, 990002, 0, "FG-2003", false, nullptr},
+                              {9900007, 990003, 0, "FG-3001", true, nullptr}};
+        auto t = table(QStringLiteral("OP_CADPNEU"),
+                       {"COD_PNEU", "COD_ENTRADA", "NUMCOLETA", "NUMPNEU", "REPROCESSO", "OPERACAO", "COD_PROCESSO",
+                        "COD_NUCLEO", "COD_MEDIDA", "COD_DESENHO", "COD_FABRICANTE", "COD_MODELO", "COD_PREMOLD",
+                        "PREVENTREGA", "NUMRECAPE", "OBSPNEU", "FLUXO_LIBERADO", "EXP_SAI", "EXP_ENT"});
+        for (const Pneu &x : pneus)
+            t.add({num(x.code), num(x.entrada), num(x.entrada), text(QString::fromLatin1(x.fire)), num(x.pass),
+                   num(100), num(1), num(1), num(1 + int(x.code % 3)), num(1), num(1 + int(x.code % 2)),
+                   num(modelCode(int(x.code % 2) * reg::modelsPerMaker)), x.tread ? num(1) : kNull,
+                   QVariant(QDate(2025, 3, 12)), num(1), x.obs ? text(QString::fromUtf8(x.obs)) : kNull, flag(true),
+                   flag(false), flag(true)});
+        const QStringList common = {"COD_PNEU", "COD_OPERACAO", "DATA", "HORA", "REPROCESSO", "COD_USUARIO",
+                                    "NOME_USUARIO"};
+        const QVariant hora = QVariant(QTime(9, 30, 15)), quem = num(u.id), nome = text(u.name);
+        auto rec = table(QStringLiteral("OP_RECEXAMINI"), common + QStringList{"COD_RECUSA1", "COD_RECUSA2"});
+        rec.add({num(9900002), num(140), QVariant(QDate{2025, 3, 4}), hora, num(0), quem, nome, num(1), num(3)});
+        rec.add({num(9900003), num(140), QVariant(QDate{2025, 3, 4}), hora, num(0), quem, nome, num(2), kNull});
+        auto pb = table(QStringLiteral("OP_PREPBANDA"), common + QStringList{"COD_PREMOLD"});
+        pb.add({num(9900001), num(200), QVariant(QDate{2025, 3, 6}), hora, num(0), quem, nome, num(1)});
+        pb.add({num(9900007), num(200), QVariant(QDate{2025, 3, 7}), hora, num(0), quem, nome, num(2)});
+        auto ef = table(QStringLiteral("OP_EXAMFIM"),
+                        common + QStringList{"COD_EXAM", "COD_SITPNEU", "COD_DEFEITO", "IMPRESSO"});
+        ef.add({num(9900001), num(350), QVariant(QDate{2025, 3, 10}), hora, num(0), quem, nome, num(9900001), num(1), kNull, flag(false)});
+        ef.add({num(9900002), num(350), QVariant(QDate{2025, 3, 11}), hora, num(1), quem, nome, num(9900002), num(4), num(2), flag(false)});
+        ef.add({num(9900007), num(350), QVariant(QDate{2025, 3, 12}), hora, num(0), quem, nome, num(9900007), num(5), num(3), flag(false)});
+        auto ra = table(QStringLiteral("OP_RASPA"), common + QStringList{"COD_RASPA", "MAQRASPA", "PERIMETRO",
+                                                                         "RAIO", "COD_PREMOLD"});
+        ra.add({num(9900004), num(150), QVariant(QDate{2025, 3, 5}), hora, num(0), quem, nome, num(9900041), num(1), dec(2980.5), dec(474.4), num(1)});
+        ra.add({num(9900004), num(150), QVariant(QDate{2025, 3, 8}), hora, num(1), quem, nome, num(9900042), num(1), dec(2975.25), dec(473.5), num(2)});
+        ra.add({num(9900005), num(150), QVariant(QDate{2025, 3, 6}), hora, num(0), quem, nome, num(9900051), num(1), dec(3010), dec(479.1), num(1)});
+    }
+
     // Accessories in use, fixed (no random draw): the first three tires still waiting at the
     // plant's "now" get a mounting whose autoclave cycle is not closed, mounted that day, the
     // day before and three days before; the second one is already in an autoclave.
@@ -1304,6 +1380,7 @@ PlantResult generatePlant(const PlantOptions &options)
             w.writeProducts();
             w.writeProductionRegisters();
             w.writeAccessorySamples();
+            w.writeLabelSamples();
             note(QStringLiteral("writing %1 entries and %2 tires").arg(sim.entries.size()).arg(sim.tires.size()));
             w.writeEntriesAndTires();
             w.writeCycles();

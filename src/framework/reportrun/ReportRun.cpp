@@ -144,7 +144,8 @@ RunResult run(const ReportRun &job, QWidget *parent)
         wait.hide();
         const bool dialog = job.output == Output::Print && report.showPrintDialog();
         QString error;
-        const auto outcome = report::printReport(prepared, dialog, parent, &error);
+        const auto outcome = report.printHandler() ? report.printHandler()(prepared, dialog, parent, &error)
+                                                   : report::printReport(prepared, dialog, parent, &error);
         if (outcome == report::PrintOutcome::Failed) {
             exibeMensagem(error, tmErro);
             return RunResult::Failed;

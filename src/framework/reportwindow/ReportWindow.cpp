@@ -327,10 +327,12 @@ void ReportWindow::run()
     r.setVariables = [this](report::Report &target) { setVariables(target); };
     r.page = hooks.page ? hooks.page(*this) : 0;
     r.hidePageAfterRun = m_def.hidePageAfterRun;
-    r.output = m_context.directPrint ? reportrun::Output::Print : reportrun::Output::Preview;
+    const bool preview = hooks.preview ? hooks.preview(*this) : !m_context.directPrint;
+    r.output = preview ? reportrun::Output::Preview : reportrun::Output::Print;
     if (hooks.scripts)
         hooks.scripts(*this, rep);
-    reportrun::run(r, this);
+    // What the launcher reads after a direct print (a failed print ends the program non-zero).
+    setProperty("runResult", int(reportrun::run(r, this)));
 }
 
 QDialog *createReportWindow(const ReportWindowDefinition &def, const LaunchContext &context, QWidget *parent)

@@ -117,6 +117,9 @@ struct Hooks {
     // The window's own message for an error while its rows are read and completed (the
     // statement, the load, afterLoad); the run then stops. None: the run's error box.
     std::function<void(ReportWindow &, const QString &error)> loadFailed = {};
+    // Whether this run shows the preview rather than printing (a check box of the window);
+    // none: the preview, except for a direct print.
+    std::function<bool(ReportWindow &)> preview = {};
 };
 
 struct ReportWindowDefinition {

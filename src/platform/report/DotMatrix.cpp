@@ -188,6 +188,7 @@ struct CupsApi {
     decltype(&cupsCancelJob2) cancelJob = nullptr;
     decltype(&cupsLastError) lastError = nullptr;
     decltype(&cupsLastErrorString) lastErrorString = nullptr;
+    decltype(&cupsGetOption) getOption = nullptr;
     QString error; // why the library could not be used
 };
 
@@ -205,6 +206,7 @@ const CupsApi &cupsApi()
         lib.resolve(a.cancelJob, "cupsCancelJob2");
         lib.resolve(a.lastError, "cupsLastError");
         lib.resolve(a.lastErrorString, "cupsLastErrorString");
+        lib.resolve(a.getOption, "cupsGetOption");
         a.error = lib.error();
         return a;
     }();
@@ -214,6 +216,12 @@ const CupsApi &cupsApi()
 } // namespace
 
 bool printRaw(const QByteArray &bytes, const QString &printer, const QString &jobTitle, QString *error)
+{
+    return printJob(bytes, printer, jobTitle, QByteArray(CUPS_FORMAT_RAW), error);
+}
+
+bool printJob(const QByteArray &bytes, const QString &printer, const QString &jobTitle, const QByteArray &format,
+              QString *error)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -239,11 +247,18 @@ bool printRaw(const QByteArray &bytes, const QString &printer, const QString &jo
     }
     const QByteArray name = dest->name;
     const QString shown = QString::fromUtf8(name);
+    // A stopped queue or one that refuses jobs would keep the job or lose it: said at once.
+    if (const char *state = cups.getOption("printer-state", dest->num_options, dest->options);
+        state && QByteArray(state).toInt() == IPP_PSTATE_STOPPED)
+        return fail(QStringLiteral("Impressora \"%1\" está parada").arg(shown));
+    if (const char *accepting = cups.getOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+        accepting && QByteArray(accepting) == "false")
+        return fail(QStringLiteral("Impressora \"%1\" não está aceitando trabalhos").arg(shown));
     const QByteArray title = jobTitle.isEmpty() ? QByteArray("KavimRel") : jobTitle.toUtf8();
     const int job = cups.createJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
     if (job <= 0)
         return fail(QStringLiteral("Impressora \"%1\": %2").arg(shown, cupsMessage()));
-    if (cups.startDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1) !=
+    if (cups.startDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), format.constData(), 1) !=
             HTTP_STATUS_CONTINUE ||
         cups.writeRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE) {
         const QString why = cupsMessage();
@@ -254,6 +269,19 @@ bool printRaw(const QByteArray &bytes, const QString &printer, const QString &jo
     if (cups.finishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK)
         return fail(QStringLiteral("Impressora \"%1\": %2").arg(shown, cupsMessage()));
     return true;
+}
+
+QString defaultPrinter()
+{
+    const CupsApi &cups = cupsApi();
+    if (!cups.error.isEmpty())
+        return {};
+    cups_dest_t *dest = cups.getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest)
+        return {};
+    const QString name = QString::fromUtf8(dest->name);
+    cups.freeDests(1, dest);
+    return name;
 }
 
 namespace {

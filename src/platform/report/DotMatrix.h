@@ -39,6 +39,13 @@ bool exportPrn(const PreparedReport &report, const QString &path, QString *error
 // system's default queue). False with CUPS's message when the queue is unknown or the job
 // fails; true only when CUPS accepted the whole job.
 bool printRaw(const QByteArray &bytes, const QString &printer, const QString &jobTitle, QString *error = nullptr);
+// The same for a document of another MIME type ("application/pdf"), filtered by CUPS for the
+// queue. A stopped queue, or one that refuses jobs, fails with its message before any job.
+bool printJob(const QByteArray &bytes, const QString &printer, const QString &jobTitle, const QByteArray &format,
+              QString *error = nullptr);
+
+// The name of the system's default CUPS queue; empty when there is none.
+QString defaultPrinter();
 
 // The printer last chosen for dot-matrix reports, kept between runs in the user's settings.
 QString lastDotMatrixPrinter();

@@ -47,9 +47,11 @@ bool exportPdf(const PreparedReport &report, const QString &path, QString *error
         writer.setCreator(QStringLiteral("KavimRel"));
         writer.setTitle(report.title);
         auto pageLayout = [&](const PPage &pg) {
-            writer.setPageOrientation(QPageLayout::Portrait);
-            writer.setPageSize(
-                QPageSize(QSizeF(pg.widthMm, pg.heightMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+            // A page size is kept upright: a page wider than high is that size turned.
+            const bool wide = pg.widthMm > pg.heightMm;
+            writer.setPageOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
+            writer.setPageSize(QPageSize(QSizeF(std::min(pg.widthMm, pg.heightMm), std::max(pg.widthMm, pg.heightMm)),
+                                         QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
             writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         };
         pageLayout(report.pages[0]);
@@ -107,23 +109,58 @@ QByteArray ansi(QStringView text)
 QStringList textPageLines(const PreparedReport &report, int page, float origin)
 {
     const PPage &pg = report.pages[size_t(page)];
-    const int width = std::max(1, int((pg.width - origin) / kTextCharWidth + 0.01f));
     struct Cell {
         float y, x, w;
         QString text;
         quint8 align;
     };
+    auto printed = [&](const PItem &it) {
+        return it.kind == PKind::Text && it.length > 0 && !(it.flags & PFlag::NotPrintable) &&
+               !report.text(it).trimmed().isEmpty();
+    };
+    // A page whose texts are mostly turned (a label read with an edge up) is written as it is
+    // read: the texts' boxes are turned back into the reading frame.
+    int turned = 0, upright = 0, rotation = 0;
+    for (const PItem &it : pg.items) {
+        if (!printed(it))
+            continue;
+        const quint16 r = report.styles[it.style].rotation;
+        if (r == 90 || r == 270) {
+            ++turned;
+            rotation = r;
+        } else {
+            ++upright;
+        }
+    }
+    const bool reading = turned > upright;
+    float pageWidth = pg.width;
+    if (reading) {
+        pageWidth = pg.height;
+        origin = -1;
+    }
     std::vector<Cell> cells;
     for (const PItem &it : pg.items) {
-        if (it.kind != PKind::Text || it.length == 0 || (it.flags & PFlag::NotPrintable))
+        if (!printed(it))
             continue;
         QString t = report.text(it).toString();
         t.replace(u'\n', u' ').replace(u'\r', u' ').replace(u'\t', u' ');
         t = t.trimmed();
-        if (t.isEmpty())
-            continue;
-        cells.push_back({it.y, it.x, it.w, std::move(t), report.styles[it.style].hAlign});
+        float x = it.x, y = it.y, w = it.w;
+        if (reading) {
+            if (rotation == 270) { // turned clockwise: read with the right edge up
+                x = it.y;
+                y = pg.width - (it.x + it.w);
+            } else { // turned counter-clockwise: read with the left edge up
+                x = pg.height - (it.y + it.h);
+                y = it.x;
+            }
+            w = it.h;
+            origin = origin < 0 ? x : std::min(origin, x);
+        }
+        cells.push_back({y, x, w, std::move(t), report.styles[it.style].hAlign});
     }
+    origin = std::max(0.0f, origin);
+    const int width = std::max(1, int((pageWidth - origin) / kTextCharWidth + 0.01f));
     std::stable_sort(cells.begin(), cells.end(),
                      [](const Cell &a, const Cell &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     QStringList lines;

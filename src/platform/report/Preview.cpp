@@ -726,7 +726,10 @@ void PreviewDialog::printReport()
     }
     QString error;
     const bool dialog = m_report ? m_report->showPrintDialog() : prepared().showPrintDialog;
-    if (kavim::report::printReport(prepared(), dialog, this, &error) == PrintOutcome::Failed)
+    const PrintOutcome outcome = m_report && m_report->printHandler()
+                                     ? m_report->printHandler()(prepared(), dialog, this, &error)
+                                     : kavim::report::printReport(prepared(), dialog, this, &error);
+    if (outcome == PrintOutcome::Failed)
         QMessageBox::critical(this, QStringLiteral("Impressão"), error);
 }
 

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace kavim::report {
@@ -17,9 +18,11 @@ namespace kavim::report {
 namespace {
 void layoutFor(QPrinter &printer, const PPage &page)
 {
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageSize(
-        QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+    // A page size is kept upright: a page wider than high is that size turned.
+    const bool wide = page.widthMm > page.heightMm;
+    printer.setPageOrientation(wide ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageSize(QPageSize(QSizeF(std::min(page.widthMm, page.heightMm), std::max(page.widthMm, page.heightMm)),
+                                  QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setFullPage(true);
 }

@@ -5,6 +5,7 @@
 
 #include "DataSource.h"
 #include "Prepared.h"
+#include "Print.h"
 #include "Template.h"
 
 #include <QColor>
@@ -156,6 +157,13 @@ public:
     bool showPrintDialog() const { return m_showPrintDialog; }
     void setShowPrintDialog(bool show) { m_showPrintDialog = show; }
 
+    // The window's own printing of this report (its printer and placement): used by the
+    // preview's print button and by direct prints instead of printReport when set.
+    using PrintHandler =
+        std::function<PrintOutcome(const PreparedReport &, bool showDialog, QWidget *parent, QString *error)>;
+    void setPrintHandler(PrintHandler handler) { m_printHandler = std::move(handler); }
+    const PrintHandler &printHandler() const { return m_printHandler; }
+
     // A dot-matrix report's printer initialisation string, sent before the first page
     // (the template's, unless the window sets another before the run).
     void setPrinterInit(const QByteArray &bytes) { m_printerInit = bytes; }
@@ -189,6 +197,7 @@ private:
     QSet<int> m_toggled;
     bool m_showPrintDialog = true;
     QByteArray m_printerInit;
+    PrintHandler m_printHandler;
 };
 
 // One preparation run. step() does a bounded amount of work so that a preview can show the

@@ -376,10 +376,10 @@ PageDef page(Ctx c, const QJsonObject &o, const QStringList &datasets)
     p.landscape = orientation == u"landscape";
     if (paper.isArray()) // a custom size is given as laid out: width x height
         p.landscape = false;
-    if (paper.isArray() && orientation == u"landscape") {
+    if (paper.isArray() && orientation == u"landscape")
         std::swap(p.widthMm, p.heightMm);
-        p.landscape = false;
-    }
+    if (paper.isArray()) // a label wider than high stays so
+        p.landscape = p.widthMm > p.heightMm;
     const QJsonValue margins = o.value(QLatin1String("margins"));
     if (margins.isDouble()) {
         p.leftMm = p.topMm = p.rightMm = p.bottomMm = margins.toDouble();
