@@ -773,6 +773,21 @@ TEST_F(MaterialsEndToEnd, StockConsumptionComputed)
                                                            << it->second.join(u'|').toStdString();
     }
 
+    // an item range: the items typed are completed to the product code and only they stay
+    const BatchOut some = run(m_plant, 14,
+                              {{QStringLiteral("radioModeloRelatorio"), QStringLiteral("1")},
+                               {QStringLiteral("edtDataIni"), QStringLiteral("01/01/2000")},
+                               {QStringLiteral("edtDataFim"), QStringLiteral("31/12/2099")},
+                               {QStringLiteral("edtITMIni"), QStringLiteral("101")},
+                               {QStringLiteral("edtITMFim"), QStringLiteral("103")}});
+    ASSERT_EQ(some.exit, 0) << some.err.toStdString();
+    std::map<QString, QStringList> inRange;
+    for (const auto &[key, row] : rows)
+        if (key.section(u'|', 0, 0).size() == 3 && key.section(u'|', 0, 0) <= QStringLiteral("103"))
+            inRange[key] = row;
+    ASSERT_FALSE(inRange.empty());
+    EXPECT_EQ(stockRows(some, true), inRange);
+
     // the plant without stock write-offs: the same computed report, whatever the origin says
     ScratchDir scratch;
     QString error;
