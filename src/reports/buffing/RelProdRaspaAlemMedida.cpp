@@ -14,11 +14,15 @@ using production::PeriodIfSet;
 
 namespace {
 
+// The period compares "data + 0": the same dates, but no index on the buffing date. With that
+// index the database joins each tire of the plant to the whole period's index range (21 s for a
+// month, minutes for a year on the year plant); without it each tire's buffing records are read
+// through the tire's index (under 3 s for the whole year).
 const PeriodIfSet kPeriod{.ini = "edtdataini",
                           .fim = "edtdatafim",
                           .labelIni = "Data Inicial",
                           .labelFim = "Data Final",
-                          .condition = " and data between ? and ?"};
+                          .condition = " and data + 0 between ? and ?"};
 
 } // namespace
 
