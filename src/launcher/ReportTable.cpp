@@ -24,7 +24,6 @@ const ReportEntry kPlanned[] = {
     {8, "TfrmEtiquetaColeta", S("Reimpressão de Etiquetas de Coleta"), A::Modal, "btn1", "8"},
     {10, "TfrmEtiquetaColeta", S("Reimpressão de Etiquetas de Coleta"), A::HiddenClick, "btn1", "10"},
     {11, "TfrmImpEtiqueta", S("Impressão de Etiquetas"), A::HiddenClick, "btn2", "11"},
-    {13, "TfrmRelCadlog", S("Log Sistema"), A::Modal, "btn1", nullptr},
     {14, "TfrmRelBaixaEstoque", S("Relatório de Baixa de Estoque"), A::Modal, "", nullptr},
     {25, "TfrmRelProdRaspa", S("Relatório Operação Raspa"), A::Modal, "btn1", nullptr},
     {27, "TfrmRelProdRaspaAlemMedida", S("Relatório de Raspa e Perímetro fora do Limite"), A::Modal, "", nullptr},

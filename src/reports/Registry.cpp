@@ -23,6 +23,7 @@
     X(registers, relCadTabPreco)   \
     X(registers, relCadVigenciaPreco) \
     X(registers, relCadHistPneu)   \
+    X(log, relCadLog)              \
     X(tires, relHistPneuProd)      \
     X(tires, relPneuCliA)          \
     X(tires, relPneuRecNFsai)      \
@@ -47,6 +48,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(tires);
     Q_INIT_RESOURCE(production);
     Q_INIT_RESOURCE(accessories);
+    Q_INIT_RESOURCE(log);
 }
 
 namespace kavim::reports {
