@@ -16,7 +16,6 @@ using A = ReportAction;
 // (reports/Registry.cpp) then gives number, class, caption and run button. An empty run
 // button means the window's one button of kind ePreview.
 const ReportEntry kPlanned[] = {
-    {13, "TfrmRelCadlog", S("Log Sistema"), A::Modal, "btn1", nullptr},
     {29, "TfrmRelPneuNencAuto", S(" Pneu não encerrados na Vulcanização"), A::Modal, "btn1", nullptr},
     {33, "TfrmRelRodadaAuto", S("Relatório de Rodadas da Autoclave"), A::Modal, "btn1", nullptr},
     {34, "TfrmRelDanoExaInter", S("Relatório de Danos no Exame Intermediario"), A::Modal, "", nullptr},

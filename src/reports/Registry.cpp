@@ -23,6 +23,7 @@
     X(registers, relCadTabPreco)   \
     X(registers, relCadVigenciaPreco) \
     X(registers, relCadHistPneu)   \
+    X(log, relCadLog)              \
     X(tires, relHistPneuProd)      \
     X(tires, relPneuCliA)          \
     X(tires, relPneuRecNFsai)      \
@@ -63,6 +64,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(rework);
     Q_INIT_RESOURCE(materials);
     Q_INIT_RESOURCE(labels);
+    Q_INIT_RESOURCE(log);
 }
 
 namespace kavim::reports {

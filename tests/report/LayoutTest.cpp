@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace kavim::report;
@@ -325,6 +327,37 @@ TEST(Layout, ScriptsColourHideAndRewriteObjects)
     r->scripts().bind(QStringLiteral("MasterData1OnBeforePrint"),
                       [](ScriptContext &s) { s.object(QStringLiteral("Memo99")).setVisible(false); });
     EXPECT_THROW(r->prepare(), ReportError);
+}
+
+TEST(Layout, LinesStartAtTheCornerTheyName)
+{
+    // Each line's rectangle is [10, 5, 40, 20]; the prepared line runs from the named corner to the
+    // opposite one, so an arrow can point left or up.
+    const QByteArray json = onePage(R"(
+      {"type": "MasterData", "name": "MasterData1", "top": 0, "height": 30, "dataset": "Dados",
+       "objects": [{"type": "line", "name": "L1", "rect": [10, 5, 40, 20]},
+                   {"type": "line", "name": "L2", "rect": [10, 5, 40, 20], "from": "topRight", "arrow": true},
+                   {"type": "line", "name": "L3", "rect": [10, 5, 40, 20], "from": "bottomLeft"},
+                   {"type": "line", "name": "L4", "rect": [10, 5, 40, 20], "from": "bottomRight"}]})");
+    auto ds = numbered(1);
+    auto r = makeReport(json);
+    r->bindDataset(QStringLiteral("Dados"), ds.get());
+    const PreparedReport p = r->prepare();
+    std::vector<std::array<float, 4>> lines;
+    float x0 = 0, y0 = 0;
+    for (const PItem &it : p.pages[0].items)
+        if (it.kind == PKind::Line) {
+            if (lines.empty()) {
+                x0 = it.x - 10;
+                y0 = it.y - 5;
+            }
+            // page positions in units are fractional (margins in millimetres): compare to 0.01
+            const auto r = [](float v) { return std::round(v * 100) / 100; };
+            lines.push_back({r(it.x - x0), r(it.y - y0), r(it.w), r(it.h)});
+        }
+    const std::vector<std::array<float, 4>> expected = {
+        {10, 5, 40, 20}, {50, 5, -40, 20}, {10, 25, 40, -20}, {50, 25, -40, -20}};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(Layout, StretchedTextGrowsItsBand)

@@ -505,6 +505,8 @@ TEST(ReportSql, WhatTheProgramBuildsPreparesOnTheSchema)
     // Windows that read a register while they assemble their SQL get this database as the
     // program's connection: the daily operations read the operation register, every operation.
     const std::set<int> readRegisters = {31};
+    // Windows whose report reads the user-control database (the system log).
+    const std::set<int> readUserControl = {13};
     {
         test::DbConnection con(production);
         for (int code : relUtil::operacoesListaLonga()) {
@@ -535,7 +537,8 @@ TEST(ReportSql, WhatTheProgramBuildsPreparesOnTheSchema)
         // All filters filled: one placeholder per bound value, and at least one per filter.
         EXPECT_EQ(sql.text().count(QLatin1Char('?')), sql.values().size()) << def->windowClass;
         EXPECT_GE(sql.values().size(), qsizetype(def->filters.size())) << def->windowClass;
-        onProduction.push_back({QStringLiteral("window %1 (%2)").arg(def->number).arg(def->windowClass), sql.text()});
+        (readUserControl.count(def->number) ? onUserControl : onProduction)
+            .push_back({QStringLiteral("window %1 (%2)").arg(def->number).arg(def->windowClass), sql.text()});
     }
     // The lookups a window reaches: the catalogue's and those of the code filters' tables (the
     // other keys evtBtnPesquisa accepts name ERP tables that no window of this system opens).
