@@ -28,6 +28,7 @@
     X(production, prodOpdiaria)    \
     X(production, relPneuPendFat)  \
     X(production, prodProcesso)    \
+    X(production, relInconProdFat) \
     X(accessories, relAcess)       \
     X(accessories, relAcessoriosSucateados) \
     X(accessories, acesEmUso)      \
