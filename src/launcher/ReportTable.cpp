@@ -40,7 +40,6 @@ const ReportEntry kPlanned[] = {
     {39, "TfrmPneuObsExamIni", S("Relatório de Pneus com observação no exame inícial"), A::Modal, "btnVisualizar",
      nullptr},
     {40, "TfrmPneusRepro", S("frmPneusRepro"), A::Modal, "", nullptr},
-    {41, "TfrmGrafOperacoes", S("frmGrafOperacoes"), A::Modal, "btnVisualizar", nullptr},
     {45, "TfrmRelManchoesUtilizados", S("Relatório de Mançhões Utilizados"), A::Modal, "", nullptr},
     {47, "TfrmRelOperRep", S("Operações em Reprocesso por Pneu"), A::Modal, "", nullptr},
     {49, "TfrmRelBandLimit", S("Bandas com peso fora do limite"), A::Modal, "btnVisualizar", nullptr},

@@ -29,6 +29,7 @@
     X(production, relPneuPendFat)  \
     X(production, prodProcesso)    \
     X(production, relInconProdFat) \
+    X(production, grafOperacoes)   \
     X(accessories, relAcess)       \
     X(accessories, relAcessoriosSucateados) \
     X(accessories, acesEmUso)      \

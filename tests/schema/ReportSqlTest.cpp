@@ -222,15 +222,6 @@ const ReportSql kProductionSql[] = {
      "AND PRO.cod_processo BETWEEN (?) AND (?) and upper(c.cidade_cli)=upper(?) and p.COD_NUCLEO between (?)and(?) "
      "order by pm.cod_premold,e.cod_cli,p.cod_pneu"},
 
-    // ---- operations chart
-    {"operations chart",
-     "select cod_usuario, nome_usuario, data, qtde, oper from ( select ei.cod_usuario, ei.nome_usuario, ei.data, "
-     "count(ei.cod_usuario)qtde, ei.cod_operacao oper from op_examini eI group by ei.cod_usuario, "
-     "ei.nome_usuario,ei.data,oper "
-     "union all select ei.cod_usuario, ei.nome_usuario, ei.data, count(ei.cod_usuario)qtde, ei.cod_operacao oper "
-     "from op_raspa eI group by ei.cod_usuario, ei.nome_usuario,ei.data,oper ) a "
-     "where data between '01.02.2012' and '01.03.2012' group by cod_usuario, nome_usuario, oper, data, qtde"},
-
     // ---- rework reports
     {"rework by defect",
      " select cod_pneu, c.codigo_cli, c.nome_cli, cod_defeito, desc_def, dataEX, horaEX, codUser, userEx, oper, "
