@@ -23,8 +23,6 @@ const ReportEntry kPlanned[] = {
     {36, "TfrmRelRecIni", S("Relatório Recusa Exame Inicial"), A::Modal, "", nullptr},
     {39, "TfrmPneuObsExamIni", S("Relatório de Pneus com observação no exame inícial"), A::Modal, "btnVisualizar",
      nullptr},
-    {41, "TfrmGrafOperacoes", S("frmGrafOperacoes"), A::Modal, "btnVisualizar", nullptr},
-    {44, "TfrmRelrelInconProdFat", S("Relatório de Inconsistências de Operações"), A::Modal, "btnVisualizar", nullptr},
 };
 #undef S
 

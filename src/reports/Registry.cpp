@@ -30,6 +30,8 @@
     X(production, prodOpdiaria)    \
     X(production, relPneuPendFat)  \
     X(production, prodProcesso)    \
+    X(production, relInconProdFat) \
+    X(production, grafOperacoes)   \
     X(accessories, relAcess)       \
     X(accessories, relAcessoriosSucateados) \
     X(accessories, acesEmUso)      \

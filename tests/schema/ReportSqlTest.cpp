@@ -120,18 +120,6 @@ const ReportSql kProductionSql[] = {
                             "SELECT COD_PNEU FROM OP_ENCAUTCLA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
                             "SELECT COD_PNEU FROM OP_EXAMFIM WHERE COD_PNEU = ? AND REPROCESSO = ?) x"},
 
-    // ---- operation inconsistencies
-    {"operation inconsistencies",
-     " select oper, cod_pneu, e.numcoleta,c.codigo_cli,c.nome_cli, ultOper,empresa,'00/00/0000' dt_sai, "
-     "proc,pro.desc_processo"
-     " from( select cod_pneu, 130 oper , cod_entrada codEnt, operacao ultOper, cod_processo proc from op_cadpneu "
-     "where exp_sai='S' and cod_pneu not in (select cod_pneu from OP_EXAMINI)\n union all\n\n"
-     " select cod_pneu, 290 oper , cod_entrada codEnt, operacao ultOper, cod_processo proc from op_cadpneu "
-     "where exp_sai='S' and cod_pneu not in (select cod_pneu from OP_VULCA)"
-     " ) x inner join op_entpneu e on e.cod_entrada = codEnt inner join clientes c on c.codigo_cli = e.cod_cli "
-     "inner join op_processo pro on pro.cod_processo = proc ,dadossis where oper <> 100 and cod_pneu between ? and ? "
-     "and c.codigo_cli between ? and ? and pro.cod_processo between ? and ? order by oper,cod_pneu,cod_cli"},
-
     // ---- inspection reports
     {"refusal damages",
      "select da.cod_dano,da.desc_dano,da.causa_dano from  op_dano da where 1 = 1 and ( da.cod_dano between ? and ?)"},
@@ -186,14 +174,6 @@ const ReportSql kProductionSql[] = {
      "where v.cod_pneu not in (select enc.cod_pneu from op_encautcla enc) and v.cod_pneu between (?) and (?) "
      "and v.cod_auto between (?) and (?) and v.data between (?) and (?) order by cod_auto,cod_pneu,data,hora "},
 
-    // ---- operations chart
-    {"operations chart",
-     "select cod_usuario, nome_usuario, data, qtde, oper from ( select ei.cod_usuario, ei.nome_usuario, ei.data, "
-     "count(ei.cod_usuario)qtde, ei.cod_operacao oper from op_examini eI group by ei.cod_usuario, "
-     "ei.nome_usuario,ei.data,oper "
-     "union all select ei.cod_usuario, ei.nome_usuario, ei.data, count(ei.cod_usuario)qtde, ei.cod_operacao oper "
-     "from op_raspa eI group by ei.cod_usuario, ei.nome_usuario,ei.data,oper ) a "
-     "where data between '01.02.2012' and '01.03.2012' group by cod_usuario, nome_usuario, oper, data, qtde"},
 
     // ---- patches and stock
     {"recorded stock write-offs",

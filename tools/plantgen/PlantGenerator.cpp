@@ -934,6 +934,47 @@ struct Writer {
         ra.add({num(9900004), num(150), QVariant(QDate{2025, 3, 5}), hora, num(0), quem, nome, num(9900041), num(1), dec(2980.5), dec(474.4), num(1)});
         ra.add({num(9900004), num(150), QVariant(QDate{2025, 3, 8}), hora, num(1), quem, nome, num(9900042), num(1), dec(2975.25), dec(473.5), num(2)});
         ra.add({num(9900005), num(150), QVariant(QDate{2025, 3, 6}), hora, num(0), quem, nome, num(9900051), num(1), dec(3010), dec(479.1), num(1)});
+    // Operations of February 2012 for the operations chart, fixed (no random draw): one entry of
+    // five tires of the first customer, never finished (still in production). The first operator
+    // of the initial examination examines them on three days (two, two and one tires); the first
+    // buffing operator buffs three of them on two days and a fourth on 2 March, after the
+    // chart's period. Codes far above the simulated ones (entries, collections and tires count
+    // from 1, 5001 and 10001).
+    void writeChartSamples()
+    {
+        const Customer &c = sim.customers[0];
+        const QDate entrada(2012, 2, 6);
+        auto e = table(QStringLiteral("OP_ENTPNEU"),
+                       {"COD_ENTRADA", "NUMCOLETA", "COD_CLI", "COD_VENDEDOR", "COD_REPRE", "DATA", "DTENTRADA", "HORA",
+                        "NUMNOTA", "QTDPNEU", "COD_USUARIO", "NOME_USUARIO"});
+        const Operator &registro = op(0);
+        e.add({num(9120001), num(9120001), text(customerCode(c.code)), text(zeroCode(sim.salesmen[c.salesman].code)),
+               text(zeroCode(sim.collectors[c.collector].code)), QVariant(entrada), QVariant(entrada),
+               QVariant(QTime(8, 10)), num(9120001), num(5), num(registro.id), text(registro.name)});
+        auto t = table(QStringLiteral("OP_CADPNEU"),
+                       {"COD_PNEU", "COD_ENTRADA", "NUMCOLETA", "NUMPNEU", "REPROCESSO", "OPERACAO", "COD_PROCESSO",
+                        "COD_NUCLEO", "COD_MEDIDA", "COD_DESENHO", "COD_FABRICANTE", "COD_MODELO", "PREVENTREGA",
+                        "NUMRECAPE", "FLUXO_LIBERADO", "EXP_SAI", "EXP_ENT"});
+        for (int i = 1; i <= 5; ++i)
+            t.add({num(9120000 + i), num(9120001), num(9120001), text(QStringLiteral("FG-2012-%1").arg(i)), num(0),
+                   num(i == 5 ? 130 : 150), num(1), num(c.nucleus), num(1 + i % reg::sizes), num(1 + i % reg::designs),
+                   num(1), num(modelCode(0)), QVariant(entrada.addDays(7)), num(1), flag(true), flag(false),
+                   flag(true)});
+        auto at = [&](int code) { return op(sim.operatorsByOperation[code].empty() ? 0 : sim.operatorsByOperation[code][0]); };
+        const Operator &exame = at(130), &raspa = at(150);
+        auto ei = table(QStringLiteral("OP_EXAMINI"), {"COD_PNEU", "COD_OPERACAO", "DATA", "HORA", "REPROCESSO",
+                                                       "COD_USUARIO", "NOME_USUARIO", "COD_SITPNEU"});
+        const int exameDia[] = {6, 6, 7, 7, 9};
+        for (int i = 1; i <= 5; ++i)
+            ei.add({num(9120000 + i), num(130), QVariant(QDate(2012, 2, exameDia[i - 1])), QVariant(QTime(9, 5 * i)),
+                    num(0), num(exame.id), text(exame.name), num(1)});
+        auto ra = table(QStringLiteral("OP_RASPA"), {"COD_RASPA", "COD_PNEU", "COD_OPERACAO", "DATA", "HORA",
+                                                     "REPROCESSO", "COD_USUARIO", "NOME_USUARIO", "MAQRASPA",
+                                                     "PERIMETRO", "RAIO"});
+        const QDate raspaDia[] = {{2012, 2, 8}, {2012, 2, 8}, {2012, 2, 10}, {2012, 3, 2}};
+        for (int i = 1; i <= 4; ++i)
+            ra.add({num(9120000 + i), num(9120000 + i), num(150), QVariant(raspaDia[i - 1]), QVariant(QTime(10, 7 * i)),
+                    num(0), num(raspa.id), text(raspa.name), num(1), dec(2800.0), dec(445.634)});
     }
 
     // Accessories in use, fixed (no random draw): the first three tires still waiting at the
@@ -1381,6 +1422,7 @@ PlantResult generatePlant(const PlantOptions &options)
             w.writeProductionRegisters();
             w.writeAccessorySamples();
             w.writeLabelSamples();
+            w.writeChartSamples();
             note(QStringLiteral("writing %1 entries and %2 tires").arg(sim.entries.size()).arg(sim.tires.size()));
             w.writeEntriesAndTires();
             w.writeCycles();

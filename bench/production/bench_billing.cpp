@@ -1,0 +1,171 @@
+// Benchmark of the production reports that cross the production database with the ERP's billed
+// tire cards, on a sample plant (the `year` scale is the measure):
+//   1. tires by process (42), billed mode over the plant's base year;
+//   2. operation inconsistencies (44) over the same year, with the chosen operation boxes.
+// Each whole run (ERP cards through the dBase engine, production query, crossing, prepared
+// report written as an .fp file) is set against its baseline: the production rows of the run's
+// own statement fetched alone plus a full scan of the ERP's tire cards (SIFICHAP) through the
+// dBase engine. Goal: at most 1.5 each. Ratios are measured in one run: after one run that warms
+// the caches, the two sides alternate RUNS times and the best time of each counts.
+//
+//   bench_billing PLANT_DIR [RUNS [BOXES]]   (PRODUCAO.FDB and ERP/ as the generators make them;
+//                                             BOXES: the operation codes ticked for 44, comma
+//                                             separated, default 150,200,290,350)
+
+#include "framework/batch/BatchMode.h"
+#include "framework/reportwindow/ReportWindow.h"
+#include "platform/dbf/DbfConnection.h"
+#include "platform/report/Prepared.h"
+#include "reports/Registry.h"
+#include "shareddata/Tsdm1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace kavim;
+
+namespace {
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Reads every value of every row, as the window's load does.
+qint64 fetchAll(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    qint64 n = 0;
+    const int cols = q.record().count();
+    while (q.next()) {
+        for (int c = 0; c < cols; ++c)
+            q.value(c);
+        ++n;
+    }
+    return n;
+}
+
+struct WindowRun {
+    double ms = 0;
+    qint64 rows = 0;
+    int pages = 0;
+    reportwindow::SqlBuilder sql;
+};
+
+// The report as batch mode runs it (settings applied as a user would, the run started, the
+// prepared report written as an .fp file).
+WindowRun runWindow(int number, const QList<QPair<QString, QString>> &sets, const QString &out)
+{
+    WindowRun r;
+    const auto *def = reports::definitionForNumber(number);
+    batch::Options o;
+    o.exportRequest = batch::ExportRequest{QStringLiteral("fp"), out};
+    batch::configure(o);
+    batch::resetRunState();
+    reportwindow::LaunchContext ctx;
+    ctx.number = number;
+    std::unique_ptr<QDialog> d(reportwindow::createReportWindow(*def, ctx, nullptr));
+    auto *w = static_cast<reportwindow::ReportWindow *>(d.get());
+    w->show();
+    for (const auto &s : sets)
+        batch::applySetting(w, s.first, s.second);
+    QElapsedTimer t;
+    t.start();
+    w->run();
+    r.ms = ms(t);
+    r.rows = w->dataset(0).rowCount();
+    if (!batch::wasReportWritten())
+        std::fprintf(stderr, "report %d: no report written\n", number);
+    report::PreparedReport p;
+    r.pages = p.load(out) ? p.pageCount() : 0;
+    r.sql = w->lastSql();
+    return r;
+}
+
+void measure(const char *what, int number, const QList<QPair<QString, QString>> &sets, int runs, Tsdm1 &dm,
+             const QString &out)
+{
+    WindowRun warm = runWindow(number, sets, out);
+    double bestRun = 1e300, bestBase = 1e300;
+    qint64 fetched = 0, cards = 0;
+    WindowRun last = warm;
+    for (int i = 0; i < runs; ++i) {
+        last = runWindow(number, sets, out);
+        bestRun = std::min(bestRun, last.ms);
+        QElapsedTimer t;
+        t.start();
+        fetched = fetchAll(dm.conLocal, last.sql.text(), last.sql.values());
+        dbf::DbfConnection erp;
+        erp.open(dm.vgbFirma);
+        cards = fetchAll(erp.database(), QStringLiteral("select * from sifichap"), {});
+        erp.close();
+        bestBase = std::min(bestBase, ms(t));
+    }
+    std::printf("report %d, %s: %lld rows kept, %d pages\n", number, what, last.rows, last.pages);
+    std::printf("  production rows fetched (%lld) + full scan of the tire cards (%lld) %9.1f ms\n", fetched, cards,
+                bestBase);
+    std::printf("  whole run to a prepared report %9.1f ms   ratio %.2f (goal <= 1.5)\n", bestRun, bestRun / bestBase);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_billing PLANT_DIR [RUNS [BOXES]]\n");
+        return 2;
+    }
+    const QString plant = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    const QStringList boxes =
+        QString::fromLocal8Bit(argc > 3 ? argv[3] : "150,200,290,350").split(u',', Qt::SkipEmptyParts);
+    Tsdm1 dm(plant);
+    if (!dm.connectLocal(plant + QStringLiteral("/PRODUCAO.FDB"))) {
+        std::fprintf(stderr, "cannot open the plant\n");
+        return 1;
+    }
+    dm.vgbFirma = plant + QStringLiteral("/ERP");
+    dm.conDBFlocal.setConnectPath(dm.vgbFirma);
+    dm.lerConfiguracoesGlobais();
+    QTemporaryDir tmp;
+
+    QSqlQuery q(dm.conLocal);
+    q.exec(QStringLiteral("select extract(year from max(data)) from op_examfim where data < '2026-01-01'"));
+    q.next();
+    const int year = q.value(0).toInt();
+    const QString ini = QStringLiteral("0101%1").arg(year), fim = QStringLiteral("3112%1").arg(year);
+
+    measure(qPrintable(QStringLiteral("billed in %1, analytic").arg(year)), 42,
+            {{QStringLiteral("edtDtIni"), ini}, {QStringLiteral("edtDtFim"), fim}}, runs, dm,
+            tmp.filePath(QStringLiteral("r42.fp")));
+
+    QList<QPair<QString, QString>> sets = {{QStringLiteral("edtDtIni"), ini}, {QStringLiteral("edtDtFim"), fim}};
+    for (const QString &b : boxes)
+        sets << qMakePair(QStringLiteral("ch") + b.trimmed(), QStringLiteral("1"));
+    measure(qPrintable(QStringLiteral("invoices of %1, operations %2").arg(year).arg(boxes.join(u','))), 44, sets, runs,
+            dm, tmp.filePath(QStringLiteral("r44.fp")));
+    return 0;
+}
