@@ -30,7 +30,13 @@
     X(accessories, relAcess)       \
     X(accessories, relAcessoriosSucateados) \
     X(accessories, acesEmUso)      \
-    X(accessories, passAcess)
+    X(accessories, passAcess)      \
+    X(inspection, relRecIni)       \
+    X(inspection, relDanoExaInter) \
+    X(inspection, nconfexaFim)     \
+    X(inspection, pneuObsExamIni)  \
+    X(inspection, relRodadaAuto)   \
+    X(inspection, relPneuNencAuto)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -46,6 +52,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(tires);
     Q_INIT_RESOURCE(production);
     Q_INIT_RESOURCE(accessories);
+    Q_INIT_RESOURCE(inspection);
 }
 
 namespace kavim::reports {
