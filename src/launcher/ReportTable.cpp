@@ -16,13 +16,6 @@ using A = ReportAction;
 // (reports/Registry.cpp) then gives number, class, caption and run button. An empty run
 // button means the window's one button of kind ePreview.
 const ReportEntry kPlanned[] = {
-    {29, "TfrmRelPneuNencAuto", S(" Pneu não encerrados na Vulcanização"), A::Modal, "btn1", nullptr},
-    {33, "TfrmRelRodadaAuto", S("Relatório de Rodadas da Autoclave"), A::Modal, "btn1", nullptr},
-    {34, "TfrmRelDanoExaInter", S("Relatório de Danos no Exame Intermediario"), A::Modal, "", nullptr},
-    {35, "TfrmNconfexaFim", S("Relatório Não Conformidade Exame Final"), A::Modal, "", nullptr},
-    {36, "TfrmRelRecIni", S("Relatório Recusa Exame Inicial"), A::Modal, "", nullptr},
-    {39, "TfrmPneuObsExamIni", S("Relatório de Pneus com observação no exame inícial"), A::Modal, "btnVisualizar",
-     nullptr},
 };
 #undef S
 

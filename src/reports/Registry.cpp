@@ -46,7 +46,13 @@
     X(materials, relManchoesUtilizados) \
     X(materials, relBaixaEstoque)  \
     X(labels, impEtiqueta)         \
-    X(labels, etiquetaColeta)
+    X(labels, etiquetaColeta)      \
+    X(inspection, relRecIni)       \
+    X(inspection, relDanoExaInter) \
+    X(inspection, nconfexaFim)     \
+    X(inspection, pneuObsExamIni)  \
+    X(inspection, relRodadaAuto)   \
+    X(inspection, relPneuNencAuto)
 // clang-format on
 
 #define KAVIM_DECLARE_DEFINITION(family, name)                                                                         \
@@ -67,6 +73,7 @@ static void initTemplateResources()
     Q_INIT_RESOURCE(materials);
     Q_INIT_RESOURCE(labels);
     Q_INIT_RESOURCE(log);
+    Q_INIT_RESOURCE(inspection);
 }
 
 namespace kavim::reports {

@@ -120,60 +120,6 @@ const ReportSql kProductionSql[] = {
                             "SELECT COD_PNEU FROM OP_ENCAUTCLA WHERE COD_PNEU = ? AND REPROCESSO = ? union all "
                             "SELECT COD_PNEU FROM OP_EXAMFIM WHERE COD_PNEU = ? AND REPROCESSO = ?) x"},
 
-    // ---- inspection reports
-    {"refusal damages",
-     "select da.cod_dano,da.desc_dano,da.causa_dano from  op_dano da where 1 = 1 and ( da.cod_dano between ? and ?)"},
-    {"intermediate defects", " select df.cod_defeito,df.desc_def from op_defexameinter   df where ( df.cod_defeito "
-                             "between ? and ? )  order by df.cod_defeito "},
-    {"final non-conformities",
-     " select nc.cod_nconf,nc.desc_nconf,nc.causa,co.cod_operacao,co.descricao from op_nconf nc "
-     "inner join op_cadoperacao co on nc.cod_operacao = co.cod_operacao where 1 = 1 and ( nc.cod_nconf between ? and ? "
-     ") "
-     "and ( co.cod_operacao between ? and ?  ) order by nc.cod_nconf,co.cod_operacao"},
-    {"observations at the initial examination",
-     " select  c.codigo_cli, c.nome_cli, p.cod_pneu, m.cod_medida, m.desc_medida, p.numrecape, "
-     "( iif(p.cod_obs1 is not null, ob1.cod_obs||' : '||ob1.desc_obs,'-')|| "
-     "iif(p.cod_obs2 is not null, ' - '||ob2.cod_obs||' : '||ob2.desc_obs,'')|| "
-     "iif(p.cod_obs3 is not null, ' - '||ob3.cod_obs||' : '||ob3.desc_obs,'') )ob, e.data, "
-     "d.empresa,n.cod_nucleo,n.descricao "
-     "from op_cadpneu p inner join op_entpneu e on p.cod_entrada=e.cod_entrada inner join clientes c on "
-     "e.cod_cli=c.codigo_cli "
-     "inner join op_medida m on p.cod_medida=m.cod_medida inner join nucleos n on n.cod_nucleo = p.cod_nucleo "
-     "left join op_obsexameini ob1 on p.cod_obs1 =ob1.cod_obs left join op_obsexameini ob2 on p.cod_obs2 =ob2.cod_obs "
-     "left join op_obsexameini ob3 on p.cod_obs3 =ob3.cod_obs inner join dadossis d on 1=1 "
-     "where (p.cod_obs1 is not null or p.cod_obs2 is not null or p.cod_obs3 is not null) "
-     "and p.cod_pneu between ? and ? and c.codigo_cli between ? and ? and m.cod_medida between ? and ? "
-     "and p.cod_nucleo between ? and ? and e.data between ? and ?"},
-
-    // ---- autoclave reports
-    {"autoclave cycles",
-     " select i.cod_ini nRodade, (a.cod_autoclave||' - '||a.desc_autoclave)autoclave, i.data dtInicio, i.hora hInicio, "
-     "et.data dtFim, et.hora hFim, (i.cod_usuario||' - '||i.nome_usuario)usuarioIni, (et.cod_usuario||' - "
-     "'||et.nome_usuario)usuarioFim, "
-     "v.cod_pneu pneu, v.num_ordem posicao, (m.cod_medida||' - '||m.desc_medida)medida, (acE.cod_aces||' - "
-     "'||acE.desc_aces)envelope, "
-     "(acI.cod_aces||' - '||acI.desc_aces)inerlope, (acS.cod_aces||' - '||acS.desc_aces)saco, (acP.cod_aces||' - "
-     "'||acP.desc_aces)protetor, "
-     "(v.cod_usuario||' - '||v.nome_usuario)usrVulca, v.data datav, v.hora horav, "
-     "emp.empresa,(select count(cod_pneu) from op_vulca where cod_pneu = v.cod_pneu  )rep "
-     ",v.reprocesso,pro.cod_processo,pro.desc_processo "
-     "from op_vulca v inner join op_montavulca mv on mv.cod_pneu=v.cod_pneu and mv.reprocesso=v.reprocesso\n"
-     "left join op_acessorios acE on acE.cod_aces=mv.numenv --envelope\n"
-     "left join op_acessorios acI on acI.cod_aces=mv.numiner --invelope\n"
-     "left join op_acessorios acS on acS.cod_aces=mv.numsaco --Saco de ar\n"
-     "left join op_acessorios acP on acP.cod_aces=mv.numpro --Protetor\n"
-     "inner join op_autoclave a on a.cod_autoclave=v.cod_auto inner join op_iniauto i on i.cod_ini=v.iniciado "
-     "left join op_encauto_t eT on et.cod_ini=v.iniciado inner join op_cadpneu p on p.cod_pneu=v.cod_pneu "
-     "inner join op_medida m on m.cod_medida=p.cod_medida  inner join op_processo pro on p.cod_processo = "
-     "pro.cod_processo "
-     "inner join dadossis emp on 1=1 where 1=1  and p.cod_pneu between ? and ?  and i.data between ? and ? "
-     " and v.data between ? and ?  and v.cod_auto between ? and ? order by nRodade,cod_processo,v.num_ordem "},
-    {"tires not closed in vulcanization",
-     " select v.cod_pneu, v.cod_auto, v.num_ordem, v.data, v.hora, v.nome_usuario, d.empresa, "
-     "((SELECT CURRENT_DATE FROM RDB$DATABASE)-v.data)difDt from op_vulca v inner join dadossis d on 1=1 "
-     "where v.cod_pneu not in (select enc.cod_pneu from op_encautcla enc) and v.cod_pneu between (?) and (?) "
-     "and v.cod_auto between (?) and (?) and v.data between (?) and (?) order by cod_auto,cod_pneu,data,hora "},
-
 
     // ---- patches and stock
     {"recorded stock write-offs",

@@ -1014,6 +1014,63 @@ struct Writer {
         }
     }
 
+    // Inspection and autoclave samples that every plant holds besides the simulated ones, fixed
+    // (no random draw), with codes far above the simulated ones: an entry of the first customer
+    // with two tires, four days before the plant's "now", the first with all three observations
+    // of the initial examination, the second with only its second one; a cycle closed three
+    // days before "now" and a cycle still open (no end record) two days before it, on the
+    // second autoclave where there is one. The first tire went through the closed cycle at pass
+    // 0 and was closed there, and is in the open cycle again at pass 1 (a rework vulcanized
+    // again, still open); the second is in the open cycle without a mounting record.
+    void writeInspectionSamples()
+    {
+        const QDate today = minuteDate(sim.finalCut);
+        const QDate entrada = today.addDays(-4), fechado = today.addDays(-3), aberto = today.addDays(-2);
+        const Customer &c = sim.customers[0];
+        const Operator &u = op(0);
+        const int autoAberto = std::min(2, shapeOf(sim.scale).autoclaves);
+        const qint64 entry = 900001, tires[2] = {9900001, 9900002}, cycles[2] = {900001, 900002};
+        auto e = table(QStringLiteral("OP_ENTPNEU"),
+                       {"COD_ENTRADA", "NUMCOLETA", "COD_CLI", "COD_VENDEDOR", "COD_REPRE", "DATA", "DTENTRADA", "HORA",
+                        "NUMNOTA", "QTDPNEU", "COD_USUARIO", "NOME_USUARIO"});
+        e.add({num(entry), num(entry), text(customerCode(c.code)), text(zeroCode(sim.salesmen[c.salesman].code)),
+               text(zeroCode(sim.collectors[c.collector].code)), QVariant(entrada), QVariant(entrada),
+               QVariant(QTime(8, 0)), num(entry), num(2), num(u.id), text(u.name)});
+        auto t = table(QStringLiteral("OP_CADPNEU"),
+                       {"COD_PNEU", "COD_ENTRADA", "NUMCOLETA", "NUMPNEU", "REPROCESSO", "OPERACAO", "COD_PROCESSO",
+                        "COD_NUCLEO", "COD_MEDIDA", "COD_DESENHO", "COD_FABRICANTE", "COD_MODELO", "NUMRECAPE",
+                        "COD_OBS1", "COD_OBS2", "COD_OBS3", "FLUXO_LIBERADO", "EXP_SAI", "EXP_ENT"});
+        for (int i = 0; i < 2; ++i)
+            t.add({num(tires[i]), num(entry), num(entry), text(QStringLiteral("AC%1").arg(i + 1)), num(i == 0 ? 1 : 0),
+                   num(290), num(i == 0 ? 1 : reg::repairProcess), num(c.nucleus), num(1), num(1), num(1),
+                   num(modelCode(0)), num(1), i == 0 ? num(1) : kNull, num(i == 0 ? 4 : 5), i == 0 ? num(7) : kNull,
+                   flag(true), flag(false), flag(true)});
+        auto ini = table(QStringLiteral("OP_INIAUTO"),
+                         {"COD_INI", "COD_AUTO", "COD_OPERACAO", "DATA", "HORA", "COD_USUARIO", "NOME_USUARIO"});
+        ini.add({num(cycles[0]), num(1), num(310), QVariant(fechado), QVariant(QTime(9, 0)), num(u.id), text(u.name)});
+        ini.add({num(cycles[1]), num(autoAberto), num(310), QVariant(aberto), QVariant(QTime(9, 0)), num(u.id),
+                 text(u.name)});
+        auto end = table(QStringLiteral("OP_ENCAUTO_T"), {"COD_INI", "DATA", "HORA", "COD_USUARIO", "NOME_USUARIO"});
+        end.add({num(cycles[0]), QVariant(fechado), QVariant(QTime(10, 50)), num(u.id), text(u.name)});
+        auto m = table(QStringLiteral("OP_MONTAVULCA"),
+                       {"COD_PNEU", "COD_OPERACAO", "DATA", "HORA", "REPROCESSO", "COD_USUARIO", "NOME_USUARIO"});
+        m.add({num(tires[0]), num(285), QVariant(fechado), QVariant(QTime(8, 40)), num(0), num(u.id), text(u.name)});
+        m.add({num(tires[0]), num(285), QVariant(aberto), QVariant(QTime(8, 40)), num(1), num(u.id), text(u.name)});
+        auto v =
+            table(QStringLiteral("OP_VULCA"), {"COD_PNEU", "COD_OPERACAO", "DATA", "HORA", "REPROCESSO", "COD_USUARIO",
+                                               "NOME_USUARIO", "COD_AUTO", "NUM_ORDEM", "INICIADO"});
+        v.add({num(tires[0]), num(290), QVariant(fechado), QVariant(QTime(8, 55)), num(0), num(u.id), text(u.name),
+               num(1), num(1), num(cycles[0])});
+        v.add({num(tires[0]), num(290), QVariant(aberto), QVariant(QTime(8, 55)), num(1), num(u.id), text(u.name),
+               num(autoAberto), num(1), num(cycles[1])});
+        v.add({num(tires[1]), num(290), QVariant(aberto), QVariant(QTime(8, 56)), num(0), num(u.id), text(u.name),
+               num(autoAberto), num(2), num(cycles[1])});
+        auto enc = table(QStringLiteral("OP_ENCAUTCLA"), {"COD_PNEU", "COD_OPERACAO", "DATA", "HORA", "REPROCESSO",
+                                                          "COD_USUARIO", "NOME_USUARIO", "COD_AUTO"});
+        enc.add({num(tires[0]), num(320), QVariant(fechado), QVariant(QTime(10, 55)), num(0), num(u.id), text(u.name),
+                 num(1)});
+    }
+
     static qint64 modelCode(int model) { return 1000 + model; }
     static int premoldDesign(int p) { return 1 + (p - 1) % reg::designs; }
 
@@ -1423,6 +1480,7 @@ PlantResult generatePlant(const PlantOptions &options)
             w.writeAccessorySamples();
             w.writeLabelSamples();
             w.writeChartSamples();
+            w.writeInspectionSamples();
             note(QStringLiteral("writing %1 entries and %2 tires").arg(sim.entries.size()).arg(sim.tires.size()));
             w.writeEntriesAndTires();
             w.writeCycles();

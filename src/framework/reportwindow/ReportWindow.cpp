@@ -250,6 +250,9 @@ void ReportWindow::showNoRecords() const
     case NoRecordsKind::StandardWarning:
         standardWarning(text);
         break;
+    case NoRecordsKind::SimpleMessage:
+        simpleMessage(text);
+        break;
     case NoRecordsKind::Silent:
         break;
     }

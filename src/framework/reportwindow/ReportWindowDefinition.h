@@ -48,6 +48,7 @@ enum class NoRecordsKind {
     Error,           // message box, error
     MessageWindow,   // the message window ("Kavim", Ok)
     StandardWarning, // the standard warning box ("Warning", OK)
+    SimpleMessage,   // the simple message box (the program's name, OK)
     Silent,          // nothing is shown
 };
 
