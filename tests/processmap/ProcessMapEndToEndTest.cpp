@@ -181,7 +181,7 @@ MapRun runMap(const PlantFolder &plant, const Sets &sets)
     return r;
 }
 
-// Hand-made tires, from code 9900001 (far above the simulated ones), on the first entry.
+// Hand-made tires, from code 9800001 (far above the simulated ones), on the first entry.
 struct Op {
     int code, pass;
     const char *day; // yyyy-mm-dd
@@ -245,7 +245,7 @@ const std::vector<HandTire> &handTires()
 {
     static const std::vector<HandTire> tires = {
         // a retread tire at glue application: no channel, no patches
-        {9900001,
+        {9800001,
          1,
          0,
          230,
@@ -256,7 +256,7 @@ const std::vector<HandTire> &handTires()
           {220, 0, "2020-01-08"},
           {230, 0, "2020-01-08"}}},
         // a repair tire at vulcanization assembly, buffed although it is a repair
-        {9900002,
+        {9800002,
          3,
          0,
          285,
@@ -268,7 +268,7 @@ const std::vector<HandTire> &handTires()
           {220, 0, "2020-01-08"},
           {285, 0, "2020-01-09"}}},
         // a retread tire in its second rework pass, at extrusion
-        {9900003,
+        {9800003,
          2,
          2,
          260,
@@ -283,13 +283,13 @@ const std::vector<HandTire> &handTires()
           {250, 2, "2020-01-10"},
           {260, 2, "2020-01-11"}}},
         // two initial examinations (the tire went back to the start), now at the second one
-        {9900004,
+        {9800004,
          1,
          1,
          130,
          {{130, 0, "2020-01-06"}, {150, 0, "2020-01-06"}, {350, 0, "2020-01-10"}, {130, 1, "2020-01-20"}}},
         // a current operation the map does not draw (label printing)
-        {9900005, 1, 0, 195, {{130, 0, "2020-01-06"}, {150, 0, "2020-01-06"}}},
+        {9800005, 1, 0, 195, {{130, 0, "2020-01-06"}, {150, 0, "2020-01-06"}}},
     };
     return tires;
 }
@@ -305,7 +305,7 @@ protected:
         const auto entry = production(*plant, QStringLiteral("select first 1 cod_entrada from op_entpneu "
                                                              "order by cod_entrada"));
         ASSERT_FALSE(entry.empty());
-        int key = 9900000;
+        int key = 9800000;
         QStringList sql;
         for (const HandTire &t : handTires())
             sql << insertsOf(t, entry[0][0], &key);
@@ -365,27 +365,27 @@ TEST_F(ProcessMapEndToEnd, BoxesAndLinesFollowEachTiresPathAndCurrentOperation)
     const auto rects = templateRects();
     const QStringList retreadHidden = {"Liga_Exini_escare", "Liga_exainter1_MontaVulca"};
     const std::vector<Expected> cases = {
-        {9900001,
+        {9800001,
          {"ExIni", "Raspa", "Escare", "PrepBanda", "ExInter1"},
          {"AplCola"},
          retreadHidden + QStringList{"Liga_Raspa_canaleta", "Liga_canaleta_escare", "Liga_ApliManchao_exainter1",
                                      "Liga_Escare_PreManchao", "Liga_PrepManchao_AplManchao"},
          "Processo Atual:  230 - Apli. Cola"},
-        {9900002,
+        {9800002,
          {"ExIni", "Escare", "PrepManc", "ApliManc", "ExInter1"},
          {"MontVulca"},
          allBut(kLines, kRepairLines),
          QString::fromUtf8("Processo Atual:  285 - Mont. Vulcanizaçãoo")},
         // the operations of earlier passes stay white; the initial examination counts on any pass
-        {9900003,
+        {9800003,
          {"ExIni", "AplCola", "ExInter2"},
          {"Extrus"},
          retreadHidden,
          "Processo Atual:  260 - Extrusosa/Enchim."},
-        {9900005, {"ExIni", "Raspa"}, {}, retreadHidden, "Processo Atual: "},
+        {9800005, {"ExIni", "Raspa"}, {}, retreadHidden, "Processo Atual: "},
     };
     // All in one run, so that each panel starts from the state the panel before it left.
-    const MapRun r = runMap(*plant, {{"edtini", "9900001"}, {"edtfim", "9900005"}});
+    const MapRun r = runMap(*plant, {{"edtini", "9800001"}, {"edtfim", "9800005"}});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     for (const Expected &e : cases) {
         SCOPED_TRACE(e.tire);
@@ -402,9 +402,9 @@ TEST_F(ProcessMapEndToEnd, BoxesAndLinesFollowEachTiresPathAndCurrentOperation)
 TEST_F(ProcessMapEndToEnd, TwoInitialExaminationsGiveTwoPanelsOnlyTheCurrentPassYellow)
 {
     const auto rects = templateRects();
-    const MapRun r = runMap(*plant, {{"edtini", "9900004"}, {"edtfim", "9900004"}});
+    const MapRun r = runMap(*plant, {{"edtini", "9800004"}, {"edtfim", "9800004"}});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
-    const auto panels = panelsOf(r.fp, rects, QStringLiteral("9900004"));
+    const auto panels = panelsOf(r.fp, rects, QStringLiteral("9800004"));
     ASSERT_EQ(panels.size(), 2u);
     const QStringList hidden = {"Liga_Exini_escare", "Liga_exainter1_MontaVulca"};
     std::set<QString> numbers;
@@ -412,11 +412,11 @@ TEST_F(ProcessMapEndToEnd, TwoInitialExaminationsGiveTwoPanelsOnlyTheCurrentPass
         numbers.insert(p.text(rects.at(QStringLiteral("reproatual"))));
         const QString exam = p.text(rects.at(QStringLiteral("MemoExameInicial")));
         if (exam.endsWith(QLatin1String("20/01/2020")))
-            checkPanel(p, rects, {9900004, {}, {"ExIni"}, hidden, "Processo Atual:  130 - Exame Inicial "}, true);
+            checkPanel(p, rects, {9800004, {}, {"ExIni"}, hidden, "Processo Atual:  130 - Exame Inicial "}, true);
         else {
             EXPECT_TRUE(exam.endsWith(QLatin1String("06/01/2020"))) << exam.toStdString();
             // the record of the earlier pass: passed, but not the current operation
-            checkPanel(p, rects, {9900004, {"ExIni"}, {}, hidden, "Processo Atual: "}, true);
+            checkPanel(p, rects, {9800004, {"ExIni"}, {}, hidden, "Processo Atual: "}, true);
         }
     }
     EXPECT_EQ(numbers, (std::set<QString>{"Reprocesso atual: 0", "Reprocesso atual: 1"}));
@@ -430,9 +430,9 @@ TEST_F(ProcessMapEndToEnd, RangesAreBoundAndAnEmptyResultIsAWarning)
         const char *message; // on standard error
     };
     const std::vector<Case> cases = {
-        {{{"edtini", "9900001"}, {"edtfim", "9900005"}}, 0, nullptr},
+        {{{"edtini", "9800001"}, {"edtfim", "9800005"}}, 0, nullptr},
         {{{"edtini", "9999990"}, {"edtfim", "9999999"}}, 3, "Nenhum Registro Encontrado"},
-        {{{"edtini", "1 or 1=1"}, {"edtfim", "9900005"}}, 3, nullptr},
+        {{{"edtini", "1 or 1=1"}, {"edtfim", "9800005"}}, 3, nullptr},
     };
     const auto rects = templateRects();
     for (const Case &c : cases) {
