@@ -106,8 +106,7 @@ inline WindowRun runWindow(int number, const Settings &sets, const QString &out)
 
 // Prints the best times of both sides and their ratios (wall clock and processor time);
 // returns the processor-time ratio.
-inline double compare(QSqlDatabase db, int number, const char *what, const Settings &sets, const QString &out,
-                      int runs)
+inline double compare(QSqlDatabase db, int number, const char *what, const Settings &sets, const QString &out, int runs)
 {
     double bestRun = 1e300, bestFetch = 1e300, cpuRun = 1e300, cpuFetch = 1e300;
     qint64 fetched = 0;
@@ -126,8 +125,9 @@ inline double compare(QSqlDatabase db, int number, const char *what, const Setti
     std::printf("report %d, %s: %lld rows, %d pages\n", number, what, last.rows, last.pages);
     std::printf("  its statement fetched alone    %9.1f ms wall %9.1f ms cpu (%lld rows)\n", bestFetch, cpuFetch,
                 fetched);
-    std::printf("  whole run to a prepared report %9.1f ms wall %9.1f ms cpu   ratio %.2f wall, %.2f cpu (goal <= 1.2)\n",
-                bestRun, cpuRun, bestRun / bestFetch, cpuRun / cpuFetch);
+    std::printf(
+        "  whole run to a prepared report %9.1f ms wall %9.1f ms cpu   ratio %.2f wall, %.2f cpu (goal <= 1.2)\n",
+        bestRun, cpuRun, bestRun / bestFetch, cpuRun / cpuFetch);
     std::fflush(stdout);
     return cpuRun / cpuFetch;
 }

@@ -159,10 +159,10 @@ TEST_F(BuffingEndToEnd, BuffedTiresByOperatorWithThePerimeterOutsideTheLimits)
                               "exists (select 1 from op_raspa o where o.cod_pneu = r.cod_pneu and o.cod_raspa <> "
                               "r.cod_raspa) order by cod_raspa")));
     ASSERT_EQ(keys.size(), 3);
-    ASSERT_TRUE(execute(plant, {QStringLiteral("update op_raspa set perimetro = 1900 where cod_raspa = %1").arg(keys[0]),
-                                QStringLiteral("update op_raspa set perimetro = 3400 where cod_raspa = %1").arg(keys[1]),
-                                QStringLiteral("update op_raspa set perimetro = 1899.9 where cod_raspa = %1")
-                                    .arg(keys[2])}));
+    ASSERT_TRUE(
+        execute(plant, {QStringLiteral("update op_raspa set perimetro = 1900 where cod_raspa = %1").arg(keys[0]),
+                        QStringLiteral("update op_raspa set perimetro = 3400 where cod_raspa = %1").arg(keys[1]),
+                        QStringLiteral("update op_raspa set perimetro = 1899.9 where cod_raspa = %1").arg(keys[2])}));
     auto tireOf = [&](const QString &key) {
         return column(production(plant, QStringLiteral("select cod_pneu from op_raspa where cod_raspa = %1").arg(key)))
             .value(0);
@@ -211,7 +211,8 @@ TEST_F(BuffingEndToEnd, BuffedTiresByOperatorWithThePerimeterOutsideTheLimits)
     EXPECT_FALSE(listed.contains(tireOf(keys[0])));
     EXPECT_FALSE(listed.contains(tireOf(keys[1])));
     EXPECT_TRUE(listed.contains(tireOf(keys[2])));
-    EXPECT_EQ(cellsStarting(r, QStringLiteral("Período ")), QStringList{QStringLiteral("Período 01/01/2000 a 31/12/2099")});
+    EXPECT_EQ(cellsStarting(r, QStringLiteral("Período ")),
+              QStringList{QStringLiteral("Período 01/01/2000 a 31/12/2099")});
 }
 
 // ---------------------------------------------------------------- tread weight outside the limits (49)
@@ -266,11 +267,17 @@ TEST_F(BuffingEndToEnd, EmptyResultsShowTheirMessageAndExit3)
         QString message;
     };
     const Case cases[] = {
-        {"buffing records of a month without buffing", 25,
-         {{"edtdateini", "01012001"}, {"edtdatefim", "31012001"}}, QStringLiteral("Erro: Nenhum Registro Localizado")},
-        {"perimeters of a month without buffing", 27, {{"edtdataini", "01012001"}, {"edtdatafim", "31012001"}},
+        {"buffing records of a month without buffing",
+         25,
+         {{"edtdateini", "01012001"}, {"edtdatefim", "31012001"}},
+         QStringLiteral("Erro: Nenhum Registro Localizado")},
+        {"perimeters of a month without buffing",
+         27,
+         {{"edtdataini", "01012001"}, {"edtdatafim", "31012001"}},
          QStringLiteral("Atenção: Nenhum Registro Encontrado!")},
-        {"treads inside the limits only", 49, {{"edtPremoldIni", "5"}, {"edtPreMoldFIm", "10"}},
+        {"treads inside the limits only",
+         49,
+         {{"edtPremoldIni", "5"}, {"edtPreMoldFIm", "10"}},
          QStringLiteral("Kavim: Nenhum registro encontrado!")},
     };
     for (const Case &c : cases) {

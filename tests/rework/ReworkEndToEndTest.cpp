@@ -91,8 +91,9 @@ const char *const kBrDate = "lpad(extract(day from %1), 2, '0') || '/' || lpad(e
                             "'/' || extract(year from %1)";
 QString brDate(const char *column, const char *sep = "/")
 {
-    return QString::fromLatin1(kBrDate).arg(QLatin1String(column)).replace(QStringLiteral("'/'"),
-                                                                            QStringLiteral("'%1'").arg(QLatin1String(sep)));
+    return QString::fromLatin1(kBrDate)
+        .arg(QLatin1String(column))
+        .replace(QStringLiteral("'/'"), QStringLiteral("'%1'").arg(QLatin1String(sep)));
 }
 QString hhmm(const char *column)
 {
@@ -117,16 +118,20 @@ protected:
 TEST_F(ReworkEndToEnd, DefectsOfTheExaminationsPerOperationAndCustomer)
 {
     // Every examination record with a first defect, as the report prints its line.
-    const QString all = QStringLiteral(
-        "select x.cod_pneu || '|' || x.cod_defeito || ' - ' || d.desc_def || '|' || %1 || '|' || %2 || '|' || "
-        "x.cod_usuario || ' - ' || x.nome_usuario, x.cod_operacao, trim(c.codigo_cli) from ("
-        " select cod_pneu, cod_defeito, data, hora, cod_usuario, nome_usuario, cod_operacao from op_examint1"
-        " union all select cod_pneu, cod_defeito, data, hora, cod_usuario, nome_usuario, cod_operacao from op_examint2"
-        " union all select cod_pneu, cod_defeito, data, hora, cod_usuario, nome_usuario, cod_operacao from op_examint3"
-        " union all select cod_pneu, cod_defeito, data, hora, cod_usuario, nome_usuario, cod_operacao from op_examfim"
-        ") x join op_defexameinter d on d.cod_defeito = x.cod_defeito join op_cadpneu p on p.cod_pneu = x.cod_pneu "
-        "join op_entpneu e on e.cod_entrada = p.cod_entrada join clientes c on c.codigo_cli = e.cod_cli where 1=1 ")
-                              .arg(brDate("x.data"), hhmm("x.hora"));
+    const QString all =
+        QStringLiteral(
+            "select x.cod_pneu || '|' || x.cod_defeito || ' - ' || d.desc_def || '|' || %1 || '|' || %2 || '|' || "
+            "x.cod_usuario || ' - ' || x.nome_usuario, x.cod_operacao, trim(c.codigo_cli) from ("
+            " select cod_pneu, cod_defeito, data, hora, cod_usuario, nome_usuario, cod_operacao from op_examint1"
+            " union all select cod_pneu, cod_defeito, data, hora, cod_usuario, nome_usuario, cod_operacao from "
+            "op_examint2"
+            " union all select cod_pneu, cod_defeito, data, hora, cod_usuario, nome_usuario, cod_operacao from "
+            "op_examint3"
+            " union all select cod_pneu, cod_defeito, data, hora, cod_usuario, nome_usuario, cod_operacao from "
+            "op_examfim"
+            ") x join op_defexameinter d on d.cod_defeito = x.cod_defeito join op_cadpneu p on p.cod_pneu = x.cod_pneu "
+            "join op_entpneu e on e.cod_entrada = p.cod_entrada join clientes c on c.codigo_cli = e.cod_cli where 1=1 ")
+            .arg(brDate("x.data"), hhmm("x.hora"));
     const QString user = column(production(m_plant, QStringLiteral("select first 1 cod_usuario from op_examint2 "
                                                                    "where cod_defeito is not null")))
                              .value(0);
@@ -145,7 +150,8 @@ TEST_F(ReworkEndToEnd, DefectsOfTheExaminationsPerOperationAndCustomer)
          QStringLiteral("and x.cod_usuario = %1").arg(user)},
         {"one plant section", Sets{{"edtNucleoIni", "1"}, {"edtNucleoFim", "1"}} + kWhole28,
          QStringLiteral("and p.cod_nucleo = 1")},
-        {"a period", {{"dtIni", "01032025"}, {"dtFim", "10032025"}},
+        {"a period",
+         {{"dtIni", "01032025"}, {"dtFim", "10032025"}},
          QStringLiteral("and x.data between '2025-03-01' and '2025-03-10'")},
         {"a tire range clears a period that finds nothing: the tires' whole history",
          {{"dtIni", "01012001"}, {"dtFim", "31012001"}, {"edtCodPIni", "10001"}, {"edtCodPFim", "10030"}},
@@ -207,17 +213,16 @@ TEST_F(ReworkEndToEnd, ExaminationsThatSentATireBackByExaminationOrByTire)
     auto sql = [&](const std::vector<int> &which, const QString &where) {
         QStringList parts;
         for (int i : which)
-            parts << QStringLiteral(
-                         "select x.cod_pneu, x.data, x.hora, %1 exame, "
-                         "iif(x.cod_sitpneu = 3, 'total', 'parcial') tp, "
-                         "coalesce(d1.cod_defeito || ' - ' || d1.desc_def, ' - ') || "
-                         "coalesce(' - ' || d2.cod_defeito || ' - ' || d2.desc_def, '') || "
-                         "coalesce(' - ' || d3.cod_defeito || ' - ' || d3.desc_def, '') || "
-                         "coalesce(' - ' || d4.cod_defeito || ' - ' || d4.desc_def, '') defeito from %2 x "
-                         "left join op_defexameinter d1 on d1.cod_defeito = x.cod_defeito "
-                         "left join op_defexameinter d2 on d2.cod_defeito = x.cod_defeito2 "
-                         "left join op_defexameinter d3 on d3.cod_defeito = x.cod_defeito3 "
-                         "left join op_defexameinter d4 on d4.cod_defeito = x.cod_defeito4 where x.%3")
+            parts << QStringLiteral("select x.cod_pneu, x.data, x.hora, %1 exame, "
+                                    "iif(x.cod_sitpneu = 3, 'total', 'parcial') tp, "
+                                    "coalesce(d1.cod_defeito || ' - ' || d1.desc_def, ' - ') || "
+                                    "coalesce(' - ' || d2.cod_defeito || ' - ' || d2.desc_def, '') || "
+                                    "coalesce(' - ' || d3.cod_defeito || ' - ' || d3.desc_def, '') || "
+                                    "coalesce(' - ' || d4.cod_defeito || ' - ' || d4.desc_def, '') defeito from %2 x "
+                                    "left join op_defexameinter d1 on d1.cod_defeito = x.cod_defeito "
+                                    "left join op_defexameinter d2 on d2.cod_defeito = x.cod_defeito2 "
+                                    "left join op_defexameinter d3 on d3.cod_defeito = x.cod_defeito3 "
+                                    "left join op_defexameinter d4 on d4.cod_defeito = x.cod_defeito4 where x.%3")
                          .arg(QLatin1String(members[i][1]), QLatin1String(members[i][0]), QLatin1String(members[i][2]));
         return QStringLiteral("select y.cod_pneu, y.exame, y.defeito, y.tp, c.codigo_cli from (%1) y "
                               "join op_cadpneu p on p.cod_pneu = y.cod_pneu join op_entpneu e on e.cod_entrada = "
@@ -238,11 +243,17 @@ TEST_F(ReworkEndToEnd, ExaminationsThatSentATireBackByExaminationOrByTire)
     };
     const Case cases[] = {
         {"every examination, by tire", {{"gRadioOrder", "Pneus"}}, {0, 1, 2, 3}, QString()},
-        {"the final examination only", {{"gRadioOrder", "Pneus"}, {"chExam1", "0"}, {"chExame2", "0"}, {"chExame3", "0"}},
-         {3}, QString()},
-        {"one customer", {{"gRadioOrder", "Pneus"}, {"edtCliIni", customer}, {"edtCliFim", customer}}, {0, 1, 2, 3},
+        {"the final examination only",
+         {{"gRadioOrder", "Pneus"}, {"chExam1", "0"}, {"chExame2", "0"}, {"chExame3", "0"}},
+         {3},
+         QString()},
+        {"one customer",
+         {{"gRadioOrder", "Pneus"}, {"edtCliIni", customer}, {"edtCliFim", customer}},
+         {0, 1, 2, 3},
          QStringLiteral("and cast(trim(c.codigo_cli) as integer) = %1").arg(customer)},
-        {"a tire range", {{"gRadioOrder", "Pneus"}, {"edtcodPini", "10001"}, {"edtCodPFim", "10020"}}, {0, 1, 2, 3},
+        {"a tire range",
+         {{"gRadioOrder", "Pneus"}, {"edtcodPini", "10001"}, {"edtCodPFim", "10020"}},
+         {0, 1, 2, 3},
          QStringLiteral("and p.cod_pneu between 10001 and 10020")},
     };
     for (const Case &c : cases) {
@@ -307,16 +318,18 @@ TEST_F(ReworkEndToEnd, ExaminationsWithoutChoiceOrWithoutRows)
 TEST_F(ReworkEndToEnd, OperationsToRedoPerTireAndTiresSentBackInFull)
 {
     // Each order with the date of its own examination of origin.
-    const QString partial = QStringLiteral(
-        "select o.cod_pneu, o.oper_rep || ' - ' || r.descricao, o.realizada, %1, o.oper_orig from op_operacoes_rep o "
-        "join op_cadoperacao r on r.cod_operacao = o.oper_rep join op_cadpneu p on p.cod_pneu = o.cod_pneu "
-        "join op_cadoperacao u on u.cod_operacao = p.operacao left join ("
-        " select 220 orig, cod_exam, cod_pneu, data from op_examint1 union all"
-        " select 250, cod_exam, cod_pneu, data from op_examint2 union all"
-        " select 280, cod_exam, cod_pneu, data from op_examint3 union all"
-        " select 350, cod_exam, cod_pneu, data from op_examfim) x on x.orig = o.oper_orig and x.cod_exam = "
-        "o.cod_exam and x.cod_pneu = o.cod_pneu where 1=1 ")
-                                .arg(brDate("x.data", "-"));
+    const QString partial =
+        QStringLiteral(
+            "select o.cod_pneu, o.oper_rep || ' - ' || r.descricao, o.realizada, %1, o.oper_orig from op_operacoes_rep "
+            "o "
+            "join op_cadoperacao r on r.cod_operacao = o.oper_rep join op_cadpneu p on p.cod_pneu = o.cod_pneu "
+            "join op_cadoperacao u on u.cod_operacao = p.operacao left join ("
+            " select 220 orig, cod_exam, cod_pneu, data from op_examint1 union all"
+            " select 250, cod_exam, cod_pneu, data from op_examint2 union all"
+            " select 280, cod_exam, cod_pneu, data from op_examint3 union all"
+            " select 350, cod_exam, cod_pneu, data from op_examfim) x on x.orig = o.oper_orig and x.cod_exam = "
+            "o.cod_exam and x.cod_pneu = o.cod_pneu where 1=1 ")
+            .arg(brDate("x.data", "-"));
     struct Case {
         const char *what;
         Sets sets;
@@ -327,7 +340,8 @@ TEST_F(ReworkEndToEnd, OperationsToRedoPerTireAndTiresSentBackInFull)
         {"the final examination as origin", kWhole47 + Sets{{"chExF", "1"}}, QStringLiteral("and o.oper_orig = 350")},
         {"two origins", kWhole47 + Sets{{"chEx1", "1"}, {"chEx2", "1"}},
          QStringLiteral("and o.oper_orig in (220, 250)")},
-        {"a period of the examinations", {{"edtDtIni", "01032025"}, {"edtDtFim", "10032025"}},
+        {"a period of the examinations",
+         {{"edtDtIni", "01032025"}, {"edtDtFim", "10032025"}},
          QStringLiteral("and x.data between '2025-03-01' and '2025-03-10'")},
         {"a tire range", kWhole47 + Sets{{"edtPneuIni", "10001"}, {"edtPneufim", "10010"}},
          QStringLiteral("and o.cod_pneu between 10001 and 10010")},
@@ -394,10 +408,13 @@ TEST_F(ReworkEndToEnd, OrdersTakeTheirOwnExaminationAndPendingOnesPrintRed)
                                 QStringLiteral("update op_operacoes_rep set realizada = 'N' where cod_pneu = %1 and "
                                                "cod_exam = %2 and oper_rep = %3")
                                     .arg(tire, exam, order[0][2])}));
-    const QString examDate = column(production(plant, QStringLiteral("select %1 from op_examfim x where cod_exam = %2")
-                                                          .arg(brDate("x.data", "-"), exam)))
-                                 .value(0);
-    const BatchResult r = runBatch(plant, 47, kWhole47 + Sets{{"chExF", "1"}, {"edtPneuIni", tire}, {"edtPneufim", tire}});
+    const QString examDate =
+        column(production(
+                   plant,
+                   QStringLiteral("select %1 from op_examfim x where cod_exam = %2").arg(brDate("x.data", "-"), exam)))
+            .value(0);
+    const BatchResult r =
+        runBatch(plant, 47, kWhole47 + Sets{{"chExF", "1"}, {"edtPneuIni", tire}, {"edtPneufim", tire}});
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     QStringList dates;
     for (const QStringList &row : r.rows)

@@ -53,31 +53,30 @@ const CodeRange kCustomers{.ini = "edtCliIni",
 
 QString member(const Member &m)
 {
-    return QStringLiteral(
-               " select\n"
-               "   %1.cod_pneu,\n"
-               "   (\n"
-               "    iif(d1.cod_defeito is not null,d1.cod_defeito||' - '||d1.desc_def,' - ')||\n"
-               "    iif(d2.cod_defeito is not null,' - '||d2.cod_defeito||' - '||d2.desc_def,'')||\n"
-               "    iif(d3.cod_defeito is not null,' - '||d3.cod_defeito||' - '||d3.desc_def,'')||\n"
-               "    iif(d4.cod_defeito is not null,' - '||d4.cod_defeito||' - '||d4.desc_def,'')\n"
-               "   )defeito\n"
-               "   ,\n"
-               "   %2 tpRepro,\n"
-               "   %1.data,\n"
-               "   %1.hora,\n"
-               "   %1.cod_usuario,\n"
-               "   %1.nome_usuario,\n"
-               "   %3 exame\n"
-               "   from %4 %1\n"
-               "   left join op_defexameinter d1 on %1.cod_defeito=d1.cod_defeito\n"
-               "   left join op_defexameinter d2 on %1.cod_defeito2=d2.cod_defeito\n"
-               "   left join op_defexameinter d3 on %1.cod_defeito3=d3.cod_defeito\n"
-               "   left join op_defexameinter d4 on %1.cod_defeito4=d4.cod_defeito\n"
-               "   where\n"
-               "       %1.%5")
-        .arg(QLatin1String(m.alias), QLatin1String(m.tpRepro), QLatin1String(m.exame),
-             examinationTable(m.operation), QLatin1String(m.verdict));
+    return QStringLiteral(" select\n"
+                          "   %1.cod_pneu,\n"
+                          "   (\n"
+                          "    iif(d1.cod_defeito is not null,d1.cod_defeito||' - '||d1.desc_def,' - ')||\n"
+                          "    iif(d2.cod_defeito is not null,' - '||d2.cod_defeito||' - '||d2.desc_def,'')||\n"
+                          "    iif(d3.cod_defeito is not null,' - '||d3.cod_defeito||' - '||d3.desc_def,'')||\n"
+                          "    iif(d4.cod_defeito is not null,' - '||d4.cod_defeito||' - '||d4.desc_def,'')\n"
+                          "   )defeito\n"
+                          "   ,\n"
+                          "   %2 tpRepro,\n"
+                          "   %1.data,\n"
+                          "   %1.hora,\n"
+                          "   %1.cod_usuario,\n"
+                          "   %1.nome_usuario,\n"
+                          "   %3 exame\n"
+                          "   from %4 %1\n"
+                          "   left join op_defexameinter d1 on %1.cod_defeito=d1.cod_defeito\n"
+                          "   left join op_defexameinter d2 on %1.cod_defeito2=d2.cod_defeito\n"
+                          "   left join op_defexameinter d3 on %1.cod_defeito3=d3.cod_defeito\n"
+                          "   left join op_defexameinter d4 on %1.cod_defeito4=d4.cod_defeito\n"
+                          "   where\n"
+                          "       %1.%5")
+        .arg(QLatin1String(m.alias), QLatin1String(m.tpRepro), QLatin1String(m.exame), examinationTable(m.operation),
+             QLatin1String(m.verdict));
 }
 
 // The examination check boxes in their group.
@@ -166,7 +165,9 @@ extern const ReportWindowDefinition pneusRepro = {
     .datasets = {{.name = "frxDBDataset1"}},
     .focus = "edtcodPini",
     .filters = {kTires, kCustomers, ExaminationChecks{},
-                RadioOption{.name = "gRadioOrder", .caption = "Ordenar por:", .items = {"Exames", "Pneus"},
+                RadioOption{.name = "gRadioOrder",
+                            .caption = "Ordenar por:",
+                            .items = {"Exames", "Pneus"},
                             .horizontal = true}},
     .noRecords = {"", NoRecordsKind::Silent},
     .companyVariable = false,

@@ -317,7 +317,8 @@ extern const ReportWindowDefinition relOperRep = {
     .windowClass = "TfrmRelOperRep",
     .caption = "Operações em Reprocesso por Pneu",
     .templates = {{":/templates/RelOperRep.json", "frxReport1"}},
-    .datasets = {{.name = "frxDBDataset1"}, {.name = "frxReptotal", .query = "sql_total", .clientDataset = "cds_total"}},
+    .datasets = {{.name = "frxDBDataset1"},
+                 {.name = "frxReptotal", .query = "sql_total", .clientDataset = "cds_total"}},
     .focus = "edtPneuIni",
     .filters = {kTires, OriginChecks{}, kPeriod,
                 RadioOption{.name = kTotal,
@@ -341,10 +342,10 @@ extern const ReportWindowDefinition relOperRep = {
               .variables =
                   [](ReportWindow &w, report::Report &r) {
                       const production::PeriodDates d = kPeriod.dates(w);
-                      r.setVariableText(QStringLiteral("periodo"),
-                                        d.isSet() ? w.text(kPeriod.period.ini) + QStringLiteral(" a ") +
-                                                        w.text(kPeriod.period.fim)
-                                                  : QStringLiteral("-"));
+                      r.setVariableText(QStringLiteral("periodo"), d.isSet() ? w.text(kPeriod.period.ini) +
+                                                                                   QStringLiteral(" a ") +
+                                                                                   w.text(kPeriod.period.fim)
+                                                                             : QStringLiteral("-"));
                   },
               .scripts = bindScripts,
               .page = [](ReportWindow &w) { return isTotal(w) ? 2 : 1; }},
