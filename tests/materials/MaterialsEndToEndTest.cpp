@@ -361,6 +361,25 @@ TEST_F(MaterialsEndToEnd, MaterialCostReworkSyntheticAndNoRecords)
     }
 }
 
+// An error while the rows are completed (here the ERP's invoice file is missing) ends the run
+// with the message about the treads' and perimeters' values followed by the error, no report.
+TEST_F(MaterialsEndToEnd, MaterialCostErrorShowsTheValuesMessage)
+{
+    ScratchDir scratch;
+    QString error;
+    const PlantFolder copy = copyOfTinyPlant(scratch, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_TRUE(QFile::remove(QDir(copy.erp()).filePath(QStringLiteral("SINF.DBF"))));
+    const BatchOut r = run(copy, 38, {{QStringLiteral("edtDtIni"), QString()}, {QStringLiteral("edtDtFim"), QString()}});
+    EXPECT_EQ(r.exit, 3);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("SINF"))) << r.err.toStdString();
+    // batch mode writes the message window's four lines on one line
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Kavim: Alguns dos valores nos cadastros dos pré-moldados, ou valores "
+                                              "lançados no perimetro dos pneus podem estar fora do valor aceitavel, "
+                                              "favor verificá-los! Erro: ")))
+        << r.err.toStdString();
+}
+
 // The spreadsheet of the material cost as LibreOffice reads it: the money columns of the
 // tires are numbers shown with two decimals (en-US: "255.37", "264.00"; a text would keep
 // its comma), equal to the computed cents.
@@ -753,6 +772,21 @@ TEST_F(MaterialsEndToEnd, StockConsumptionComputed)
                                                            << quantity8(c.qty).toStdString() << ": "
                                                            << it->second.join(u'|').toStdString();
     }
+
+    // an item range: the items typed are completed to the product code and only they stay
+    const BatchOut some = run(m_plant, 14,
+                              {{QStringLiteral("radioModeloRelatorio"), QStringLiteral("1")},
+                               {QStringLiteral("edtDataIni"), QStringLiteral("01/01/2000")},
+                               {QStringLiteral("edtDataFim"), QStringLiteral("31/12/2099")},
+                               {QStringLiteral("edtITMIni"), QStringLiteral("101")},
+                               {QStringLiteral("edtITMFim"), QStringLiteral("103")}});
+    ASSERT_EQ(some.exit, 0) << some.err.toStdString();
+    std::map<QString, QStringList> inRange;
+    for (const auto &[key, row] : rows)
+        if (key.section(u'|', 0, 0).size() == 3 && key.section(u'|', 0, 0) <= QStringLiteral("103"))
+            inRange[key] = row;
+    ASSERT_FALSE(inRange.empty());
+    EXPECT_EQ(stockRows(some, true), inRange);
 
     // the plant without stock write-offs: the same computed report, whatever the origin says
     ScratchDir scratch;

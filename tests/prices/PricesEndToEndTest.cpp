@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace {
@@ -62,7 +64,9 @@ std::vector<QStringList> rowsOf(const QString &sql)
 QString brl(double value, bool thousands)
 {
     QLocale pt(QLocale::Portuguese, QLocale::Brazil);
-    QString s = pt.toString(value, 'f', 2);
+    // as the report prints it: the stored decimal (up to four places) rounded half away from zero
+    const double cents = std::round(std::round(value * 10000.0) / 100.0);
+    QString s = pt.toString(cents / 100.0, 'f', 2);
     if (!thousands)
         s.remove(QLatin1Char('.'));
     return s;

@@ -140,7 +140,8 @@ void completeFromErp(ReportWindow &w)
                 dropped = true;
             }
         }
-        QCoreApplication::processEvents();
+        if (d.recNo() % 256 == 255)
+            QCoreApplication::processEvents(); // the window stays painted during a long walk
     }
     if (dropped)
         d.keepRows(keep);
