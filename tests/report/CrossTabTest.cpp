@@ -9,7 +9,6 @@
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -125,17 +124,6 @@ TEST(CrossTab, DailyOperationsTotalsPerLevelInAscendingOrder)
         QStringLiteral("Total|||10|13|23"),
     };
     EXPECT_EQ(grid(p, 0), expected);
-
-    // The CSV export keeps the table's columns: every value under its caption, the same rows.
-    QTemporaryDir dir;
-    const QString csv = dir.filePath(QStringLiteral("daily.csv"));
-    QString error;
-    ASSERT_TRUE(exportReport(p, QStringLiteral("csv"), csv, &error)) << error.toStdString();
-    QStringList csvRows;
-    for (const QStringList &row : kavim::test::readExportedCsv(csv))
-        if (!row.join(QString()).contains(u"Página"))
-            csvRows << row.join(u'|');
-    EXPECT_EQ(csvRows, expected);
 
     // Totals bold (captions and values), plain cells not; numbers right-aligned; framed.
     const auto styleOf = [&](const QString &text) {

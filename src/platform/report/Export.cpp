@@ -5,7 +5,6 @@
 #include "Render.h"
 #include "platform/dbf/CodePage.h"
 #include "exporters/Exporters.h"
-#include "exporters/SheetGrid.h"
 
 #include <QPageSize>
 #include <QPdfWriter>
@@ -92,6 +91,82 @@ bool exportPdf(const PreparedReport &report, const QString &path, QString *error
         return false;
     }
     return true;
+}
+
+TextGrid buildTextGrid(const PreparedReport &report)
+{
+    // Column positions: the distinct left edges of the texts (2 units tolerance), each
+    // text placed in the column of its left edge; right-aligned texts by their right edge.
+    struct Cell {
+        float y, x, key;
+        QString text;
+        bool right;
+    };
+    std::vector<std::vector<Cell>> pages;
+    std::vector<float> keys;
+    for (const PPage &pg : report.pages) {
+        std::vector<Cell> cells;
+        for (const PItem &it : pg.items) {
+            if (it.kind != PKind::Text || it.length == 0 || (it.flags & PFlag::NotPrintable))
+                continue;
+            QString t = report.text(it).toString();
+            t.replace(u'\n', u' ').replace(u'\r', u' ');
+            if (t.trimmed().isEmpty())
+                continue;
+            const PStyle &s = report.styles[it.style];
+            const bool right = s.hAlign == 1;
+            const float key = right ? it.x + it.w : it.x;
+            cells.push_back({it.y, it.x, key, t, right});
+            keys.push_back(key);
+        }
+        pages.push_back(std::move(cells));
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<float> columns;
+    for (float k : keys)
+        if (columns.empty() || k - columns.back() > 2.0f)
+            columns.push_back(k);
+    auto columnOf = [&](float key) {
+        auto it = std::lower_bound(columns.begin(), columns.end(), key - 2.0f);
+        return int(it - columns.begin());
+    };
+    TextGrid grid;
+    grid.rightAligned.assign(columns.size(), false);
+    std::vector<bool> used(columns.size(), false);
+    for (auto &cells : pages) {
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const Cell &a, const Cell &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        size_t i = 0;
+        while (i < cells.size()) {
+            // One row: texts whose tops lie within 3 units of the first.
+            const float top = cells[i].y;
+            QStringList row;
+            for (size_t k = 0; k < columns.size(); ++k)
+                row << QString();
+            for (; i < cells.size() && cells[i].y - top < 3.0f; ++i) {
+                const int c = columnOf(cells[i].key);
+                used[c] = true;
+                grid.rightAligned[c] = grid.rightAligned[c] || cells[i].right;
+                row[c] = row[c].isEmpty() ? cells[i].text : row[c] + u' ' + cells[i].text;
+            }
+            grid.rows.push_back(row);
+        }
+    }
+    // Empty columns removed.
+    std::vector<int> keep;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (used[c])
+            keep.push_back(int(c));
+    TextGrid out;
+    for (int c : keep)
+        out.rightAligned.push_back(grid.rightAligned[c]);
+    for (const QStringList &row : grid.rows) {
+        QStringList r;
+        for (int c : keep)
+            r << row[c];
+        out.rows.push_back(r);
+    }
+    return out;
 }
 
 namespace {
@@ -222,25 +297,13 @@ bool exportText(const PreparedReport &report, const QString &path, QString *erro
 
 bool exportCsv(const PreparedReport &report, const QString &path, QString *error)
 {
-    // The spreadsheets' columns (one per span of the text boxes, a text in the column its
-    // alignment points at), every row as printed; columns without a text are left out.
-    const exporters::SheetGrid grid = exporters::buildSheetGrid(report);
-    std::vector<bool> used(size_t(grid.columnCount()), false);
-    for (const exporters::GridRow &row : grid.rows)
-        for (size_t c = 0; c < row.cells.size(); ++c)
-            if (row.cells[c].kind != exporters::GridCell::Empty && !row.cells[c].covered &&
-                !row.cells[c].text.trimmed().isEmpty())
-                used[c] = true;
+    const TextGrid grid = buildTextGrid(report);
     QString out;
-    for (const exporters::GridRow &row : grid.rows) {
+    for (const QStringList &row : grid.rows) {
         QStringList cells;
-        for (size_t c = 0; c < row.cells.size(); ++c) {
-            if (!used[c])
-                continue;
-            const exporters::GridCell &cell = row.cells[c];
-            QString t = cell.covered || cell.kind == exporters::GridCell::Empty ? QString() : cell.text.trimmed();
-            t.replace(u'\n', u' ').replace(u'\r', u' ');
-            if (t.contains(u';') || t.contains(u'"')) {
+        for (const QString &cell : row) {
+            QString t = cell.trimmed();
+            if (t.contains(u';') || t.contains(u'"') || t.contains(u'\n') || t.contains(u'\r')) {
                 t.replace(QStringLiteral("\""), QStringLiteral("\"\""));
                 t = u'"' + t + u'"';
             }

@@ -2,9 +2,8 @@
 // Exports of a prepared report: PDF (fonts embedded as subsets, text extractable), plain
 // text (no frames, no empty lines; every text at its own place on a grid of characters
 // 6 units wide, 132 to an A4 portrait page) and CSV (";" separator, quotes only where
-// needed; the columns of the spreadsheet exports, every row as printed), both in the ANSI
-// code page (Windows-1252, '?' for what it lacks) with CR LF line ends; and the
-// prepared-report file ("fp").
+// needed), both in the ANSI code page (Windows-1252, '?' for what it lacks) with CR LF line
+// ends; and the prepared-report file ("fp").
 
 #include "Prepared.h"
 
@@ -24,6 +23,14 @@ bool exportCsv(const PreparedReport &report, const QString &path, QString *error
 QStringList exportFormats();
 // Writes `format` to `path`; false with a message for an unknown format or a write error.
 bool exportReport(const PreparedReport &report, const QString &format, const QString &path, QString *error = nullptr);
+
+// The grid rebuilt from positioned texts: rows of cells (one per column position used on
+// the report), texts of one row joined when they fall into one column.
+struct TextGrid {
+    std::vector<QStringList> rows;
+    std::vector<bool> rightAligned; // per column
+};
+TextGrid buildTextGrid(const PreparedReport &report);
 
 // Plain text: a character is 6 units wide (16 to the inch). Each text box keeps its own
 // character cells (left edge, right edge), its text aligned in them as printed; a text longer
