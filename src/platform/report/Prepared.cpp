@@ -1,5 +1,7 @@
 #include "Prepared.h"
 
+#include <QtEndian>
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
@@ -91,6 +93,30 @@ void PreparedReport::squeeze()
     m_styleHashes.shrink_to_fit();
 }
 
+namespace {
+
+// One item in the prepared-report file: kind, flags, reserved, x, y, w, h, style, offset, length.
+constexpr qsizetype kPackedItemBytes = 1 + 1 + 2 + 4 * 8 + 3 * 4;
+
+char *packItem(const PItem &i, char *at)
+{
+    *at++ = char(quint8(i.kind));
+    *at++ = char(i.flags);
+    qToBigEndian(i.reserved, at);
+    at += 2;
+    for (float v : {i.x, i.y, i.w, i.h}) {
+        qToBigEndian(double(v), at);
+        at += 8;
+    }
+    for (quint32 v : {i.style, i.offset, i.length}) {
+        qToBigEndian(v, at);
+        at += 4;
+    }
+    return at;
+}
+
+} // namespace
+
 bool PreparedReport::save(const QString &path, QString *error) const
 {
     QSaveFile file(path);
@@ -110,9 +136,13 @@ bool PreparedReport::save(const QString &path, QString *error) const
     out << quint32(pages.size());
     for (const PPage &p : pages) {
         out << p.width << p.height << p.widthMm << p.heightMm << p.landscape << quint32(p.items.size());
+        // The items as the stream writes them field by field (big-endian, floats as doubles),
+        // packed here and written at once: a long report has hundreds of thousands of items.
+        QByteArray packed(qsizetype(p.items.size()) * kPackedItemBytes, Qt::Uninitialized);
+        char *at = packed.data();
         for (const PItem &i : p.items)
-            out << quint8(i.kind) << i.flags << i.reserved << i.x << i.y << i.w << i.h << i.style << i.offset
-                << i.length;
+            at = packItem(i, at);
+        out.writeRawData(packed.constData(), int(packed.size()));
     }
     out << quint32(outline.size());
     for (const POutline &o : outline)

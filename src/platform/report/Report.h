@@ -86,6 +86,14 @@ public:
     explicit ScriptContext(Preparation &p) : m_p(p) {}
     // A field of the current row of a template dataset; throws ReportError when unknown.
     QVariant field(const QString &dataset, const QString &field) const;
+    // The same, with the field resolved once (a handler that reads many fields on every row
+    // resolves them on its first row and keeps the references for the rest of the run).
+    struct FieldRef {
+        int dataset = -1;
+        int column = -1;
+    };
+    FieldRef fieldRef(const QString &dataset, const QString &field) const;
+    QVariant field(const FieldRef &ref) const;
     // A named object or band of the template; throws ReportError when unknown.
     ObjectState &object(const QString &name);
     // Script variables (printed by text boxes as [<name>] or [name]).

@@ -207,6 +207,7 @@ public:
     }
 
 private:
+    using Field = report::ScriptContext::FieldRef;
     struct Shadow {
         report::ObjectState *state = nullptr;
         QColor color, appliedColor; // wanted for this panel, last set on the object
@@ -221,19 +222,27 @@ private:
             m_box[b].state->setBrushStyle(Qt::SolidPattern);
             m_date[b].state = &c.object(QLatin1String(kBoxes[b].dateBox));
             const QString suffix = QLatin1String(kBoxes[b].suffix);
-            m_present[b] = (b == PrepBanda ? QStringLiteral("HORA_") : QStringLiteral("DATA_")) + suffix;
-            m_reproc[b] = QStringLiteral("REPROC_") + suffix;
+            m_present[b] = ref(c, (b == PrepBanda ? QStringLiteral("HORA_") : QStringLiteral("DATA_")) + suffix);
+            m_reproc[b] = ref(c, QStringLiteral("REPROC_") + suffix);
         }
         for (int l = 0; l < kLineCount; ++l) {
             m_line[l].state = &c.object(QLatin1String(kLines[l]));
             m_line[l].state->setFrameColor(Qt::black);
         }
+        m_cod = ref(c, QStringLiteral("COD_PNEU"));
+        m_processo = ref(c, QStringLiteral("PROCESSO"));
+        m_operacao = ref(c, QStringLiteral("ULT_OPERACAO"));
+        m_reprocesso = ref(c, QStringLiteral("NUN_REPROCESSO"));
         m_procat = &c.object(QStringLiteral("procat"));
         m_reproatual = &c.object(QStringLiteral("reproatual"));
         m_resolved = true;
     }
 
-    QVariant field(const QString &name) const { return m_c->field(m_dataset, name); }
+    static Field ref(report::ScriptContext &c, const QString &name)
+    {
+        return c.fieldRef(QStringLiteral("Dados"), name);
+    }
+    QVariant field(const Field &f) const { return m_c->field(f); }
     // An operation counts as passed when its date is there (Prep. Banda: its time).
     bool present(BoxId b) const { return !field(m_present[b]).isNull(); }
 
@@ -339,11 +348,9 @@ private:
     bool m_resolved = false;
     std::array<Shadow, BoxCount> m_box, m_date;
     std::array<Shadow, kLineCount> m_line;
-    std::array<QString, BoxCount> m_present, m_reproc;
+    std::array<Field, BoxCount> m_present, m_reproc;
     report::ObjectState *m_procat = nullptr, *m_reproatual = nullptr;
-    const QString m_dataset = QStringLiteral("Dados");
-    const QString m_cod = QStringLiteral("COD_PNEU"), m_processo = QStringLiteral("PROCESSO"),
-                  m_operacao = QStringLiteral("ULT_OPERACAO"), m_reprocesso = QStringLiteral("NUN_REPROCESSO");
+    Field m_cod, m_processo, m_operacao, m_reprocesso;
     QVariant m_previousTire;
     int m_number = -1, m_shownNumber = -1;
     QString m_currentText;

@@ -210,6 +210,11 @@ int Preparation::readyPages() const
 
 QVariant ScriptContext::field(const QString &dataset, const QString &field) const
 {
+    return this->field(fieldRef(dataset, field));
+}
+
+ScriptContext::FieldRef ScriptContext::fieldRef(const QString &dataset, const QString &field) const
+{
     auto &d = *m_p.d;
     const int i = d.datasetIndex.value(dataset.toLower(), -1);
     if (i < 0 || !d.sources[i])
@@ -217,7 +222,12 @@ QVariant ScriptContext::field(const QString &dataset, const QString &field) cons
     const int c = d.sources[i]->columnIndex(field);
     if (c < 0)
         throw ReportError(QStringLiteral("Script: o campo \"%1\" não existe em \"%2\"").arg(field, dataset));
-    return d.fieldValue(i, c);
+    return {i, c};
+}
+
+QVariant ScriptContext::field(const FieldRef &ref) const
+{
+    return m_p.d->fieldValue(ref.dataset, ref.column);
 }
 
 ObjectState &ScriptContext::object(const QString &name)
