@@ -2,6 +2,8 @@
 // tire cards, on a sample plant (the `year` scale is the measure):
 //   1. tires by process (42), billed mode over the plant's base year;
 //   2. operation inconsistencies (44) over the same year, with the chosen operation boxes.
+// Each also prints where the run's time goes: the window's steps run one by one (the ERP's
+// cards and the statement, the production rows loaded, the crossing, the report prepared).
 // Each whole run (ERP cards through the dBase engine, production query, crossing, prepared
 // report written as an .fp file) is set against its baseline: the production rows of the run's
 // own statement fetched alone plus a full scan of the ERP's tire cards (SIFICHAP) through the
@@ -16,6 +18,7 @@
 #include "framework/reportwindow/ReportWindow.h"
 #include "platform/dbf/DbfConnection.h"
 #include "platform/report/Prepared.h"
+#include "platform/report/Report.h"
 #include "reports/Registry.h"
 #include "shareddata/Tsdm1.h"
 
@@ -102,6 +105,48 @@ WindowRun runWindow(int number, const QList<QPair<QString, QString>> &sets, cons
     return r;
 }
 
+// The window's steps one by one, each timed: statement (with the ERP's cards), production rows
+// loaded, crossing, report prepared.
+void breakdown(int number, const QList<QPair<QString, QString>> &sets)
+{
+    const auto *def = reports::definitionForNumber(number);
+    reportwindow::LaunchContext ctx;
+    ctx.number = number;
+    std::unique_ptr<QDialog> d(reportwindow::createReportWindow(*def, ctx, nullptr));
+    auto *w = static_cast<reportwindow::ReportWindow *>(d.get());
+    w->show();
+    for (const auto &s : sets)
+        batch::applySetting(w, s.first, s.second);
+    const auto &h = def->hooks;
+    QElapsedTimer t;
+    t.start();
+    reportwindow::SqlBuilder sql;
+    h.buildSql(*w, sql);
+    const double sqlMs = ms(t);
+    t.restart();
+    w->load(sql, 0);
+    const double loadMs = ms(t);
+    const int loaded = w->dataset(0).rowCount();
+    t.restart();
+    h.afterLoad(*w);
+    const double crossMs = ms(t);
+    report::Report &rep = w->report(0);
+    if (h.variables)
+        h.variables(*w, rep);
+    if (h.scripts)
+        h.scripts(*w, rep);
+    const int page = h.page ? h.page(*w) : 0;
+    for (int p = 1; page > 0 && p <= rep.pageCount(); ++p)
+        rep.setPageVisible(p, p == page);
+    t.restart();
+    const report::PreparedReport prepared = rep.prepare();
+    const double prepMs = ms(t);
+    std::printf("  steps: ERP cards + statement %.1f ms; production rows loaded (%d) %.1f ms; crossing %.1f ms; "
+                "report prepared (%d pages) %.1f ms\n",
+                sqlMs, loaded, loadMs, crossMs, prepared.pageCount(), prepMs);
+    std::fflush(stdout);
+}
+
 void measure(const char *what, int number, const QList<QPair<QString, QString>> &sets, int runs, Tsdm1 &dm,
              const QString &out)
 {
@@ -126,6 +171,7 @@ void measure(const char *what, int number, const QList<QPair<QString, QString>> 
                 bestBase);
     std::printf("  whole run to a prepared report %9.1f ms   ratio %.2f (goal <= 1.5)\n", bestRun, bestRun / bestBase);
     std::fflush(stdout);
+    breakdown(number, sets);
 }
 
 } // namespace

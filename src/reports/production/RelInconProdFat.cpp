@@ -10,6 +10,7 @@
 #include "framework/messages/Messages.h"
 #include "framework/messages/TeBitBtn2.h"
 #include "framework/reportwindow/ReportWindow.h"
+#include "platform/dbf/SqlDialect.h"
 #include "platform/report/Report.h"
 #include "reports/production/ProductionFilters.h"
 #include "reports/production/relUtil.h"
@@ -19,6 +20,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -264,8 +267,15 @@ bool cruzaComCartoes(ReportWindow &w)
         w.dataset(0).keepRows(std::vector<bool>(size_t(w.dataset(0).rowCount()), false));
         return true;
     }
+    // The crossing reads the two columns it needs of the cards, in the order of the ERP query (the
+    // cards' own query selects every column of the card, and reading all of them for each card
+    // is most of the crossing's time on a year of cards).
+    QSqlQuery chaves(sdm1->conDBFlocal.database());
+    chaves.setForwardOnly(true);
+    if (!chaves.exec(dbf::translateErpSql(QStringLiteral("select codigo_fic, data_nf from #temporario order by rowid"))))
+        throw errors::DatabaseError(chaves.lastError());
     try {
-        relUtil::cruzaComFaturados(w.dataset(0), *cartoes->fichas, true, 7, u'Z', {QStringLiteral("data_nf")},
+        relUtil::cruzaComFaturados(w.dataset(0), chaves, true, 7, u'Z', {QStringLiteral("data_nf")},
                                    {QStringLiteral("dt_sai")}, QStringLiteral("codigo_fic"),
                                    QStringLiteral("cod_pneu"));
     } catch (const relUtil::Erro &e) {
