@@ -506,6 +506,7 @@ TEST_F(InspectionEndToEnd, TiresNotClosedWithTheirOpenDays)
         latest = std::max(latest, QDate::fromString(t[2], Qt::ISODate));
     const Case cases[] = {
         {"on the day of the latest vulcanization", wide, latest, {}},
+        {"a day later: old and new side by side", wide, latest.addDays(1), {}},
         {"two days later", wide, latest.addDays(2), {}},
         {"one autoclave", Sets{{"edtAutoIni", open.back()[1]}, {"edtAutoFim", open.back()[1]}} + wide, latest,
          open.back()[1]},

@@ -13,6 +13,8 @@
 
 #include <QColor>
 
+#include <memory>
+
 namespace kavim::reports::inspection {
 
 using namespace kavim::reportwindow;
@@ -48,16 +50,34 @@ const char *const kBase = " select\n"
 
 const char *const kLinha[] = {"MemoCodPneu", "MemoOrdem", "MemoDataVulca", "MemoHora", "MemoOperador", "MemoDifDt"};
 
+// As in the cycles' report: the line count and colour live in the handlers' own state, the
+// colour is set only when it changes, and the count reaches `Cont` when the footer prints.
+struct EstadoLinhas {
+    int linhas = 0;
+    bool vermelho = false;
+};
+
 void bindScripts(ReportWindow &, report::Report &rep)
 {
-    rep.scripts().setMainBlock([](report::ScriptContext &c) { c.setVariable(QStringLiteral("Cont"), 0); });
-    rep.scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [](report::ScriptContext &c) {
-        c.setVariable(QStringLiteral("Cont"), c.variable(QStringLiteral("Cont")).toInt() + 1);
-        const bool atrasado = c.field(QString::fromLatin1(kDados), QStringLiteral("DIFDT")).toLongLong() > 1;
-        const QColor cor = atrasado ? QColor(Qt::red) : QColor(Qt::black);
+    auto estado = std::make_shared<EstadoLinhas>();
+    rep.scripts().setMainBlock([estado](report::ScriptContext &c) {
+        *estado = EstadoLinhas{};
         for (const char *nome : kLinha)
-            c.object(QString::fromLatin1(nome)).setFontColor(cor);
+            c.object(QString::fromLatin1(nome)).setFontColor(QColor(Qt::black));
+        c.setVariable(QStringLiteral("Cont"), 0);
     });
+    rep.scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [estado](report::ScriptContext &c) {
+        ++estado->linhas;
+        const bool vermelho = c.field(QString::fromLatin1(kDados), QStringLiteral("DIFDT")).toLongLong() > 1;
+        if (vermelho != estado->vermelho) {
+            estado->vermelho = vermelho;
+            const QColor cor = vermelho ? QColor(Qt::red) : QColor(Qt::black);
+            for (const char *nome : kLinha)
+                c.object(QString::fromLatin1(nome)).setFontColor(cor);
+        }
+    });
+    rep.scripts().bind(QStringLiteral("Footer1OnBeforePrint"),
+                       [estado](report::ScriptContext &c) { c.setVariable(QStringLiteral("Cont"), estado->linhas); });
 }
 
 } // namespace

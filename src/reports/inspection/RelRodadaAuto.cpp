@@ -9,6 +9,8 @@
 
 #include <QColor>
 
+#include <memory>
+
 namespace kavim::reports::inspection {
 
 using namespace kavim::reportwindow;
@@ -34,22 +36,43 @@ const OptionalPeriod kVulca{.ini = "edtDtVulcaIni",
 const char *const kLinha[] = {"MemoPneu",     "MemoPosicao", "MemoMedida",   "MemoEnvelope", "MemoInerlope",
                               "MemoProtetor", "MemoSaco",    "MemoUsrVulca", "MemoDataV"};
 
+// The counts and the line's colour live in the handlers' own state between rows: the colour
+// is set on the line's objects only when it changes (a colour set stays in force for the
+// following rows), and the totals reach the footer's variables when the footer prints.
+struct EstadoRodada {
+    int recapes = 0;
+    int consertos = 0;
+    bool vermelho = false;
+};
+
 void bindScripts(ReportWindow &, report::Report &rep)
 {
-    rep.scripts().setMainBlock([](report::ScriptContext &c) {
+    auto estado = std::make_shared<EstadoRodada>();
+    rep.scripts().setMainBlock([estado](report::ScriptContext &c) {
+        *estado = EstadoRodada{};
+        for (const char *nome : kLinha)
+            c.object(QString::fromLatin1(nome)).setFontColor(QColor(Qt::black));
         c.setVariable(QStringLiteral("totalRecape"), 0);
         c.setVariable(QStringLiteral("totalConserto"), 0);
     });
-    rep.scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [](report::ScriptContext &c) {
+    rep.scripts().bind(QStringLiteral("MasterData1OnBeforePrint"), [estado](report::ScriptContext &c) {
         const QString d = QString::fromLatin1(kDados);
-        const bool recape = c.field(d, QStringLiteral("DESC_PROCESSO")).toString().trimmed() == QLatin1String("RECAPE");
-        const QString total = recape ? QStringLiteral("totalRecape") : QStringLiteral("totalConserto");
-        c.setVariable(total, c.variable(total).toInt() + 1);
-        const bool revulcanizado =
+        if (c.field(d, QStringLiteral("DESC_PROCESSO")).toString().trimmed() == QLatin1String("RECAPE"))
+            ++estado->recapes;
+        else
+            ++estado->consertos;
+        const bool vermelho =
             c.field(d, QStringLiteral("REPROCESSO")).toInt() > 0 && c.field(d, QStringLiteral("REP")).toInt() > 1;
-        const QColor cor = revulcanizado ? QColor(Qt::red) : QColor(Qt::black);
-        for (const char *nome : kLinha)
-            c.object(QString::fromLatin1(nome)).setFontColor(cor);
+        if (vermelho != estado->vermelho) {
+            estado->vermelho = vermelho;
+            const QColor cor = vermelho ? QColor(Qt::red) : QColor(Qt::black);
+            for (const char *nome : kLinha)
+                c.object(QString::fromLatin1(nome)).setFontColor(cor);
+        }
+    });
+    rep.scripts().bind(QStringLiteral("Footer1OnBeforePrint"), [estado](report::ScriptContext &c) {
+        c.setVariable(QStringLiteral("totalRecape"), estado->recapes);
+        c.setVariable(QStringLiteral("totalConserto"), estado->consertos);
     });
 }
 

@@ -1,0 +1,168 @@
+// Benchmark of the inspection and autoclave windows on a sample plant (the `year` scale is the
+// measure): each window over the plant's whole history, the window's whole run (statement
+// assembled, rows loaded, the report prepared and written as a prepared report) against the
+// same assembled statement fetched alone. Goal for the heaviest: at most 1.2. Ratios are
+// measured in one run: after one run that warms the database's cache, the two sides alternate
+// RUNS times and the best time of each counts.
+//
+//   bench_inspection PLANT_DIR [RUNS [NUMBERS]]   (PRODUCAO.FDB and QELZANDUUC.FDB as the
+//                                                  generator makes them; NUMBERS: comma-separated
+//                                                  report numbers, default 33,29,39)
+
+#include "framework/batch/BatchMode.h"
+#include "framework/reportwindow/ReportWindow.h"
+#include "platform/report/Prepared.h"
+#include "platform/report/Report.h"
+#include "reports/Registry.h"
+#include "shareddata/Tsdm1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace kavim;
+
+namespace {
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Reads every value of every row, as the window's load does.
+qint64 plainFetch(QSqlDatabase db, const reportwindow::SqlBuilder &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql.text())) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    for (const QVariant &v : sql.values())
+        q.addBindValue(v);
+    if (!q.exec()) {
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        return -1;
+    }
+    qint64 n = 0;
+    const int cols = q.record().count();
+    while (q.next()) {
+        for (int c = 0; c < cols; ++c)
+            q.value(c);
+        ++n;
+    }
+    return n;
+}
+
+// A window as batch mode runs it (settings applied as a user would, the run button clicked,
+// the prepared report written as an .fp file). Returns the statement of the run.
+reportwindow::SqlBuilder runWindow(int number, const QList<QPair<QString, QString>> &sets, const QString &out,
+                                   double *elapsed, qint64 *rows, int *pages)
+{
+    const auto *def = reports::definitionForNumber(number);
+    batch::Options o;
+    o.exportRequest = batch::ExportRequest{QStringLiteral("fp"), out};
+    batch::configure(o);
+    batch::resetRunState();
+    reportwindow::LaunchContext ctx;
+    ctx.number = number;
+    std::unique_ptr<QDialog> d(reportwindow::createReportWindow(*def, ctx, nullptr));
+    auto *w = static_cast<reportwindow::ReportWindow *>(d.get());
+    w->show();
+    for (const auto &s : sets)
+        batch::applySetting(w, s.first, s.second);
+    QElapsedTimer t;
+    t.start();
+    w->run();
+    *elapsed = ms(t);
+    *rows = w->dataset(0).rowCount();
+    if (!batch::wasReportWritten())
+        std::fprintf(stderr, "report %d: no report written\n", number);
+    report::PreparedReport p;
+    *pages = p.load(out) ? p.pageCount() : 0;
+    if (qEnvironmentVariableIsSet("KAVIM_BENCH_PHASES")) {
+        // Where the run's time goes: the rows loaded into the window's dataset, the report
+        // prepared from them, the prepared report written.
+        QElapsedTimer phase;
+        phase.start();
+        w->load(w->lastSql());
+        const double loadMs = ms(phase);
+        phase.restart();
+        if (w->definition().hooks.scripts)
+            w->definition().hooks.scripts(*w, w->report(0));
+        const report::PreparedReport again = w->report(0).prepare();
+        const double prepareMs = ms(phase);
+        phase.restart();
+        again.save(out);
+        std::printf("  phases: load %.1f ms, prepare %.1f ms, write %.1f ms\n", loadMs, prepareMs, ms(phase));
+    }
+    return w->lastSql();
+}
+
+struct Case {
+    int number;
+    const char *what;
+    QList<QPair<QString, QString>> sets;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_inspection PLANT_DIR [RUNS [NUMBERS]]\n");
+        return 2;
+    }
+    const QString plant = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    const QStringList chosen = QString::fromLocal8Bit(argc > 3 ? argv[3] : "33,29,39").split(QLatin1Char(','));
+    Tsdm1 dm(plant);
+    if (!dm.connectLocal(plant + QStringLiteral("/PRODUCAO.FDB")) ||
+        !dm.connectUserControl(plant + QStringLiteral("/QELZANDUUC.FDB"))) {
+        std::fprintf(stderr, "cannot open the plant\n");
+        return 1;
+    }
+    dm.lerConfiguracoesGlobais();
+    QTemporaryDir tmp;
+
+    using S = QList<QPair<QString, QString>>;
+    const Case cases[] = {
+        {33, "every autoclave cycle", S{}},
+        {29, "every tire not closed, whole history", S{{"dtIni", "01011990"}, {"dtFim", "31122099"}}},
+        {39, "every tire with observations", S{}},
+    };
+    for (const Case &c : cases) {
+        if (!chosen.contains(QString::number(c.number)))
+            continue;
+        double bestRun = 1e300, bestFetch = 1e300, warm = 0;
+        qint64 rows = 0, fetched = 0;
+        int pages = 0;
+        const QString out = tmp.filePath(QStringLiteral("r%1.fp").arg(c.number));
+        reportwindow::SqlBuilder sql = runWindow(c.number, c.sets, out, &warm, &rows, &pages);
+        for (int i = 0; i < runs; ++i) {
+            double runMs = 0;
+            sql = runWindow(c.number, c.sets, out, &runMs, &rows, &pages);
+            QElapsedTimer t;
+            t.start();
+            fetched = plainFetch(dm.conLocal, sql);
+            bestFetch = std::min(bestFetch, ms(t));
+            bestRun = std::min(bestRun, runMs);
+        }
+        std::printf("report %d, %s: %lld rows, %d pages\n", c.number, c.what, rows, pages);
+        std::printf("  the assembled statement fetched alone %9.1f ms (%lld rows)\n", bestFetch, fetched);
+        std::printf("  whole run to a prepared report        %9.1f ms   ratio %.2f (goal <= 1.2)\n", bestRun,
+                    bestRun / bestFetch);
+        std::fflush(stdout);
+    }
+    return 0;
+}
