@@ -9,15 +9,6 @@ namespace kavim::launcher {
 
 namespace {
 using A = ReportAction;
-#define S QStringLiteral
-
-// The numbers whose windows are not part of this build yet: what the launcher needs to name
-// them. A window that lands takes its line out of this list; its definition in the registry
-// (reports/Registry.cpp) then gives number, class, caption and run button. An empty run
-// button means the window's one button of kind ePreview.
-const ReportEntry kPlanned[] = {
-};
-#undef S
 
 ReportAction actionOf(reportwindow::Launch launch)
 {
@@ -42,9 +33,6 @@ std::vector<ReportEntry> buildTable()
             table.push_back(
                 {more.number, def->windowClass, caption, actionOf(more.launch), def->runButton, more.param});
     }
-    for (const ReportEntry &e : kPlanned)
-        if (std::none_of(table.begin(), table.end(), [&](const ReportEntry &t) { return t.number == e.number; }))
-            table.push_back(e);
     std::sort(table.begin(), table.end(),
               [](const ReportEntry &a, const ReportEntry &b) { return a.number < b.number; });
     return table;
