@@ -934,6 +934,8 @@ struct Writer {
         ra.add({num(9700004), num(150), QVariant(QDate{2025, 3, 5}), hora, num(0), quem, nome, num(9700041), num(1), dec(2980.5), dec(474.4), num(1)});
         ra.add({num(9700004), num(150), QVariant(QDate{2025, 3, 8}), hora, num(1), quem, nome, num(9700042), num(1), dec(2975.25), dec(473.5), num(2)});
         ra.add({num(9700005), num(150), QVariant(QDate{2025, 3, 6}), hora, num(0), quem, nome, num(9700051), num(1), dec(3010), dec(479.1), num(1)});
+    }
+
     // Operations of February 2012 for the operations chart, fixed (no random draw): one entry of
     // five tires of the first customer, never finished (still in production). The first operator
     // of the initial examination examines them on three days (two, two and one tires); the first
