@@ -225,7 +225,7 @@ bool montaSql(ReportWindow &w, SqlBuilder &out)
     const bool fat = faturados(w);
     FichasDaExecucao *estado = fichasDa(w);
     estado->fichas = BilledCards();
-    // The ERP connection starts afresh (its temporary table lives until it closes).
+    // The ERP connection starts afresh.
     if (sdm1)
         sdm1->conDBFlocal.disconnect();
     if (fat) {
@@ -331,8 +331,7 @@ SqlBuilder billedCardsSql(const BilledCardsFilter &f)
                                   "  (vrm6_fic*qtdm6_fic)\n"
                                   "  )conserto,"));
     sql.add(kavim::expressaoDesconto(QStringLiteral("p"), QStringLiteral("ser")) + QStringLiteral("desconto"));
-    sql.add(QStringLiteral(" into #temporario\n"
-                           " from sifichap p\n"
+    sql.add(QStringLiteral(" from sifichap p\n"
                            " inner join clientes c    on c.codigo_cli   = p.codcli_fic\n"
                            " left join siestpro pro  on pro.codigo_pro = c.promot_cli\n"
                            " inner join sinfserv ser on ser.no_nf_reg = p.no_nf and ser.serie_nf = p.ser_no_nf\n"
@@ -369,50 +368,61 @@ SqlBuilder billedCardsSql(const BilledCardsFilter &f)
 
 BilledCards loadBilledCards(QSqlDatabase erp, const BilledCardsFilter &filter)
 {
+    // The cards are read once, straight from the statement (ordered by tire code): each tire's
+    // first card goes into the index, and the ranges (the highest and lowest tire, customer and
+    // size codes of all the cards, as texts) are taken on the way, instead of writing the cards
+    // into a temporary table and reading it twice.
     const SqlBuilder sql = billedCardsSql(filter);
-    {
-        QSqlQuery cria(erp);
-        if (!cria.prepare(dbf::translateErpSql(sql.text())))
-            throw errors::DatabaseError(cria.lastError());
-        for (const QVariant &v : sql.values())
-            cria.addBindValue(v);
-        if (!cria.exec())
-            throw errors::DatabaseError(cria.lastError());
-    }
-    BilledCards r;
-    {
-        // The cards in the order they were selected (by tire code); the first card of a tire counts.
-        QSqlQuery fichas(erp);
-        fichas.setForwardOnly(true);
-        if (!fichas.exec(dbf::translateErpSql(QStringLiteral(
-                "select codigo_fic, data_nf, vrreca_fic, conserto, desconto, no_nf from #temporario order by rowid"))))
-            throw errors::DatabaseError(fichas.lastError());
-        while (fichas.next()) {
-            const QString codigo = fichas.value(0).toString();
-            if (r.porPneu.contains(codigo))
-                continue;
-            BilledCard c;
-            const QDate data = QDate::fromString(fichas.value(1).toString().left(10), Qt::ISODate);
-            c.dataNf = data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : fichas.value(1).toString();
-            // A discount share that the engine could not compute (no invoice total) counts as none.
-            c.valor = fichas.value(3).toDouble() + fichas.value(2).toDouble() - fichas.value(4).toDouble();
-            c.nf = fichas.value(5).toString();
-            r.porPneu.insert(codigo, c);
+    QSqlQuery fichas(erp);
+    fichas.setForwardOnly(true);
+    if (!fichas.prepare(dbf::translateErpSql(sql.text())))
+        throw errors::DatabaseError(fichas.lastError());
+    for (const QVariant &v : sql.values())
+        fichas.addBindValue(v);
+    if (!fichas.exec())
+        throw errors::DatabaseError(fichas.lastError());
+    enum { Codigo = 0, Cliente = 1, Medida = 4, DataNf = 6, Recapagem = 7, NotaFiscal = 8, Conserto = 10, Desconto = 11 };
+    struct Faixa {
+        QString min, max;
+        bool vazia = true;
+        void inclui(const QVariant &v)
+        {
+            if (v.isNull())
+                return;
+            const QString t = v.toString();
+            if (vazia || t < min)
+                min = t;
+            if (vazia || t > max)
+                max = t;
+            vazia = false;
         }
+    } pneus, clientes, medidas;
+    BilledCards r;
+    while (fichas.next()) {
+        const QVariant codigo = fichas.value(Codigo);
+        pneus.inclui(codigo);
+        clientes.inclui(fichas.value(Cliente));
+        medidas.inclui(fichas.value(Medida));
+        const QString chave = codigo.toString();
+        if (r.porPneu.contains(chave))
+            continue;
+        BilledCard c;
+        const QString dataNf = fichas.value(DataNf).toString();
+        const QDate data = QDate::fromString(dataNf.left(10), Qt::ISODate);
+        c.dataNf = data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : dataNf;
+        // A discount share that the engine could not compute (no invoice total) counts as none.
+        c.valor = fichas.value(Conserto).toDouble() + fichas.value(Recapagem).toDouble() -
+                  fichas.value(Desconto).toDouble();
+        c.nf = fichas.value(NotaFiscal).toString();
+        r.porPneu.insert(chave, c);
     }
-    QSqlQuery faixas(erp);
-    if (!faixas.exec(dbf::translateErpSql(
-            QStringLiteral(" select max(codigo_fic)maxP,min(codigo_fic)minP,max(codcli_fic)maxC,min(codcli_fic)minC,\n"
-                           "        max(medi_fic)maxM,min(medi_fic)minM\n"
-                           " from #temporario;"))))
-        throw errors::DatabaseError(faixas.lastError());
-    if (faixas.next() && !faixas.value(0).isNull() && !faixas.value(0).toString().trimmed().isEmpty()) {
-        r.maxPneu = textoInteiro(faixas.value(0));
-        r.minPneu = textoInteiro(faixas.value(1));
-        r.maxCli = textoInteiro(faixas.value(2));
-        r.minCli = textoInteiro(faixas.value(3));
-        r.maxM = textoInteiro(faixas.value(4));
-        r.minM = textoInteiro(faixas.value(5));
+    if (!pneus.vazia && !pneus.max.trimmed().isEmpty()) {
+        r.maxPneu = textoInteiro(pneus.max);
+        r.minPneu = textoInteiro(pneus.min);
+        r.maxCli = textoInteiro(clientes.max);
+        r.minCli = textoInteiro(clientes.min);
+        r.maxM = textoInteiro(medidas.max);
+        r.minM = textoInteiro(medidas.min);
     }
     return r;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Report 42, tires by process: the billed mode's side of the ERP. The billed tire cards of the
-// filters are read from the ERP's tire cards and service invoices (through the local dBase
-// engine) into the connection's temporary table #temporario; their tire, customer and size
-// ranges narrow the production query, and the production rows are then crossed with the cards
-// (each card indexed once by its 7-digit tire code, so the crossing grows linearly).
+// filters are read once from the ERP's tire cards and service invoices (through the local dBase
+// engine); their tire, customer and size ranges narrow the production query, and the production
+// rows are then crossed with the cards (each card indexed once by its 7-digit tire code, so the
+// crossing grows linearly).
 
 #include "framework/reportwindow/SqlBuilder.h"
 
@@ -51,8 +51,8 @@ struct BilledCards {
 // errors::DatabaseError naming the filter for a code that is not a whole number.
 reportwindow::SqlBuilder billedCardsSql(const BilledCardsFilter &filter);
 
-// Runs it on `erp` (a fresh connection: #temporario must not exist yet), reads the cards and
-// their ranges. Throws errors::DatabaseError on an engine error.
+// Runs it on `erp`, reads the cards and their ranges in one pass. Throws errors::DatabaseError on
+// an engine error.
 BilledCards loadBilledCards(QSqlDatabase erp, const BilledCardsFilter &filter);
 
 // Keeps the rows whose COD_PNEU has a billed card and fills their DTSAI, VAL and NFSAI from
