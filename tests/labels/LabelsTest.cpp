@@ -121,7 +121,7 @@ TEST(Labels, BatchCasesGiveTheLabelsTexts)
                               .arg(codigo));
     };
     const QString processo = cell(base, "select pr.desc_processo from op_cadpneu p join op_processo pr on "
-                                        "pr.cod_processo = p.cod_processo where p.cod_pneu = 9700007");
+                                        "pr.cod_processo = p.cod_processo where p.cod_pneu = 9600007");
     const QString maquina1 = cell(base, "select desc_maq from op_maqraspa where cod_maq = 1");
     ASSERT_FALSE(nome.isEmpty());
     ASSERT_NE(nome, fant1) << "the sample customer needs a trade name of its own";
@@ -136,37 +136,37 @@ TEST(Labels, BatchCasesGiveTheLabelsTexts)
     };
     const std::vector<Case> cases = {
         // final examination, layout 1: approved, observation, no damages
-        {{"2", "9700001"}, {}, 0, {"APROVADO", nome, "FG-1001", "Obs: Cliente solicita banda mais larga"}},
+        {{"2", "9600001"}, {}, 0, {"APROVADO", nome, "FG-1001", "Obs: Cliente solicita banda mais larga"}},
         // layout 2: captions, verdict of a partial repair, the initial refusal's damages, no tread
-        {{"2", "9700002"},
+        {{"2", "9600002"},
          {examf.arg(2)},
          0,
-         {"Cliente: " + nome, "RECUSADO C/ REP. PARCIAL", dano(1, 1), dano(3, 1), "OS: 9700002", "Nº Fogo: FG-1002"}},
+         {"Cliente: " + nome, "RECUSADO C/ REP. PARCIAL", dano(1, 1), dano(3, 1), "OS: 9600002", "Nº Fogo: FG-1002"}},
         // layout 3: the process at the end of the observation line
-        {{"2", "9700007"}, {examf.arg(3)}, 0, {"RECUSADO P/ DANO RECUSA", processo}, {"Obs:"}},
+        {{"2", "9600007"}, {examf.arg(3)}, 0, {"RECUSADO P/ DANO RECUSA", processo}, {"Obs:"}},
         // the second damage text when the plant asks for it
-        {{"2", "9700002"}, {"update op_param set orig_desc_dano_laudo = 1"}, 0, {dano(1, 2), dano(3, 2)}},
+        {{"2", "9600002"}, {"update op_param set orig_desc_dano_laudo = 1"}, 0, {dano(1, 2), dano(3, 2)}},
         // trade names
-        {{"2", "9700001"}, {"update op_param set nome_cli_fant = 'S'"}, 0, {fant1}, {nome}},
+        {{"2", "9600001"}, {"update op_param set nome_cli_fant = 'S'"}, 0, {fant1}, {nome}},
         // a verdict outside the table keeps the design text
-        {{"2", "9700001"}, {"update op_examfim set cod_sitpneu = 7 where cod_pneu = 9700001"}, 0, {"TESTE"}},
+        {{"2", "9600001"}, {"update op_examfim set cod_sitpneu = 7 where cod_pneu = 9600001"}, 0, {"TESTE"}},
         // refused at the initial examination: always the first damage text
-        {{"11", "9700003"}, {"update op_param set orig_desc_dano_laudo = 1"}, 0, {"PNEU RECUSADO", dano(2, 1)}},
+        {{"11", "9600003"}, {"update op_param set orig_desc_dano_laudo = 1"}, 0, {"PNEU RECUSADO", dano(2, 1)}},
         // no final examination, no refusal, no code
-        {{"2", "9700003"}, {}, 3, {"Nenhum registro encontrado !"}},
-        {{"11", "9700001"}, {}, 3, {"Nenhum registro encontrado !"}},
+        {{"2", "9600003"}, {}, 3, {"Nenhum registro encontrado !"}},
+        {{"11", "9600001"}, {}, 3, {"Nenhum registro encontrado !"}},
         {{"2"}, {}, 3, {"O filtro de pneu não pode ser vazio!"}},
         // buffing, layout 1: the buffing of the tire's current pass (buffed twice)
-        {{"5", "9700004"},
+        {{"5", "9600004"},
          {},
          0,
-         {"Cód. Pneu..: 9700004", "Perimetro...: 2975,25", "Raspa: " + maquina1, "(Raspa)", "(Etiqueta)"},
+         {"Cód. Pneu..: 9600004", "Perimetro...: 2975,25", "Raspa: " + maquina1, "(Raspa)", "(Etiqueta)"},
          {"2980,5"}},
         // buffed only in the pass before the current one: that buffing is the label's (layout 2)
-        {{"5", "9700005"}, {"update op_param set modelo_etiqueta_raspa = 2"}, 0, {"Perímetro: 3010", "Pneu: 9700005"}},
-        {{"5", "9700004"}, {"update op_param set nome_cli_fant = 'S'"}, 0, {codCli2 + " - " + fant2}},
+        {{"5", "9600005"}, {"update op_param set modelo_etiqueta_raspa = 2"}, 0, {"Perímetro: 3010", "Pneu: 9600005"}},
+        {{"5", "9600004"}, {"update op_param set nome_cli_fant = 'S'"}, 0, {codCli2 + " - " + fant2}},
         // never buffed
-        {{"5", "9700006"}, {}, 3, {"Nenhum registro encontrado !"}},
+        {{"5", "9600006"}, {}, 3, {"Nenhum registro encontrado !"}},
     };
     for (const Case &c : cases) {
         const Label r = print(plant(c.statements), c.args, QStringLiteral("txt"));
@@ -193,7 +193,7 @@ TEST(Labels, BarCodeDecodesToTheTireCode)
     KAVIM_REQUIRE_TOOL(!zbar.isEmpty() && !pdftoppm.isEmpty(), "zbarimg (zbar-tools) and pdftoppm (poppler-utils)");
     for (int layout = 1; layout <= 3; ++layout) {
         const PlantFolder &p = plant({QStringLiteral("update op_param set modelo_etiqueta_examf = %1").arg(layout)});
-        const Label r = print(p, {"2", "9700001"}, QStringLiteral("pdf"));
+        const Label r = print(p, {"2", "9600001"}, QStringLiteral("pdf"));
         ASSERT_EQ(r.exit, 0) << r.err.toStdString();
         const QString png = r.path + QStringLiteral("-300");
         QProcess::execute(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"),
@@ -201,7 +201,7 @@ TEST(Labels, BarCodeDecodesToTheTireCode)
         QProcess z;
         z.start(zbar, {QStringLiteral("--quiet"), QStringLiteral("--raw"), png + QStringLiteral(".png")});
         z.waitForFinished(30000);
-        EXPECT_EQ(QString::fromLatin1(z.readAllStandardOutput()).trimmed(), QStringLiteral("09700001"))
+        EXPECT_EQ(QString::fromLatin1(z.readAllStandardOutput()).trimmed(), QStringLiteral("09600001"))
             << "layout " << layout;
     }
 }
@@ -297,21 +297,21 @@ TEST(Labels, CollectionLabelsOnEveryForm)
         // model 1: margin 7, labels 33 wide with a gap of 10
         {1,
          {"7", "990001", "-"},
-         {{1, 8, "9700001"}, {1, 51, "9700002"}, {2, 8, cliente.left(20)}, {5, 8, "FG-1001"}, {7, 8, "990001"},
-          {10, 8, "9700001"}, {14, 51, "FG-1002"}, {18, 8, "03/03/2025"}}},
+         {{1, 8, "9600001"}, {1, 51, "9600002"}, {2, 8, cliente.left(20)}, {5, 8, "FG-1001"}, {7, 8, "990001"},
+          {10, 8, "9600001"}, {14, 51, "FG-1002"}, {18, 8, "03/03/2025"}}},
         // model 2: captions, margin of 1 column and 1 line, labels 41 wide
         {2,
-         {"10", "9700001"},
-         {{2, 2, " Ficha:"}, {2, 9, "9700001"}, {5, 2, "Medida:275/80"}, {5, 23, "Marca:Goodyear"}, {7, 24, "NF :"},
+         {"10", "9600001"},
+         {{2, 2, " Ficha:"}, {2, 9, "9600001"}, {5, 2, "Medida:275/80"}, {5, 23, "Marca:Goodyear"}, {7, 24, "NF :"},
           {7, 29, "990101"}, {21, 2, "Dt Ent:03/03/2025"}, {21, 23, " Hora:08:10"}}},
         // model 3: the code on line 2, the rest two lines lower
-        {3, {"10", "9700001"}, {{2, 8, "9700001"}, {4, 8, cliente.left(20)}, {12, 8, "9700001"}}},
+        {3, {"10", "9600001"}, {{2, 8, "9600001"}, {4, 8, cliente.left(20)}, {12, 8, "9600001"}}},
         // model 4: the collection caption by invoice
         {4, {"7", "990001", "-"}, {{6, 8, "NF (R): 990101"}, {8, 8, "990001"}, {18, 8, "OBS:"}}},
         {4, {"7", "990002", "-"}, {{6, 8, "NF (T): 880123"}}},
         {4, {"7", "990003", "-"}, {{6, 8, "COL: 990003"}}},
         // model 5: gap 8, the right column at 23
-        {5, {"7", "990001", "-"}, {{2, 8, "9700001"}, {2, 49, "9700002"}, {5, 30, "Goodyear"}, {5, 71, "Pirelli"}}},
+        {5, {"7", "990001", "-"}, {{2, 8, "9600001"}, {2, 49, "9600002"}, {5, 30, "Goodyear"}, {5, 71, "Pirelli"}}},
     };
     for (const Case &c : cases) {
         const Label r = print(plant({}, c.ficha), c.args, QStringLiteral("prn"));
@@ -328,15 +328,15 @@ TEST(Labels, CollectionLabelsOnEveryForm)
     // The laser sheet (text), one tire of a collection, a tire that is not there.
     const Label laser = print(plant({}, 6), {"7", "990002", "-"}, QStringLiteral("txt"));
     ASSERT_EQ(laser.exit, 0) << laser.err.toStdString();
-    for (const char *t : {"Nro. OS: 9700004", "9700005", "9700006", "Raio:", "Dt. Ent.: 04/03/2025"})
+    for (const char *t : {"Nro. OS: 9600004", "9600005", "9600006", "Raio:", "Dt. Ent.: 04/03/2025"})
         EXPECT_TRUE(folded(laser.bytes).contains(QString::fromUtf8(t))) << t << "\n" << laser.bytes.constData();
-    const Label one = print(plant({}, 6), {"7", "990001", "9700002"}, QStringLiteral("txt"));
-    EXPECT_TRUE(folded(one.bytes).contains("9700002"));
-    EXPECT_FALSE(folded(one.bytes).contains("9700001"));
-    const Label none = print(plant({}, 6), {"7", "990002", "9700001"}, QStringLiteral("txt"));
+    const Label one = print(plant({}, 6), {"7", "990001", "9600002"}, QStringLiteral("txt"));
+    EXPECT_TRUE(folded(one.bytes).contains("9600002"));
+    EXPECT_FALSE(folded(one.bytes).contains("9600001"));
+    const Label none = print(plant({}, 6), {"7", "990002", "9600001"}, QStringLiteral("txt"));
     EXPECT_EQ(none.exit, 3);
     EXPECT_TRUE(none.err.contains(QStringLiteral("Nenhum registro encontrado !"))) << none.err.toStdString();
-    const Label bad = print(plant({}, 9), {"10", "9700001"}, QStringLiteral("prn"));
+    const Label bad = print(plant({}, 9), {"10", "9600001"}, QStringLiteral("prn"));
     EXPECT_EQ(bad.exit, 3);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("TP_FICHA_ACOM = 9"))) << bad.err.toStdString();
 }
@@ -414,10 +414,10 @@ TEST(Labels, DirectPrintsThroughCups)
     kavim::labels::setLabelPrinter(QStringLiteral("Coleta"), QStringLiteral("matricial"));
 
     const PlantFolder &p = plant();
-    const Label preview = print(p, {"2", "9700001"}, QStringLiteral("pdf"));
+    const Label preview = print(p, {"2", "9600001"}, QStringLiteral("pdf"));
     ASSERT_EQ(preview.exit, 0) << preview.err.toStdString();
 
-    ASSERT_EQ(host(p, {"2", "9700001"}), 0);
+    ASSERT_EQ(host(p, {"2", "9600001"}), 0);
     QByteArray job = PrivateCups::output(capture, 1000);
     ASSERT_TRUE(job.startsWith("%PDF")) << job.left(40).constData();
     ScratchDir out;
@@ -435,7 +435,7 @@ TEST(Labels, DirectPrintsThroughCups)
     // 5 mm to the right for this queue: the same label, moved.
     kavim::labels::setPrinterOffsetMm(QStringLiteral("etiquetas"), QPointF(5, 0));
     QFile::remove(capture);
-    ASSERT_EQ(host(p, {"2", "9700001"}), 0);
+    ASSERT_EQ(host(p, {"2", "9600001"}), 0);
     job = PrivateCups::output(capture, 1000);
     {
         QFile f(out.file("moved.pdf"));
@@ -447,13 +447,13 @@ TEST(Labels, DirectPrintsThroughCups)
     kavim::labels::setPrinterOffsetMm(QStringLiteral("etiquetas"), QPointF(0, 0));
 
     // The collection labels: the form's bytes, exactly what the prn export writes.
-    const Label prn = print(p, {"10", "9700001"}, QStringLiteral("prn"));
-    ASSERT_EQ(host(p, {"10", "9700001"}), 0);
+    const Label prn = print(p, {"10", "9600001"}, QStringLiteral("prn"));
+    ASSERT_EQ(host(p, {"10", "9600001"}), 0);
     EXPECT_EQ(cups.output(int(prn.bytes.size())), prn.bytes);
 
     // A reprint from the preview: the print dialog offers the queue last chosen for the label kind
     // and the choice is kept for that kind (changed meanwhile, only the program's write restores it).
-    const Label buffing = print(p, {"5", "9700004"}, QStringLiteral("fp"));
+    const Label buffing = print(p, {"5", "9600004"}, QStringLiteral("fp"));
     kavim::report::PreparedReport prepared;
     QString error;
     ASSERT_TRUE(prepared.load(buffing.path, &error)) << error.toStdString();
@@ -478,12 +478,12 @@ TEST(Labels, DirectPrintsThroughCups)
     ASSERT_EQ(QProcess::execute(disable, {QStringLiteral("etiquetas")}), 0);
     QFile::remove(capture);
     QString message;
-    EXPECT_EQ(host(p, {"2", "9700001"}, &message), 1);
+    EXPECT_EQ(host(p, {"2", "9600001"}, &message), 1);
     EXPECT_TRUE(message.contains(QStringLiteral("\"etiquetas\" está parada"))) << message.toStdString();
     EXPECT_FALSE(QFile::exists(capture));
     // A queue that does not exist.
     kavim::labels::setLabelPrinter(QStringLiteral("ExameFinal"), QStringLiteral("sumiu"));
     message.clear();
-    EXPECT_EQ(host(p, {"2", "9700001"}, &message), 1);
+    EXPECT_EQ(host(p, {"2", "9600001"}, &message), 1);
     EXPECT_TRUE(message.contains(QStringLiteral("\"sumiu\" não encontrada"))) << message.toStdString();
 }

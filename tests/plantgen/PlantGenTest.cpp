@@ -228,8 +228,9 @@ TEST_F(TinyPlant, RegisterCodesThatReportsJoinExist)
         "SELECT COUNT(*) FROM OP_CADPNEU p LEFT JOIN OP_PREMOLD pm ON pm.COD_PREMOLD = p.COD_PREMOLD "
         "WHERE p.COD_PREMOLD IS NOT NULL AND pm.COD_PREMOLD IS NULL",
         "SELECT COUNT(*) FROM OP_PREMOLD pm LEFT JOIN ITEM i ON i.CODITEM = pm.COD_PROD WHERE i.CODITEM IS NULL",
-        "SELECT COUNT(*) FROM OP_MONTAVULCA m LEFT JOIN OP_ACESSORIOS a ON a.COD_ACES = m.NUMENV WHERE a.COD_ACES IS "
-        "NULL",
+        // A mounting names an envelope that exists (an inspection sample mounts without one).
+        "SELECT COUNT(*) FROM OP_MONTAVULCA m LEFT JOIN OP_ACESSORIOS a ON a.COD_ACES = m.NUMENV WHERE m.NUMENV IS NOT "
+        "NULL AND a.COD_ACES IS NULL",
         "SELECT COUNT(*) FROM OP_VULCA v JOIN OP_INIAUTO i ON i.COD_INI = v.INICIADO "
         "WHERE i.COD_AUTO <> v.COD_AUTO OR v.DATA < i.DATA OR (v.DATA = i.DATA AND v.HORA < i.HORA)",
         "SELECT COUNT(*) FROM OP_ENCAUTCLA e JOIN OP_VULCA v ON v.COD_PNEU = e.COD_PNEU AND v.REPROCESSO = "
@@ -267,8 +268,10 @@ TEST_F(TinyPlant, EveryTireFollowsItsPathAndReworkRules)
                 {t.code, q.value(1).toInt(), q.value(2).toDate(), q.value(3).toTime(), q.value(4).toInt()});
     }
     QSqlQuery tires(db());
+    // The simulated tires; the hand-made sample entries (codes from 900000) hold edge cases on
+    // purpose, such as a label's tire without its earlier operations.
     ASSERT_TRUE(tires.exec("SELECT p.COD_PNEU, p.REPROCESSO, p.OPERACAO, pr.FLUXO_PROCESSO FROM OP_CADPNEU p "
-                           "JOIN OP_PROCESSO pr ON pr.COD_PROCESSO = p.COD_PROCESSO"));
+                           "JOIN OP_PROCESSO pr ON pr.COD_PROCESSO = p.COD_PROCESSO WHERE p.COD_ENTRADA < 900000"));
     int checked = 0, refused = 0, reworked = 0;
     while (tires.next()) {
         const qint64 code = tires.value(0).toLongLong();
@@ -371,7 +374,10 @@ TEST_F(TinyPlant, HoldsTheCasesReportsNeed)
     };
     for (const auto &[sql, what] : cases)
         EXPECT_GT(scalar(db(), sql), 0) << what;
-    EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM OP_ENTPNEU WHERE NUMNOTA IS NULL OR NUMCOLETA IS NULL"), 0);
+    // Every simulated entry has its invoice and collection (a label sample has neither invoice).
+    EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM OP_ENTPNEU WHERE COD_ENTRADA < 900000 AND (NUMNOTA IS NULL OR "
+                           "NUMCOLETA IS NULL)"),
+              0);
     EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM DADOSSIS"), 1);
     EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM OP_PARAM"), 1);
     // The reports' text columns carry accents, stored and read back as UTF-8.

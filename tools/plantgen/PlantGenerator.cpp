@@ -898,13 +898,13 @@ struct Writer {
             bool tread;
             const char *obs;
         };
-        const Pneu pneus[] = {{9700001, 990001, 0, "FG-1001", true, "Cliente solicita banda mais larga"},
-                              {9700002, 990001, 1, "FG-1002", false, nullptr},
-                              {9700003, 990001, 0, "FG-1003", false, nullptr},
-                              {9700004, 990002, 1, "FG-2001", true, nullptr},
-                              {9700005, 990002, 1, "FG-2002", true, nullptr},
-                              {9700006, 990002, 0, "FG-2003", false, nullptr},
-                              {9700007, 990003, 0, "FG-3001", true, nullptr}};
+        const Pneu pneus[] = {{9600001, 990001, 0, "FG-1001", true, "Cliente solicita banda mais larga"},
+                              {9600002, 990001, 1, "FG-1002", false, nullptr},
+                              {9600003, 990001, 0, "FG-1003", false, nullptr},
+                              {9600004, 990002, 1, "FG-2001", true, nullptr},
+                              {9600005, 990002, 1, "FG-2002", true, nullptr},
+                              {9600006, 990002, 0, "FG-2003", false, nullptr},
+                              {9600007, 990003, 0, "FG-3001", true, nullptr}};
         auto t = table(QStringLiteral("OP_CADPNEU"),
                        {"COD_PNEU", "COD_ENTRADA", "NUMCOLETA", "NUMPNEU", "REPROCESSO", "OPERACAO", "COD_PROCESSO",
                         "COD_NUCLEO", "COD_MEDIDA", "COD_DESENHO", "COD_FABRICANTE", "COD_MODELO", "COD_PREMOLD",
@@ -919,21 +919,21 @@ struct Writer {
                                     "NOME_USUARIO"};
         const QVariant hora = QVariant(QTime(9, 30, 15)), quem = num(u.id), nome = text(u.name);
         auto rec = table(QStringLiteral("OP_RECEXAMINI"), common + QStringList{"COD_RECUSA1", "COD_RECUSA2"});
-        rec.add({num(9700002), num(140), QVariant(QDate{2025, 3, 4}), hora, num(0), quem, nome, num(1), num(3)});
-        rec.add({num(9700003), num(140), QVariant(QDate{2025, 3, 4}), hora, num(0), quem, nome, num(2), kNull});
+        rec.add({num(9600002), num(140), QVariant(QDate{2025, 3, 4}), hora, num(0), quem, nome, num(1), num(3)});
+        rec.add({num(9600003), num(140), QVariant(QDate{2025, 3, 4}), hora, num(0), quem, nome, num(2), kNull});
         auto pb = table(QStringLiteral("OP_PREPBANDA"), common + QStringList{"COD_PREMOLD"});
-        pb.add({num(9700001), num(200), QVariant(QDate{2025, 3, 6}), hora, num(0), quem, nome, num(1)});
-        pb.add({num(9700007), num(200), QVariant(QDate{2025, 3, 7}), hora, num(0), quem, nome, num(2)});
+        pb.add({num(9600001), num(200), QVariant(QDate{2025, 3, 6}), hora, num(0), quem, nome, num(1)});
+        pb.add({num(9600007), num(200), QVariant(QDate{2025, 3, 7}), hora, num(0), quem, nome, num(2)});
         auto ef = table(QStringLiteral("OP_EXAMFIM"),
                         common + QStringList{"COD_EXAM", "COD_SITPNEU", "COD_DEFEITO", "IMPRESSO"});
-        ef.add({num(9700001), num(350), QVariant(QDate{2025, 3, 10}), hora, num(0), quem, nome, num(9700001), num(1), kNull, flag(false)});
-        ef.add({num(9700002), num(350), QVariant(QDate{2025, 3, 11}), hora, num(1), quem, nome, num(9700002), num(4), num(2), flag(false)});
-        ef.add({num(9700007), num(350), QVariant(QDate{2025, 3, 12}), hora, num(0), quem, nome, num(9700007), num(5), num(3), flag(false)});
+        ef.add({num(9600001), num(350), QVariant(QDate{2025, 3, 10}), hora, num(0), quem, nome, num(9600001), num(1), kNull, flag(false)});
+        ef.add({num(9600002), num(350), QVariant(QDate{2025, 3, 11}), hora, num(1), quem, nome, num(9600002), num(4), num(2), flag(false)});
+        ef.add({num(9600007), num(350), QVariant(QDate{2025, 3, 12}), hora, num(0), quem, nome, num(9600007), num(5), num(3), flag(false)});
         auto ra = table(QStringLiteral("OP_RASPA"), common + QStringList{"COD_RASPA", "MAQRASPA", "PERIMETRO",
                                                                          "RAIO", "COD_PREMOLD"});
-        ra.add({num(9700004), num(150), QVariant(QDate{2025, 3, 5}), hora, num(0), quem, nome, num(9700041), num(1), dec(2980.5), dec(474.4), num(1)});
-        ra.add({num(9700004), num(150), QVariant(QDate{2025, 3, 8}), hora, num(1), quem, nome, num(9700042), num(1), dec(2975.25), dec(473.5), num(2)});
-        ra.add({num(9700005), num(150), QVariant(QDate{2025, 3, 6}), hora, num(0), quem, nome, num(9700051), num(1), dec(3010), dec(479.1), num(1)});
+        ra.add({num(9600004), num(150), QVariant(QDate{2025, 3, 5}), hora, num(0), quem, nome, num(9600041), num(1), dec(2980.5), dec(474.4), num(1)});
+        ra.add({num(9600004), num(150), QVariant(QDate{2025, 3, 8}), hora, num(1), quem, nome, num(9600042), num(1), dec(2975.25), dec(473.5), num(2)});
+        ra.add({num(9600005), num(150), QVariant(QDate{2025, 3, 6}), hora, num(0), quem, nome, num(9600051), num(1), dec(3010), dec(479.1), num(1)});
     }
 
     // Operations of February 2012 for the operations chart, fixed (no random draw): one entry of
@@ -1049,8 +1049,8 @@ struct Writer {
                    flag(true), flag(false), flag(true)});
         auto ini = table(QStringLiteral("OP_INIAUTO"),
                          {"COD_INI", "COD_AUTO", "COD_OPERACAO", "DATA", "HORA", "COD_USUARIO", "NOME_USUARIO"});
-        ini.add({num(cycles[0]), num(1), num(310), QVariant(fechado), QVariant(QTime(9, 0)), num(u.id), text(u.name)});
-        ini.add({num(cycles[1]), num(autoAberto), num(310), QVariant(aberto), QVariant(QTime(9, 0)), num(u.id),
+        ini.add({num(cycles[0]), num(1), num(310), QVariant(fechado), QVariant(QTime(8, 50)), num(u.id), text(u.name)});
+        ini.add({num(cycles[1]), num(autoAberto), num(310), QVariant(aberto), QVariant(QTime(8, 50)), num(u.id),
                  text(u.name)});
         auto end = table(QStringLiteral("OP_ENCAUTO_T"), {"COD_INI", "DATA", "HORA", "COD_USUARIO", "NOME_USUARIO"});
         end.add({num(cycles[0]), QVariant(fechado), QVariant(QTime(10, 50)), num(u.id), text(u.name)});
