@@ -52,8 +52,8 @@ TEST_F(Program, BatchExitStatusesAndMessages)
         int status;
         const char *errContains;
     };
-    const int unbuilt = kavim::test::unbuiltReportNumber();
-    const QByteArray notAvailable = kavim::test::notAvailableMessage(unbuilt).toUtf8();
+    const int unbuilt = kavim::test::unbuiltReportNumber(); // 0 once every window is built
+    const QByteArray notAvailable = unbuilt ? kavim::test::notAvailableMessage(unbuilt).toUtf8() : QByteArray();
     std::vector<Case> cases = {
         {{"0", "--home", dir.path(), "--export", out}, 2, "Kavim: Parametro não encontrado !\n"},
         {{"50", "--home", dir.path(), "--export", out}, 2, "Kavim: Parametro não encontrado !\n"},
