@@ -349,7 +349,7 @@ TEST_F(AccessoriesEndToEnd, AccessoriesInUseWithTheOldOnesInRed)
     const auto open =
         production(m_plant, QStringLiteral("select mv.cod_pneu, mv.data, mv.numsaco from op_montavulca mv "
                                            "where not exists (select 1 from op_encautcla e where "
-                                           "e.cod_pneu = mv.cod_pneu) order by mv.cod_pneu"));
+                                           "e.cod_pneu = mv.cod_pneu and e.reprocesso = mv.reprocesso) order by mv.cod_pneu"));
     ASSERT_GE(open.size(), 3u);
     QString saco; // the air bag of the one tire that has one
     for (const QStringList &row : open)
@@ -399,7 +399,7 @@ TEST_F(AccessoriesEndToEnd, AccessoriesInUseRowsAndTotals)
         m_plant, QStringLiteral("select mv.cod_pneu, v.cod_auto from op_montavulca mv join op_cadpneu p on "
                                 "p.cod_pneu = mv.cod_pneu left join op_vulca v on v.cod_pneu = p.cod_pneu and "
                                 "v.reprocesso = p.reprocesso where not exists (select 1 from op_encautcla e where "
-                                "e.cod_pneu = mv.cod_pneu) order by mv.cod_pneu"));
+                                "e.cod_pneu = mv.cod_pneu and e.reprocesso = mv.reprocesso) order by mv.cod_pneu"));
     QStringList shown;
     for (const QStringList &row : r.rows)
         if (QRegularExpression(QStringLiteral("^\\d{5,}$")).match(row.first()).hasMatch()) {
@@ -413,6 +413,14 @@ TEST_F(AccessoriesEndToEnd, AccessoriesInUseRowsAndTotals)
         }
     EXPECT_EQ(shown, column(open));
     EXPECT_TRUE(anyCellIs(r.rows, QStringLiteral("Total Geral de Pneus: %1").arg(open.size())));
+    // A tire closed at one rework pass and mounted again at the next is in use again.
+    const auto reopened = production(
+        m_plant, QStringLiteral("select distinct mv.cod_pneu from op_montavulca mv where not exists (select 1 from "
+                                "op_encautcla e where e.cod_pneu = mv.cod_pneu and e.reprocesso = mv.reprocesso) "
+                                "and exists (select 1 from op_encautcla e where e.cod_pneu = mv.cod_pneu)"));
+    ASSERT_FALSE(reopened.empty()) << "the sample plant holds a tire closed at one pass and mounted at the next";
+    for (const QStringList &row : reopened)
+        EXPECT_TRUE(shown.contains(row[0])) << row[0].toStdString();
 }
 
 // ---------------------------------------------------------------- accessory passes (32)

@@ -1,5 +1,6 @@
 // Report 12: the accessories in use, that is, mounted on tires whose autoclave cycle has not
-// been closed (a tire with any closing counts as closed), per customer. Accessories mounted
+// been closed at the mounting's rework pass (a tire closed at one pass and mounted again at
+// the next is in use again), per customer. Accessories mounted
 // more than a day ago (since the mounting day's midnight, by the program's clock) print red.
 
 #include "framework/clock/Clock.h"
@@ -150,7 +151,7 @@ extern const ReportWindowDefinition acesEmUso = {
                " aEnv.desc_aces dEnv, aIner.desc_aces dIner, asaco.desc_aces dsaco, ap.desc_aces dpro,\n"
                " mv.data,mv.hora,c.codigo_cli,c.fant_cli,c.cidade_cli, c.estado_cli, v.cod_auto,auto.desc_autoclave\n"
                " from op_montavulca mV\n"
-               " left join op_encautcla enc on mv.cod_pneu=enc.cod_pneu\n"
+               " left join op_encautcla enc on mv.cod_pneu=enc.cod_pneu and enc.reprocesso=mv.reprocesso\n"
                " left join op_acessorios aEnv on mv.numenv=aEnv.cod_aces\n"
                " left join op_acessorios aIner on mv.numiner=aIner.cod_aces\n"
                " left join op_acessorios aSaco on mv.numsaco=aSaco.cod_aces\n"
