@@ -8,6 +8,7 @@
 #include "platform/report/Format.h"
 #include "platform/report/model/TemplateJson.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <cmath>
@@ -99,6 +100,34 @@ public:
         }
     }
 
+    // The height a growing box's text needs at a width. Measuring lays the text out, which
+    // costs more than the rest of the row; a report repeats its texts (a column of a few
+    // descriptions over thousands of rows), so each object keeps the heights it measured in
+    // this preparation (its font and alignment are fixed; a new width starts afresh).
+    struct MeasuredHeights final : ItemRun {
+        qreal width = -1;
+        QHash<QString, qreal> heights;
+    };
+    static qreal stretchedHeight(ItemContext &ctx, RunObject &o, qreal width, const QString &text)
+    {
+        if (!o.run)
+            o.run = std::make_unique<MeasuredHeights>();
+        auto &m = static_cast<MeasuredHeights &>(*o.run);
+        if (m.width != width) {
+            m.heights.clear();
+            m.width = width;
+        }
+        const auto it = m.heights.constFind(text);
+        if (it != m.heights.constEnd())
+            return *it;
+        const ObjectDef &d = *o.def;
+        const int flags = int(d.hAlign) | (d.wordWrap ? Qt::TextWordWrap : 0);
+        const qreal h = ctx.metricsOf(o).boundingRect(QRectF(0, 0, width, 1e6), flags, text).height();
+        if (m.heights.size() < 4096) // texts that never repeat are not kept
+            m.heights.insert(text, h);
+        return h;
+    }
+
     bool layout(ItemContext &ctx, RunObject &o, Placed &p) const override
     {
         const ObjectDef &d = *o.def;
@@ -126,10 +155,7 @@ public:
                 p.rect.setWidth(w);
         }
         if (d.stretch != StretchMode::None && !p.text.isEmpty() && !vertical) {
-            const int flags = int(d.hAlign) | (d.wordWrap ? Qt::TextWordWrap : 0);
-            const QRectF need = ctx.metricsOf(o).boundingRect(
-                QRectF(0, 0, qMax<qreal>(1, p.rect.width() - 2 * kPadX), 1e6), flags, p.text);
-            const qreal h = need.height() + 2 * kPadY;
+            const qreal h = stretchedHeight(ctx, o, qMax<qreal>(1, p.rect.width() - 2 * kPadX), p.text) + 2 * kPadY;
             if (h > p.rect.height())
                 p.rect.setHeight(h);
         }
