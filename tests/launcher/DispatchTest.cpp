@@ -276,15 +276,14 @@ TEST_F(StartUp, WritesTheFollowUpModelBackAndAppliesTheSkin)
     QByteArray after = before;
     after.replace("TP_FICHA_ACOM=0", "TP_FICHA_ACOM=1");
 
-    const int number = kavim::test::unbuiltReportNumber();
-    if (number == 0)
-        GTEST_SKIP() << "every report window is built";
-    const QString arg = QString::number(number);
+    // A number outside the table: start-up runs every step before the dispatch, which then ends
+    // the run with its own message, and no window opens.
+    const QString arg = QStringLiteral("50");
     Tsdm1 dm(dir.path());
     ASSERT_TRUE(dm.DataModuleCreate());
     TfrmPrincipal principal({arg, "", "", "PRD"});
     testing::internal::CaptureStderr();
-    EXPECT_EQ(principal.FormCreate(), batch::ExitNotAvailable);
+    EXPECT_EQ(principal.FormCreate(), batch::ExitUsage);
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_EQ(kavim::test::readFile(ini), after);
     EXPECT_EQ(dm.vgbINI_ModeloFichaAcompanhamento, 1);
@@ -292,7 +291,7 @@ TEST_F(StartUp, WritesTheFollowUpModelBackAndAppliesTheSkin)
     EXPECT_EQ(dm.VGB_NomeEmpresa, "Recapadora Teste Ltda");
     EXPECT_EQ(err, QCoreApplication::applicationName() +
                        ": O banco de dados QELZANDUUC.FDB não foi encontrado na pasta do executavel!\n" +
-                       kavim::test::notAvailableMessage(number));
+                       "Kavim: Parametro não encontrado !\n");
 
     // A stored model stays; "DEFAULT" leaves the look as it is.
     QFile::remove(ini);
