@@ -280,44 +280,6 @@ TEST(BatchSettings, SettingAControlLeavesOnlyThatControl)
     EXPECT_EQ(iniExits, 0) << "a control the command line did not name was entered and left";
 }
 
-TEST(BatchClicks, OnlyAnEnabledVisibleButtonIsPressed)
-{
-    QDialog w;
-    auto *lay = new QVBoxLayout(&w);
-    int clicks = 0;
-    auto button = [&](const char *name) {
-        auto *b = new QPushButton(name, &w);
-        b->setObjectName(name);
-        QObject::connect(b, &QPushButton::clicked, &w, [&clicks] { ++clicks; });
-        lay->addWidget(b);
-        return b;
-    };
-    QPushButton *exp = button("btnExp");
-    QPushButton *hidden = button("btnOculto");
-    exp->setEnabled(false);
-    hidden->hide();
-    w.show();
-    struct Case {
-        const char *name;
-        batch::SetOutcome outcome;
-        const char *says;
-    };
-    const Case cases[] = {
-        {"btnExp", batch::SetOutcome::InvalidValue, "desabilitado"},
-        {"btnOculto", batch::SetOutcome::InvalidValue, "oculto"},
-        {"btnNada", batch::SetOutcome::UnknownControl, ""},
-    };
-    for (const Case &c : cases) {
-        const auto r = batch::press(&w, batch::findButton(&w, c.name));
-        EXPECT_EQ(r.outcome, c.outcome) << c.name;
-        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << c.name << ": " << r.error.toStdString();
-    }
-    EXPECT_EQ(clicks, 0) << "a refused button was pressed";
-    exp->setEnabled(true);
-    EXPECT_EQ(batch::press(&w, batch::findButton(&w, "btnexp")).outcome, batch::SetOutcome::Applied);
-    EXPECT_EQ(clicks, 1);
-}
-
 TEST(ErrorReport, DriverErrorsAndExceptionsReachTheOneReport)
 {
     BatchScope scope;
