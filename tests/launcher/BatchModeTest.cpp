@@ -249,35 +249,53 @@ TEST(BatchSettings, AValueTheWindowAnswersWithAMessageIsRejected)
     EXPECT_EQ(left.outcome, batch::SetOutcome::Rejected);
 }
 
+namespace {
+// An initial edit whose exit overwrites the final one, as the shared date pair's initial date
+// does when it is left (on leaving, whether or not its text changed).
+class OverwritingEdit : public QLineEdit {
+public:
+    OverwritingEdit(QWidget *parent, QLineEdit *target) : QLineEdit(parent), m_target(target) {}
+    int exits = 0;
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QLineEdit::focusOutEvent(e);
+        m_target->setText(text());
+        ++exits;
+    }
+
+private:
+    QLineEdit *m_target;
+};
+} // namespace
+
 TEST(BatchSettings, SettingAControlLeavesOnlyThatControl)
 {
-    // A combo box before a range whose initial edit, when left, overwrites the final one (as
-    // the shared date pair does): setting the combo must not enter the initial edit, or the
-    // final value given on the command line is lost when the run button leaves it.
+    // A combo box before such a range: setting the combo must not enter the initial edit, or
+    // the final value given on the command line is lost when the run button leaves it.
     QDialog w;
     auto *lay = new QVBoxLayout(&w);
     auto *combo = new QComboBox(&w);
     combo->setObjectName("cbTipo");
     combo->addItems({"Analítico", "Sintético"});
-    auto *ini = new QLineEdit(&w);
-    ini->setObjectName("edtIni");
     auto *fim = new QLineEdit(&w);
     fim->setObjectName("edtFim");
-    int iniExits = 0;
-    QObject::connect(ini, &QLineEdit::editingFinished, &w, [&] {
-        fim->setText(ini->text());
-        ++iniExits;
-    });
+    auto *ini = new OverwritingEdit(&w, fim);
+    ini->setObjectName("edtIni");
     auto *run = new QPushButton("run", &w);
     for (QWidget *c : {static_cast<QWidget *>(combo), static_cast<QWidget *>(ini), static_cast<QWidget *>(fim),
                        static_cast<QWidget *>(run)})
         lay->addWidget(c);
+    QWidget::setTabOrder(combo, ini);
+    QWidget::setTabOrder(ini, fim);
+    QWidget::setTabOrder(fim, run);
     const auto r = batch::applySettings(&w, {{"edtFim", "31"}, {"cbTipo", "Sintético"}});
     ASSERT_EQ(r.outcome, batch::SetOutcome::Applied) << r.error.toStdString();
     EXPECT_EQ(batch::leaveFocusedControl(&w, run).outcome, batch::SetOutcome::Applied);
     EXPECT_EQ(combo->currentText(), "Sintético");
     EXPECT_EQ(fim->text(), "31");
-    EXPECT_EQ(iniExits, 0) << "a control the command line did not name was entered and left";
+    EXPECT_EQ(ini->exits, 0) << "a control the command line did not name was entered and left";
 }
 
 TEST(ErrorReport, DriverErrorsAndExceptionsReachTheOneReport)
