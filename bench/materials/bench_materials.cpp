@@ -9,6 +9,7 @@
 //   bench_materials PLANT_DIR [RUNS]   (PRODUCAO.FDB, QELZANDUUC.FDB and ERP/ as the generators
 //                                       make them)
 
+#include "WindowRunBench.h"
 #include "framework/batch/BatchMode.h"
 #include "framework/reportwindow/ReportWindow.h"
 #include "platform/dbf/SqlDialect.h"
@@ -29,38 +30,10 @@
 #include <memory>
 
 using namespace kavim;
+using bench::ms;
+using bench::plainFetch;
 
 namespace {
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Reads every value of every row of a statement.
-qint64 fetchAll(QSqlDatabase db, const QString &text, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(text)) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    qint64 n = 0;
-    const int cols = q.record().count();
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            q.value(c);
-        ++n;
-    }
-    return n;
-}
 
 // Report 38 as batch mode runs it. Returns the production statement of the run.
 reportwindow::SqlBuilder runWindow(const QList<QPair<QString, QString>> &sets, const QString &out, double *elapsed,
@@ -137,13 +110,13 @@ int main(int argc, char **argv)
         const reportwindow::SqlBuilder sql = runWindow(sets, tmp.filePath(QStringLiteral("r38.fp")), &runMs, &rows, &pages);
         QElapsedTimer t;
         t.start();
-        fetched = fetchAll(dm.conLocal, sql.text(), sql.values());
+        fetched = plainFetch(dm.conLocal, sql.text(), sql.values());
         bestFetch = std::min(bestFetch, ms(t));
         t.restart();
-        cards = fetchAll(dm.conDBFlocal.database(), dbf::translateErpSql(scan), {});
+        cards = plainFetch(dm.conDBFlocal.database(), dbf::translateErpSql(scan), {});
         bestScan = std::min(bestScan, ms(t));
         t.restart();
-        billedCards = fetchAll(dm.conDBFlocal.database(), dbf::translateErpSql(billed), {});
+        billedCards = plainFetch(dm.conDBFlocal.database(), dbf::translateErpSql(billed), {});
         bestBilled = std::min(bestBilled, ms(t));
         bestRun = std::min(bestRun, runMs);
     }

@@ -11,6 +11,7 @@
 //
 //   bench_processmap PLANT_DIR [RUNS]   (PRODUCAO.FDB as the generator makes it; read only)
 
+#include "WindowRunBench.h"
 #include "framework/batch/BatchMode.h"
 #include "framework/reportwindow/ReportWindow.h"
 #include "platform/report/Export.h"
@@ -36,45 +37,18 @@
 #include <vector>
 
 using namespace kavim;
+using bench::ms;
+using bench::plainFetch;
 using report::PItem;
 using report::PKind;
 using report::PreparedReport;
 
 namespace {
 
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-qint64 plainFetch(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    qint64 n = 0;
-    const int cols = q.record().count();
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            q.value(c);
-        ++n;
-    }
-    return n;
 }
 
 // Report 21 as batch mode runs it, the prepared report written to `out` (fp).

@@ -14,6 +14,7 @@
 //                                             BOXES: the operation codes ticked for 44, comma
 //                                             separated, default 150,200,290,350)
 
+#include "WindowRunBench.h"
 #include "framework/batch/BatchMode.h"
 #include "framework/reportwindow/ReportWindow.h"
 #include "platform/dbf/DbfConnection.h"
@@ -35,38 +36,10 @@
 #include <memory>
 
 using namespace kavim;
+using bench::ms;
+using bench::plainFetch;
 
 namespace {
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Reads every value of every row, as the window's load does.
-qint64 fetchAll(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    qint64 n = 0;
-    const int cols = q.record().count();
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            q.value(c);
-        ++n;
-    }
-    return n;
-}
 
 struct WindowRun {
     double ms = 0;
@@ -159,10 +132,10 @@ void measure(const char *what, int number, const QList<QPair<QString, QString>> 
         bestRun = std::min(bestRun, last.ms);
         QElapsedTimer t;
         t.start();
-        fetched = fetchAll(dm.conLocal, last.sql.text(), last.sql.values());
+        fetched = plainFetch(dm.conLocal, last.sql.text(), last.sql.values());
         dbf::DbfConnection erp;
         erp.open(dm.vgbFirma);
-        cards = fetchAll(erp.database(), QStringLiteral("select * from sifichap"), {});
+        cards = plainFetch(erp.database(), QStringLiteral("select * from sifichap"), {});
         erp.close();
         bestBase = std::min(bestBase, ms(t));
     }

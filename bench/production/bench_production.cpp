@@ -9,6 +9,7 @@
 //   bench_production PLANT_DIR [RUNS [VIEWS]]   (PRODUCAO.FDB and QELZANDUUC.FDB as the generator
 //                                                makes them; VIEWS: the views' numbers, default 012)
 
+#include "WindowRunBench.h"
 #include "framework/batch/BatchMode.h"
 #include "framework/reportwindow/ReportWindow.h"
 #include "platform/report/Prepared.h"
@@ -28,38 +29,10 @@
 #include <memory>
 
 using namespace kavim;
+using bench::ms;
+using bench::plainFetch;
 
 namespace {
-
-double ms(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Reads every value of every row, as the window's load does.
-qint64 plainFetch(QSqlDatabase db, const reportwindow::SqlBuilder &sql)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql.text())) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    for (const QVariant &v : sql.values())
-        q.addBindValue(v);
-    if (!q.exec()) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    qint64 n = 0;
-    const int cols = q.record().count();
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            q.value(c);
-        ++n;
-    }
-    return n;
-}
 
 // Report 31 as batch mode runs it (settings applied as a user would, the run button clicked,
 // the prepared report written as an .fp file). Returns the statement of the run.

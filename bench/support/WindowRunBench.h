@@ -1,6 +1,7 @@
 #pragma once
-// A report window's whole run against its own statement fetched alone, for the benchmarks of
-// the buffing and rework reports: the window is created as batch mode creates it, the
+// What the report windows' benchmarks share: timing helpers, a statement fetched alone (every
+// value of every row read, as the window's load does), and a window's whole run against its
+// own statement fetched alone: the window is created as batch mode creates it, the
 // settings are applied as a user would, the run button is clicked and the prepared report is
 // written as an .fp file (statement, rows loaded, the window's client-side steps, every page
 // prepared and written); then the statement of that run, with its bound values, is fetched
@@ -40,16 +41,16 @@ inline double cpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// Reads every value of every row, as the window's load does.
-inline qint64 plainFetch(QSqlDatabase db, const reportwindow::SqlBuilder &sql)
+// Reads every value of every row, as the window's load does; -1 after an error (printed).
+inline qint64 plainFetch(QSqlDatabase db, const QString &text, const QVariantList &values)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql.text())) {
+    if (!q.prepare(text)) {
         std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
         return -1;
     }
-    for (const QVariant &v : sql.values())
+    for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec()) {
         std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
@@ -63,6 +64,11 @@ inline qint64 plainFetch(QSqlDatabase db, const reportwindow::SqlBuilder &sql)
         ++n;
     }
     return n;
+}
+
+inline qint64 plainFetch(QSqlDatabase db, const reportwindow::SqlBuilder &sql)
+{
+    return plainFetch(db, sql.text(), sql.values());
 }
 
 struct WindowRun {
