@@ -19,8 +19,8 @@ using namespace kavim::test::tires;
 
 namespace {
 
-// The program in batch mode writing the prepared report; the texts of each chart by the
-// operator header above it, and every text of the report.
+// The program in batch mode: the series chosen, the preview button pressed, the prepared report
+// written; the texts of each chart by the operator header above it, and every text of the report.
 struct Charts {
     std::map<QString, QString> byOperator; // "Operador: 5 - Nome" -> the chart's texts
     QString all;
@@ -33,7 +33,8 @@ Charts chartTexts(const PlantFolder &plant, const QString &kind, int *exit, QStr
     QProcess p;
     p.start(kavim::test::binaryDir() + QStringLiteral("/src/KavimRel"),
             {QStringLiteral("41"), QStringLiteral("--home"), plant.dir, QStringLiteral("--set"),
-             QStringLiteral("gRadio1=") + kind, QStringLiteral("--export"), QStringLiteral("fp:") + out});
+             QStringLiteral("gRadio1=") + kind, QStringLiteral("--click"), QStringLiteral("btnVisualizar"),
+             QStringLiteral("--export"), QStringLiteral("fp:") + out});
     if (!p.waitForFinished(240000))
         p.kill();
     *exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

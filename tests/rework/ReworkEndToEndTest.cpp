@@ -72,14 +72,6 @@ QStringList cellsStarting(const BatchResult &r, const QString &prefix)
     return out;
 }
 
-QStringList joined(const std::vector<QStringList> &rows)
-{
-    QStringList out;
-    for (const QStringList &r : rows)
-        out << r.join(u'|');
-    return out;
-}
-
 QStringList sorted(QStringList l)
 {
     l.sort();
@@ -455,6 +447,22 @@ TEST_F(ReworkEndToEnd, OperationsToRedoWithoutRowsShowTheMessage)
         EXPECT_EQ(r.exit, 3);
         EXPECT_EQ(r.err.trimmed(), QStringLiteral("Kavim: Nenhum registro encontrado!"));
     }
+}
+
+TEST_F(ReworkEndToEnd, TheSelectAllButtonIsPressedOnlyWhileTheOriginsCanBeChosen)
+{
+    // Partial rework: "Todos" ticks the four origins, which lists every origin, as no box does.
+    const BatchResult every = runBatch(m_plant, 47, kWhole47);
+    ASSERT_EQ(every.exit, 0) << every.err.toStdString();
+    const QStringList clickThenRun{QStringLiteral("--click"), QStringLiteral("btnSelAll"), QStringLiteral("--run")};
+    const BatchResult all = runBatch(m_plant, 47, kWhole47, clickThenRun);
+    ASSERT_EQ(all.exit, 0) << all.err.toStdString();
+    EXPECT_EQ(all.rows, every.rows);
+    // Total rework disables the origins and the button: the click is a usage error, no report.
+    const BatchResult refused = runBatch(m_plant, 47, kWhole47 + Sets{{"rg1", "Reprocesso Total"}}, clickThenRun);
+    EXPECT_EQ(refused.exit, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("btnSelAll está desabilitado"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.rows.empty());
 }
 
 // ---------------------------------------------------------------- the window of report 47

@@ -237,7 +237,7 @@ bool libreOfficeConvert(const QString &profile, const QStringList &files, const 
 }
 
 BatchRun runBatchToCsv(const QStringList &arguments, const QString &home, const QList<QPair<QString, QString>> &sets,
-                       const QString &csvPath, int timeoutMs)
+                       const QString &csvPath, int timeoutMs, const QStringList &steps)
 {
     BatchRun r;
     QFile::remove(csvPath);
@@ -245,7 +245,7 @@ BatchRun runBatchToCsv(const QStringList &arguments, const QString &home, const 
     args << QStringLiteral("--home") << home;
     for (const auto &s : sets)
         args << QStringLiteral("--set") << s.first + QLatin1Char('=') + s.second;
-    args << QStringLiteral("--export") << QStringLiteral("csv:") + csvPath;
+    args << steps << QStringLiteral("--export") << QStringLiteral("csv:") + csvPath;
     QProcess p;
     p.start(binaryDir() + QStringLiteral("/src/KavimRel"), args);
     if (!p.waitForFinished(timeoutMs))

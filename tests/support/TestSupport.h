@@ -92,14 +92,15 @@ std::vector<QStringList> parseCsv(const QString &text, QChar separator);
 std::vector<QStringList> readExportedCsv(const QString &path);
 
 // One batch run of the program: KavimRel with `arguments` (number and its own arguments),
-// `--home home`, one `--set` per pair and `--export csv:csvPath`.
+// `--home home`, one `--set` per pair, then `steps` (`--click NAME`, `--run`...) and
+// `--export csv:csvPath`.
 struct BatchRun {
     int exit = -1;                 // -1: crashed or killed after the timeout
     QString err;                   // what it wrote to standard error (its dialogs)
     std::vector<QStringList> rows; // the exported CSV's rows: non-empty cells only, trimmed
 };
 BatchRun runBatchToCsv(const QStringList &arguments, const QString &home, const QList<QPair<QString, QString>> &sets,
-                       const QString &csvPath, int timeoutMs = 240000);
+                       const QString &csvPath, int timeoutMs = 240000, const QStringList &steps = {});
 
 // The LibreOffice program (soffice or libreoffice on the PATH), empty when not installed.
 QString libreOfficeProgram();

@@ -109,10 +109,10 @@ PlantFolder copyOfTinyPlant(const ScratchDir &scratch, QString *error)
     return to;
 }
 
-BatchResult runBatch(const PlantFolder &plant, int number, const Sets &sets)
+BatchResult runBatch(const PlantFolder &plant, int number, const Sets &sets, const QStringList &steps)
 {
     return runBatchToCsv({QString::number(number)}, plant.dir, sets,
-                         QDir(plant.dir).filePath(QStringLiteral("saida%1.csv").arg(number)));
+                         QDir(plant.dir).filePath(QStringLiteral("saida%1.csv").arg(number)), 240000, steps);
 }
 
 std::vector<QStringList> production(const PlantFolder &plant, const QString &sql)

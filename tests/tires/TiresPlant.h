@@ -30,7 +30,8 @@ PlantFolder copyOfTinyPlant(const ScratchDir &scratch, QString *error);
 
 using BatchResult = BatchRun; // err: the dialogs, one "CAPTION: TEXT" per line
 using Sets = QList<QPair<QString, QString>>;
-BatchResult runBatch(const PlantFolder &plant, int number, const Sets &sets);
+// `steps` come after the sets: `--click NAME`, `--run`.
+BatchResult runBatch(const PlantFolder &plant, int number, const Sets &sets, const QStringList &steps = {});
 
 // Rows of a query on the production database (values as text, nulls as empty text).
 std::vector<QStringList> production(const PlantFolder &plant, const QString &sql);
