@@ -8,8 +8,23 @@ set(KAVIM_QT_PCH_HEADERS
   <QtSql/QtSql>
   <vector> <string> <memory> <optional> <functional> <algorithm>)
 
+# The Qt modules whose headers are precompiled. GCC uses a precompiled header only where the same
+# macros are defined as when it was built, so every target that reuses it defines all of them.
+set(KAVIM_PCH_QT_DEFINITIONS QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_SQL_LIB QT_PRINTSUPPORT_LIB)
+
+# kavim_add_pch_host() : the target kavim_pch, which builds the Qt precompiled header once for
+# every library of the program (each library reuses it instead of building its own copy).
+function(kavim_add_pch_host)
+  add_library(kavim_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchAnchor.cpp)
+  set_target_properties(kavim_pch PROPERTIES AUTOMOC OFF AUTORCC OFF)
+  target_link_libraries(kavim_pch PRIVATE Qt6::Widgets Qt6::Sql Qt6::PrintSupport)
+  kavim_target_defaults(kavim_pch NO_PCH)
+  target_compile_definitions(kavim_pch PRIVATE ${KAVIM_PCH_QT_DEFINITIONS})
+  target_precompile_headers(kavim_pch PRIVATE ${KAVIM_QT_PCH_HEADERS})
+endfunction()
+
 # kavim_target_defaults(target [NO_PCH])
-# Warnings for our code, optional sanitizers, and the Qt precompiled header.
+# Warnings for our code, optional sanitizers, and the shared Qt precompiled header.
 function(kavim_target_defaults target)
   cmake_parse_arguments(K "NO_PCH" "" "" ${ARGN})
   target_compile_options(${target} PRIVATE
@@ -21,7 +36,8 @@ function(kavim_target_defaults target)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
   if(NOT K_NO_PCH)
-    target_precompile_headers(${target} PRIVATE ${KAVIM_QT_PCH_HEADERS})
+    target_compile_definitions(${target} PRIVATE ${KAVIM_PCH_QT_DEFINITIONS})
+    target_precompile_headers(${target} REUSE_FROM kavim_pch)
   endif()
 endfunction()
 
@@ -72,11 +88,14 @@ function(kavim_add_child_folders)
   endforeach()
 endfunction()
 
-# kavim_add_module(name DIRS folder... [EXCLUDE regex...] [LIBS lib...])
+# kavim_add_module(name DIRS folder... [EXCLUDE regex...] [LIBS lib...] [UNITY])
 # A static library of every source below the folders; include root is src/.
 # A module with no source yet is an interface library, so the tree always configures.
+# UNITY compiles its sources in batches (KAVIM_UNITY_BUILD): for libraries of many small files
+# whose headers and templates cost more than their own code. The report windows stay one file
+# per unit, so that changing a window recompiles that window alone.
 function(kavim_add_module name)
-  cmake_parse_arguments(M "" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(M "UNITY" "" "DIRS;EXCLUDE;LIBS" ${ARGN})
   kavim_glob_sources(srcs ${M_DIRS})
   foreach(rx ${M_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${rx}")
@@ -92,6 +111,9 @@ function(kavim_add_module name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${M_LIBS})
     kavim_target_defaults(${name})
+    if(M_UNITY AND KAVIM_UNITY_BUILD)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)

@@ -1,4 +1,5 @@
 #include "Preview.h"
+#include "PreviewPageView.h"
 
 #include "exporters/Exporters.h"
 #include "exporters/MailExport.h"
@@ -38,123 +39,6 @@
 #include <algorithm>
 
 namespace kavim::report {
-
-// The pages one below the other; only those in view are painted.
-class PageView : public QWidget {
-public:
-    static constexpr int kMargin = 12; // around and between the pages
-
-    explicit PageView(PreviewDialog *owner) : QWidget(owner), m_owner(owner)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setMouseTracking(true);
-    }
-    // Lays the ready pages out again (after a zoom, new pages, another report).
-    void updateSize()
-    {
-        const PreparedReport &r = m_owner->prepared();
-        const int count = std::min(m_owner->readyPageCount(), r.pageCount());
-        const double s = scale();
-        m_tops.assign(size_t(count) + 1, 0);
-        double y = kMargin, width = 400;
-        for (int i = 0; i < count; ++i) {
-            m_tops[size_t(i)] = int(y);
-            y += r.pages[size_t(i)].height * s + kMargin;
-            width = std::max(width, r.pages[size_t(i)].width * s + 2 * kMargin);
-        }
-        m_tops[size_t(count)] = int(y);
-        // A widget is at most 16777215 pixels high: beyond that the last pages are reached
-        // through the page number box.
-        resize(int(width), count == 0 ? 300 : int(std::min(y, 16777000.0)));
-        update();
-    }
-    double scale() const { return m_owner->m_zoom * logicalDpiX() / 96.0; }
-    int pageCount() const { return int(m_tops.size()) - 1; }
-    // Top of page `page` in the widget (pixels).
-    int pageTop(int page) const { return m_tops.empty() ? 0 : m_tops[size_t(qBound(0, page, int(m_tops.size()) - 1))]; }
-    // The page at height y (the last one above it).
-    int pageAt(int y) const
-    {
-        if (pageCount() <= 0)
-            return 0;
-        auto it = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y + kMargin / 2);
-        return qBound(0, int(it - m_tops.begin()) - 1, pageCount() - 1);
-    }
-    int paintedPages = 0;
-
-protected:
-    void paintEvent(QPaintEvent *e) override
-    {
-        QPainter p(this);
-        p.fillRect(e->rect(), palette().color(QPalette::Dark));
-        const PreparedReport &r = m_owner->prepared();
-        if (pageCount() <= 0) {
-            p.setPen(palette().color(QPalette::BrightText));
-            p.drawText(rect(), Qt::AlignCenter,
-                       m_owner->preparing() ? QStringLiteral("Preparando o relatório…")
-                                            : QStringLiteral("Nenhuma página"));
-            return;
-        }
-        if (!m_renderer || m_rendererFor != &r) {
-            m_renderer = std::make_unique<PageRenderer>(r);
-            m_rendererFor = &r;
-        }
-        const double s = scale();
-        for (int page = pageAt(e->rect().top()); page < pageCount() && pageTop(page) <= e->rect().bottom(); ++page) {
-            const PPage &pg = r.pages[size_t(page)];
-            const QRectF paper((width() - pg.width * s) / 2, pageTop(page), pg.width * s, pg.height * s);
-            p.fillRect(paper.translated(3, 3), QColor(0, 0, 0, 80));
-            p.fillRect(paper, Qt::white);
-            p.save();
-            p.setClipRect(paper);
-            p.translate(paper.topLeft());
-            p.scale(s, s);
-            RenderOptions opts;
-            opts.highlightItem = page == m_owner->m_findPage ? m_owner->m_findItem : -1;
-            m_renderer->paint(p, page, logicalDpiY(), opts);
-            p.restore();
-            ++paintedPages;
-        }
-    }
-    // The page under a point and the point in that page's units.
-    std::pair<int, QPointF> pagePoint(const QPointF &at) const
-    {
-        const int page = pageAt(int(at.y()));
-        const PreparedReport &r = m_owner->prepared();
-        if (page >= r.pageCount())
-            return {page, QPointF(-1, -1)};
-        const double s = scale();
-        const double left = (width() - r.pages[size_t(page)].width * s) / 2;
-        return {page, QPointF((at.x() - left) / s, (at.y() - pageTop(page)) / s)};
-    }
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        const auto [page, pos] = pagePoint(e->position());
-        m_owner->toggleGroupAt(page, pos);
-    }
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
-        const auto [page, pos] = pagePoint(e->position());
-        bool over = false;
-        for (const PDrillGroup &g : m_owner->prepared().drillGroups)
-            if (g.page == page && QRectF(g.x, g.y, g.w, g.h).contains(pos) && m_owner->canToggle(g))
-                over = true;
-        setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
-
-public:
-    void resetRenderer()
-    {
-        m_renderer.reset();
-        m_rendererFor = nullptr;
-    }
-
-private:
-    PreviewDialog *m_owner;
-    std::vector<int> m_tops; // page tops, then the end of the last page
-    std::unique_ptr<PageRenderer> m_renderer;
-    const PreparedReport *m_rendererFor = nullptr;
-};
 
 PreviewDialog::PreviewDialog(Report &report, std::unique_ptr<Preparation> preparation, QWidget *parent)
     : QDialog(parent), m_report(&report), m_preparation(std::move(preparation))
