@@ -1,6 +1,7 @@
 #include "launcher/Principal.h"
 
 #include "framework/errors/ErrorReport.h"
+#include "framework/helpwiki/HelpWiki.h"
 #include "framework/look/Look.h"
 #include "framework/messages/DialogGateway.h"
 #include "framework/messages/Messages.h"
@@ -10,6 +11,7 @@
 #include "launcher/ReportTable.h"
 #include "platform/report/exporters/MailExport.h"
 #include "launcher/ReportWindows.h"
+#include "lookups/PesquisaGeral.h"
 #include "shareddata/IniFile.h"
 #include "shareddata/Tsdm1.h"
 
@@ -429,6 +431,8 @@ int runProgram(const batch::Options &options)
     }
     setExecutableFolder(home);
     kavim::look::installKeyboardConventions();
+    // The lookup window's help picture opens the help wiki.
+    TfrmPesquisaGeral::abreAjudaGrid() = [](QWidget *parent) { kavim::helpwiki::AcessarQELwiki(parent); };
     if (batch::isBatch())
         kavim::messages::installBatchSafetyNet();
 

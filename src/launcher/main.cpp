@@ -47,6 +47,8 @@ int main(int argc, char **argv)
 
     kavim::errors::installTerminateHandler();
     kavim::look::useBrazilianRegionalSettings();
+    // The help wiki's web engine, loaded on demand, shares OpenGL contexts with the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kavim::errors::KavimApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("KavimRel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0.0"));
