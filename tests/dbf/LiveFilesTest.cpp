@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kavim::dbf;
 using namespace kavim::test::crafted;
@@ -151,8 +153,9 @@ TEST(DbfValues, DateTimesDoublesAndTheHeaderCount)
         ASSERT_TRUE(q.next()) << w.id;
         EXPECT_EQ(q.value(0).toInt(), w.id);
         EXPECT_EQ(q.value(1).isNull(), w.t.isNull()) << w.id << " " << q.value(1).toString().toStdString();
-        if (!w.t.isNull())
+        if (!w.t.isNull()) {
             EXPECT_EQ(q.value(1).toString(), w.t.toString());
+        }
         EXPECT_EQ(q.value(2).isNull(), w.b.isNull()) << w.id;
     }
     EXPECT_FALSE(q.next()) << "the half-written record is not served";
@@ -349,6 +352,39 @@ TEST(DbfLiveFiles, AnOpenConnectionFollowsTheErpWritingTablesAndIndexes)
                   QList<qlonglong>{s.newest});
         EXPECT_TRUE(run(db, QStringLiteral("select n from fichas where cod = ?"), {code(s.newest + 1)}).ids.isEmpty());
     }
+}
+
+// File systems stamp modifications with a coarse clock: a record rewritten in place soon after
+// the view of the table was taken may leave size and stamp as they were. The next statement
+// still sees the new value, through the connection's index as by scan.
+TEST(DbfLiveFiles, ARecordRewrittenWithinTheStampsTickIsSeen)
+{
+    kavim::test::ScratchDir dir;
+    CraftedTable t({{"COD", 'C', 7}, {"N", 'N', 8}});
+    for (int i = 1; i <= 30; ++i)
+        t.add({QString::number(i).rightJustified(7, u'0'), i});
+    const QString dbf = dir.file(QStringLiteral("FICHAS.DBF"));
+    ASSERT_TRUE(writeFile(dbf, t.bytes()));
+    DbfConnection erp;
+    ASSERT_TRUE(erp.open(dir.path()));
+    const QSqlDatabase db = erp.database();
+    ASSERT_TRUE(run(db, QStringLiteral("select n from fichas where n > ?"), {100}).ids.isEmpty());
+    ASSERT_TRUE(
+        run(db, QStringLiteral("select n from fichas where cod = ?"), {QStringLiteral("0000150")}).ids.isEmpty());
+
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(dbf).constData(), &before), 0);
+    QFile f(dbf);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(t.headerLength() + 9 * t.recordLength() + 1));
+    ASSERT_EQ(f.write(t.record({QStringLiteral("0000150"), 150}).mid(1)), t.recordLength() - 1);
+    f.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dbf).constData(), times, 0), 0);
+
+    EXPECT_EQ(run(db, QStringLiteral("select n from fichas where n > ?"), {100}).ids, QList<qlonglong>{150});
+    EXPECT_EQ(run(db, QStringLiteral("select n from fichas where cod = ?"), {QStringLiteral("0000150")}).ids,
+              QList<qlonglong>{150});
 }
 
 // Connecting reads no table; a statement maps only the tables it names; no descriptor stays

@@ -128,6 +128,11 @@ bool CdxIndex::changedOnDisk() const
     return !(FileStamp::of(path_) == file_->stamp());
 }
 
+std::int64_t CdxIndex::modifiedNs() const
+{
+    return file_->stamp().mtimeNs;
+}
+
 bool CdxIndex::reloadRoots()
 {
     bool changed = false;

@@ -40,6 +40,8 @@ public:
     int tagIndex(QStringView name) const; // case-insensitive, -1 if none
     // Whether the file changed on disk since it was mapped (one stat).
     bool changedOnDisk() const;
+    // When the file was last modified as mapped (nanoseconds since the epoch).
+    std::int64_t modifiedNs() const;
     // Reads every tag's root and key length again from the mapping (the ERP rewrites them in
     // place); returns whether any changed. Throws DbfError when a tag header is unreadable.
     bool reloadRoots();

@@ -449,7 +449,7 @@ bool DbfTable::changedOnDisk() const
 
 std::int64_t DbfTable::modifiedNs() const
 {
-    return file_->stamp().mtimeNs;
+    return std::max(file_->stamp().mtimeNs, memo_ ? memo_->stamp().mtimeNs : std::int64_t(0));
 }
 
 // Copies bytes until two reads agree (a writer may be rewriting them); false when unreadable.

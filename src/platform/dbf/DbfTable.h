@@ -93,7 +93,7 @@ public:
     std::uint32_t refreshRecordCount();
     // Whether the table file or its memo file changed on disk since they were mapped (two stats).
     bool changedOnDisk() const;
-    // When the file was last modified as mapped (nanoseconds since the epoch).
+    // When the file or its memo file was last modified as mapped (nanoseconds since the epoch).
     std::int64_t modifiedNs() const;
     // A file its writer is busy with: the second read of a record waits this long after the
     // first, so that a record the writer puts down in two pieces is not taken half written.

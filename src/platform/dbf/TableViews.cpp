@@ -96,12 +96,17 @@ std::shared_ptr<TableView> TableState::current()
                 cdx.reset(); // a damaged index only costs speed: lookups use our own index
             }
         }
-        // a file written in the last two seconds is read with settled copies
+        // a file written in the last two seconds is read with settled copies, and its view is
+        // taken again by the next statement (a later write may have left the stamp unchanged)
         const auto wallNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        table->setSettleMicros(wallNs - table->modifiedNs() < 2000000000LL ? 50 : 0);
-        if (view && view->table == table && view->count == table->recordCount() && view->cdx == cdx && !rootsChanged) {
+        constexpr std::int64_t kQuietNs = 2000000000LL;
+        const bool tableQuiet = wallNs - table->modifiedNs() >= kQuietNs;
+        table->setSettleMicros(tableQuiet ? 0 : 50);
+        const bool settled = tableQuiet && (!cdx || wallNs - cdx->modifiedNs() >= kQuietNs);
+        if (view && view->settled && view->table == table && view->count == table->recordCount() && view->cdx == cdx &&
+            !rootsChanged) {
             error.clear();
             return view;
         }
@@ -109,6 +114,7 @@ std::shared_ptr<TableView> TableState::current()
         v->table = table;
         v->count = table->recordCount();
         v->cdx = cdx;
+        v->settled = settled;
         const std::size_t n = table->fields().size();
         v->tagOfField.assign(n, -1);
         v->builders.resize(n);
