@@ -109,10 +109,6 @@ TEST(DbfDamage, ABrokenTableFailsWithItsReasonAndTheOthersStayUsable)
                                    QStringLiteral("select cod from %1 where n = 2"),
                                    QStringLiteral("select g.cod from good g join %1 x on x.cod = g.cod")}) {
             SCOPED_TRACE((sql.arg(name)).toStdString());
-            if (name == u"SHORT" && sql.contains(u"cod from"))
-                continue; // no field can be read from it, so no column can be named
-            if (name == u"WIDE" && sql.contains(u"cod"))
-                continue;
             const Answer a = run(erp.database(), sql.arg(name));
             EXPECT_FALSE(a.ok);
             EXPECT_TRUE(a.error.contains(QLatin1String(b.file)) && a.error.contains(QLatin1String(b.reason)))
@@ -122,6 +118,18 @@ TEST(DbfDamage, ABrokenTableFailsWithItsReasonAndTheOthersStayUsable)
     // the good table is untouched by its broken neighbours, through its index and by scan
     EXPECT_EQ(run(erp.database(), QStringLiteral("select n from good where cod = '   17'")).ids, QList<qlonglong>{17});
     EXPECT_EQ(run(erp.database(), QStringLiteral("select count(*) from good")).ids, QList<qlonglong>{20});
+
+    // a table repaired meanwhile (the ERP had not finished writing it) is read by the next
+    // statement, without connecting again; one broken later fails with its reason, then reads again
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SHORT.DBF")), base.bytes()));
+    EXPECT_EQ(run(erp.database(), QStringLiteral("select n from short where cod = '    2'")).ids, QList<qlonglong>{2});
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SHORT.DBF")), badFlag));
+    const Answer broken2 = run(erp.database(), QStringLiteral("select n from short"));
+    EXPECT_TRUE(!broken2.ok && broken2.error.contains(QLatin1String("SHORT.DBF")) &&
+                broken2.error.contains(QLatin1String("invalid deleted flag")))
+        << broken2.error.toStdString();
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SHORT.DBF")), base.bytes()));
+    EXPECT_EQ(run(erp.database(), QStringLiteral("select n from short")).ids, (QList<qlonglong>{1, 2}));
 }
 
 TEST(DbfValues, DateTimesDoublesAndTheHeaderCount)

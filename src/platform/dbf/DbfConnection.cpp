@@ -58,58 +58,50 @@ QString quoteIdent(const QString &s)
     return u'"' + q + u'"';
 }
 
-// SQLite's limit on the columns of a table (SQLITE_MAX_COLUMN of the library as built).
-constexpr int kMaxColumns = 2000;
-
 // Called when a statement first names the table (an eponymous table of its own module): reads
-// the header for the column names. A table that cannot be read still gets its columns when the
-// header names them, so that every statement that uses it fails with the reader's reason.
-int xConnect(sqlite3 *db, void *aux, int, const char *const *, sqlite3_vtab **out, char **)
+// the header for the column names. A table that cannot be read, or that has more fields than
+// SQLite takes columns, is not connected: the statement fails with the reader's reason (SQLite
+// reports the message of a failed connect as the statement's error), the other tables stay
+// usable, and the next statement that names the table reads its header again.
+int xConnect(sqlite3 *db, void *aux, int, const char *const *, sqlite3_vtab **out, char **err)
 {
     auto *st = static_cast<TableState *>(aux);
+    auto refuse = [&](const QString &why) {
+        st->error = why;
+        *err = sqlite3_mprintf("%s", why.toUtf8().constData());
+        return SQLITE_ERROR;
+    };
     if (!st->connected) {
         try {
             auto t = std::shared_ptr<DbfTable>(DbfTable::open(st->path, *st->options));
             st->declared = t->fields();
             st->knownRows = std::max<double>(1, t->recordCount());
-        } catch (const DbfHeaderError &e) {
-            st->declared = e.fields();
-            st->error = e.message();
         } catch (const DbfError &e) {
-            st->error = e.message();
+            return refuse(e.message());
         }
-        st->connected = true;
     }
-    QString schema = QStringLiteral("CREATE TABLE x(");
-    const int columns = int(st->declared.size());
-    if (columns == 0 || columns > kMaxColumns) {
-        if (columns > 0)
-            st->error = QStringLiteral("%1 has %2 fields; the SQL engine takes at most %3 columns in a table, so "
-                                       "this table cannot be read")
-                            .arg(QFileInfo(st->path).fileName())
-                            .arg(columns)
-                            .arg(kMaxColumns);
-        schema += QStringLiteral("\"_error\" TEXT)");
-    } else {
-        QStringList cols;
-        QStringList seen;
-        for (const auto &f : st->declared) {
-            QString name = f.name;
-            for (int k = 2; seen.contains(name, Qt::CaseInsensitive); ++k)
-                name = f.name + u'_' + QString::number(k); // dBase allows two fields of one name
-            seen << name;
-            cols << quoteIdent(name) + u' ' + QLatin1String(declaredType(f));
-        }
-        schema += cols.join(u',') + u')';
+    const int maxColumns = sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1);
+    if (int(st->declared.size()) > maxColumns)
+        return refuse(QStringLiteral("%1 has %2 fields; the SQL engine takes at most %3 columns in a table, so "
+                                     "this table cannot be read")
+                          .arg(QFileInfo(st->path).fileName())
+                          .arg(qulonglong(st->declared.size()))
+                          .arg(maxColumns));
+    QStringList cols;
+    QStringList seen;
+    for (const auto &f : st->declared) {
+        QString name = f.name;
+        for (int k = 2; seen.contains(name, Qt::CaseInsensitive); ++k)
+            name = f.name + u'_' + QString::number(k); // dBase allows two fields of one name
+        seen << name;
+        cols << quoteIdent(name) + u' ' + QLatin1String(declaredType(f));
     }
-    const int rc = sqlite3_declare_vtab(db, schema.toUtf8().constData());
-    if (rc != SQLITE_OK) {
-        st->error = QStringLiteral("%1 cannot be exposed to the SQL engine: %2")
-                        .arg(QFileInfo(st->path).fileName(), QString::fromUtf8(sqlite3_errmsg(db)));
-        st->declared.clear();
-        if (sqlite3_declare_vtab(db, "CREATE TABLE x(\"_error\" TEXT)") != SQLITE_OK)
-            return SQLITE_ERROR;
-    }
+    const QString schema = QStringLiteral("CREATE TABLE x(") + cols.join(u',') + u')';
+    if (sqlite3_declare_vtab(db, schema.toUtf8().constData()) != SQLITE_OK)
+        return refuse(QStringLiteral("%1 cannot be exposed to the SQL engine: %2")
+                          .arg(QFileInfo(st->path).fileName(), QString::fromUtf8(sqlite3_errmsg(db))));
+    st->connected = true;
+    st->error.clear();
     auto *vt = new DbfVtab;
     std::memset(static_cast<sqlite3_vtab *>(vt), 0, sizeof(sqlite3_vtab));
     vt->state = st;
@@ -125,14 +117,11 @@ int xDisconnect(sqlite3_vtab *vt)
     return SQLITE_OK;
 }
 
-// Whether the table can be read; otherwise the statement fails with the reason.
+// Whether the table can be read now (it could when it was connected); otherwise the statement
+// fails with the reason.
 bool usable(DbfVtab *vt)
 {
     TableState *st = vt->state;
-    if (st->declared.empty() || int(st->declared.size()) > kMaxColumns) {
-        setError(vt, st->error);
-        return false;
-    }
     if (!st->error.isEmpty() && !st->current()) {
         setError(vt, st->error);
         return false;

@@ -247,7 +247,7 @@ void DbfTable::parseHeader(const DbfOpenOptions &options)
     const QString name = QFileInfo(path_).fileName();
     std::vector<DbfField> all;
     auto fail = [&](const QString &why) {
-        throw DbfHeaderError(QStringLiteral("%1 is not a readable dBase table: %2").arg(name, why), all);
+        throw DbfError(QStringLiteral("%1 is not a readable dBase table: %2").arg(name, why));
     };
     if (file_->size() < 32 + 1)
         fail(QStringLiteral("the file is only %1 bytes long").arg(file_->size()));

@@ -47,18 +47,6 @@ struct DbfField {
     bool binary = false;   // isBinary(), kept for the record loop
 };
 
-// A header that cannot be read, with the fields that could be read before the fault (so that a
-// connection can still name the table's columns and report the fault when the table is used).
-class DbfHeaderError : public DbfError {
-public:
-    DbfHeaderError(const QString &message, std::vector<DbfField> fields) : DbfError(message), fields_(std::move(fields))
-    {}
-    const std::vector<DbfField> &fields() const { return fields_; }
-
-private:
-    std::vector<DbfField> fields_;
-};
-
 // A decoded value, typed as SQLite stores it: dates are ISO texts ("2024-03-01"),
 // date-times "2024-03-01 14:05:09", logicals 1/0, character fields without trailing blanks.
 struct DbfCell {
