@@ -453,8 +453,8 @@ TEST(DbfOnDemand, AThousandTablesConnectFastAndHoldNoDescriptors)
 
 // A writer process appends (header count first or last), rewrites the index in place and
 // rewrites records in two pieces while statements run: every committed record is found by its
-// code and by its number, no row is served half old, half new, and a statement that fails says
-// which file and why.
+// code, by its number and among the records of its group, no row is served half old, half new, and a statement that
+// fails says which file and why.
 TEST(DbfLiveFiles, AWriterProcessAppendingAndRewritingWhileStatementsRun)
 {
     // built beside this test program (the test depends on it)
@@ -514,6 +514,24 @@ TEST(DbfLiveFiles, AWriterProcessAppendingAndRewritingWhileStatementsRun)
             }
             if (rowsRead(q) == 0)
                 ++misses; // a committed record not found, with no error: a silent miss
+        }
+        { // a key many records share: every committed record of the group, none left out
+            const int g = int(rng() % 37);
+            const int atLeast = committed();
+            long want = 0;
+            for (int k = g == 0 ? 37 : g; k <= atLeast; k += 37)
+                ++want;
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select n, v, w from fichas where g = ?"));
+            q.addBindValue(g);
+            ++lookups;
+            if (!q.exec()) {
+                failed(q);
+            } else {
+                const long got = rowsRead(q);
+                if (got >= 0 && got < want)
+                    ++misses; // part of the group missing, with no error
+            }
         }
         if (lookups % 40 == 0) {
             QSqlQuery q(db);
