@@ -284,6 +284,30 @@ TEST(DbfIndexSemantics, RandomConditionsThroughIndexesEqualAPlainCopy)
     EXPECT_EQ(compared, 4000);
 }
 
+// A key that more than a million records share (the series of every invoice) is answered in
+// full through the tag, not cut off at some count of entries.
+TEST(DbfIndexSemantics, AKeyOfAMillionRecordsFindsThemAll)
+{
+    kavim::test::ScratchDir dir;
+    CraftedTable t({{"SERIE", 'C', 1}});
+    const int records = 1000003;
+    for (int i = 0; i < records; ++i)
+        t.add({i == 500000 ? QStringLiteral("2") : QStringLiteral("1")});
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SINF.DBF")), t.bytes()));
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SINF.CDX")), cdxBytes({t.tag("SERIE", 0)})));
+    for (const char *file : {"SINF.DBF", "SINF.CDX"}) { // quiet files, written an hour ago
+        struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.file(QLatin1String(file))).constData(), times, 0), 0);
+    }
+    DbfConnection erp;
+    ASSERT_TRUE(erp.open(dir.path()));
+    EXPECT_EQ(
+        run(erp.database(), QStringLiteral("select count(*) from sinf where serie = ?"), {QStringLiteral("1")}).ids,
+        QList<qlonglong>{records - 1});
+    EXPECT_EQ(run(erp.database(), QStringLiteral("select rowid from sinf where serie = '2'")).ids,
+              QList<qlonglong>{500001});
+}
+
 // Under an open connection the ERP appends records (header first or last), rewrites the index
 // with the root elsewhere, leaves the index behind the table, or leaves it half written: every
 // statement finds every record the files hold complete when it starts.

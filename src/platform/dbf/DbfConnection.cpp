@@ -328,14 +328,22 @@ bool cdxRows(TableView &v, int col, sqlite3_value *a, std::vector<std::uint32_t>
         break;
     }
     }
+    // A tag lists each record once: more entries than the view has records means a damaged or
+    // changing tag, and our own index answers (a cut-off list would lose rows).
     std::vector<std::uint32_t> candidates;
+    bool tooMany = false;
     try {
         v.cdx->scan(tag, &lo, true, &hi, true, [&](const QByteArray &, std::uint32_t r) {
             candidates.push_back(r);
-            return candidates.size() < 1000000;
+            tooMany = candidates.size() > v.count;
+            return !tooMany;
         });
     } catch (const DbfError &) {
         v.tagOfField[std::size_t(col)] = -1; // unreadable now: set aside for this view
+        return false;
+    }
+    if (tooMany) {
+        v.tagOfField[std::size_t(col)] = -1;
         return false;
     }
     std::sort(candidates.begin(), candidates.end());
