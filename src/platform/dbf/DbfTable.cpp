@@ -452,14 +452,45 @@ std::int64_t DbfTable::modifiedNs() const
     return std::max(file_->stamp().mtimeNs, memo_ ? memo_->stamp().mtimeNs : std::int64_t(0));
 }
 
+namespace {
+constexpr std::int64_t kBusyNs = 2000000000LL;       // a file modified this recently is being written
+constexpr std::int64_t kBusyRecheckNs = 100000000LL; // how often a file being read is looked at again
+constexpr int kSettleMicros = 50;                    // the pause between the two reads of a busy file
+
+std::int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t wallNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+bool DbfTable::busy() const
+{
+    const std::int64_t now = steadyNs();
+    if (busyCheckedNs_ != 0 && now - busyCheckedNs_ < kBusyRecheckNs)
+        return busy_;
+    // the stamp of the mapping when it is new, the file's own afterwards
+    const std::int64_t modified = busyCheckedNs_ == 0 ? file_->stamp().mtimeNs : FileStamp::of(path_).mtimeNs;
+    busyCheckedNs_ = now;
+    busy_ = wallNs() - modified < kBusyNs;
+    return busy_;
+}
+
 // Copies bytes until two reads agree (a writer may be rewriting them); false when unreadable.
 bool DbfTable::stableRead(std::uint64_t off, std::size_t len, char *buf) const
 {
+    const bool pause = busy();
     for (int attempt = 0; attempt < 16; ++attempt) {
         if (!file_->read(off, len, buf))
             return false;
-        if (settleMicros_ > 0) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(settleMicros_);
+        if (pause) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSettleMicros);
             while (std::chrono::steady_clock::now() < until) {
             }
         }

@@ -83,9 +83,12 @@ public:
     bool changedOnDisk() const;
     // When the file or its memo file was last modified as mapped (nanoseconds since the epoch).
     std::int64_t modifiedNs() const;
-    // A file its writer is busy with: the second read of a record waits this long after the
-    // first, so that a record the writer puts down in two pieces is not taken half written.
-    void setSettleMicros(int us) { settleMicros_ = us; }
+    // Whether the writer is busy with the file: modified in the last two seconds, looked at
+    // again (one stat) at most every 100 ms while records are read, so a writer that starts
+    // during a long statement is noticed. The second read of a record of a busy file waits a
+    // moment after the first, so that a record the writer puts down in two pieces is not taken
+    // half written.
+    bool busy() const;
     int recordLength() const { return recordLength_; }
     int headerLength() const { return headerLength_; }
     const CodePage *codePage() const { return codePage_; }
@@ -128,8 +131,9 @@ private:
     bool foxpro_ = false;
     QDate lastUpdate_;
     std::uint32_t recordCount_ = 0;
-    std::uint32_t capacity_ = 0; // complete records in the mapping
-    int settleMicros_ = 0;
+    std::uint32_t capacity_ = 0;             // complete records in the mapping
+    mutable std::int64_t busyCheckedNs_ = 0; // steady clock
+    mutable bool busy_ = false;
     int recordLength_ = 0;
     int headerLength_ = 0;
     const CodePage *codePage_ = nullptr;

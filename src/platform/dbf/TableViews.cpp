@@ -96,15 +96,14 @@ std::shared_ptr<TableView> TableState::current()
                 cdx.reset(); // a damaged index only costs speed: lookups use our own index
             }
         }
-        // a file written in the last two seconds is read with settled copies, and its view is
-        // taken again by the next statement (a later write may have left the stamp unchanged)
+        // the view of files written in the last two seconds is taken again by the next statement
+        // (a later write may have left the stamp unchanged)
         const auto wallNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
         constexpr std::int64_t kQuietNs = 2000000000LL;
-        const bool tableQuiet = wallNs - table->modifiedNs() >= kQuietNs;
-        table->setSettleMicros(tableQuiet ? 0 : 50);
-        const bool settled = tableQuiet && (!cdx || wallNs - cdx->modifiedNs() >= kQuietNs);
+        const bool settled =
+            wallNs - table->modifiedNs() >= kQuietNs && (!cdx || wallNs - cdx->modifiedNs() >= kQuietNs);
         if (view && view->settled && view->table == table && view->count == table->recordCount() && view->cdx == cdx &&
             !rootsChanged) {
             error.clear();
