@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -170,6 +171,125 @@ TEST(DbfValues, DateTimesDoublesAndTheHeaderCount)
     // NaN is never found by a comparison, through an index or not
     EXPECT_EQ(run(erp.database(), QStringLiteral("select id from v where b >= -1e308 and b <= 1e308")).ids,
               (QList<qlonglong>{1, 3, 4}));
+}
+
+// Every field type of every table format, written by the crafted-table generator from the file
+// formats (memo files, Visual FoxPro null flags, varchar lengths, dBase 7's sortable numbers),
+// reads back through SQL as the values that were written; a blank row gives the blank values.
+TEST(DbfValues, EveryFieldTypeOfEveryFormatReadsBackAsWritten)
+{
+    const QDate day(2024, 5, 2);
+    const QDateTime moment(day, QTime(14, 5, 9));
+    const QByteArray bin("\x00\x01\xFF"
+                         "bin",
+                         6);
+    const QVariant null;
+    const struct Column {
+        Field field;
+        QVariant written, read, blankRead; // blankRead: what a blank field reads as
+    } vfp[] =
+        {
+            {{"C", 'C', 12}, QStringLiteral("Conceição"), QStringLiteral("Conceição"), QString()},
+            {{"CB", 'C', 6, 0, 0x04}, bin, bin, QByteArray(6, ' ')},
+            {{"N", 'N', 8}, 42, 42, null},
+            {{"ND", 'N', 10, 2}, -3.25, -3.25, null},
+            {{"F", 'F', 12, 3}, 1.5, 1.5, null},
+            {{"D", 'D', 8}, day, QStringLiteral("2024-05-02"), null},
+            {{"L", 'L', 1}, true, 1, null},
+            {{"I", 'I', 4}, -7, -7, 0},
+            {{"B", 'B', 8}, 2.5e10, 2.5e10, 0.0},
+            {{"Y", 'Y', 8}, 12.3456, 12.3456, 0.0},
+            {{"T", 'T', 8}, moment, QStringLiteral("2024-05-02 14:05:09"), null},
+            {{"M", 'M', 4}, QStringLiteral("memo ção"), QStringLiteral("memo ção"), null},
+            {{"G", 'G', 4}, bin, bin, null},
+            {{"W", 'W', 4}, bin, bin, null},
+            {{"V", 'V', 10}, QStringLiteral("ab "), QStringLiteral("ab"), QString()},
+            {{"VF", 'V', 4}, QStringLiteral("full"), QStringLiteral("full"), QString()},
+            {{"Q", 'Q', 6}, QByteArray("\x01\x00", 2), QByteArray("\x01\x00", 2), QByteArray()},
+            {{"NN", 'N', 6, 0, 0x02}, 5, 5, null},
+            {{"DN", 'D', 8, 0, 0x02}, day, QStringLiteral("2024-05-02"), null},
+            {{"VN", 'V', 8, 0, 0x02}, QStringLiteral("x"), QStringLiteral("x"), null},
+        },
+      foxpro2[] =
+          {
+              {{"C", 'C', 5}, QStringLiteral("abc"), QStringLiteral("abc"), QString()},
+              {{"N", 'N', 5, 1}, 2.5, 2.5, null},
+              {{"M", 'M', 10}, QStringLiteral("memo"), QStringLiteral("memo"), null},
+              {{"P", 'P', 10}, bin, bin, null},
+          },
+      dbase3[] =
+          {
+              {{"C", 'C', 5}, QStringLiteral("abc"), QStringLiteral("abc"), QString()},
+              {{"D", 'D', 8}, day, QStringLiteral("2024-05-02"), null},
+              {{"L", 'L', 1}, false, 0, null},
+              {{"M", 'M', 10}, QStringLiteral("linha 1\r\nlinha 2"), QStringLiteral("linha 1\r\nlinha 2"), null},
+          },
+      dbase4[] =
+          {
+              {{"F", 'F', 10, 4}, -0.125, -0.125, null},
+              {{"M", 'M', 10}, QStringLiteral("dBase IV"), QStringLiteral("dBase IV"), null},
+              {{"B", 'B', 10}, bin, bin, null},
+          },
+      dbase7[] = {
+          {{"C", 'C', 5}, QStringLiteral("abc"), QStringLiteral("abc"), QString()},
+          {{"A", '+', 4}, 17, 17, 0},
+          {{"I", 'I', 4}, -70000, -70000, 0},
+          {{"O", 'O', 8}, -1.75, -1.75, 0.0},
+          {{"M", 'M', 10}, QStringLiteral("dBase 7"), QStringLiteral("dBase 7"), null},
+      };
+    const struct {
+        const char *format;
+        std::uint8_t version, languageDriver;
+        const Column *columns;
+        std::size_t count;
+        const char *memoFile;
+    } formats[] = {
+        {"Visual FoxPro", 0x30, 0x03, vfp, std::size(vfp), "T.FPT"},
+        {"FoxPro 2", 0xF5, 0x03, foxpro2, std::size(foxpro2), "T.FPT"},
+        {"dBase III", 0x83, 0x03, dbase3, std::size(dbase3), "T.DBT"},
+        {"dBase IV", 0x8B, 0x03, dbase4, std::size(dbase4), "T.DBT"},
+        {"dBase 7", 0x8C, 0x00, dbase7, std::size(dbase7), "T.DBT"},
+    };
+    for (const auto &format : formats) {
+        SCOPED_TRACE(format.format);
+        kavim::test::ScratchDir dir;
+        std::vector<Field> fields;
+        QVariantList written;
+        for (std::size_t i = 0; i < format.count; ++i) {
+            fields.push_back(format.columns[i].field);
+            written << format.columns[i].written;
+        }
+        CraftedTable t(fields, format.version, format.languageDriver);
+        t.add(written);
+        t.add({});
+        ASSERT_TRUE(writeFile(dir.file(QStringLiteral("T.DBF")), t.bytes()));
+        ASSERT_TRUE(writeFile(dir.file(QLatin1String(format.memoFile)), t.memoBytes()));
+        DbfConnection erp;
+        ASSERT_TRUE(erp.open(dir.path()));
+        QSqlQuery q(erp.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("select * from t order by rowid"))) << q.lastError().text().toStdString();
+        ASSERT_EQ(q.record().count(), int(format.count));
+        for (int row = 0; row < 2; ++row) {
+            ASSERT_TRUE(q.next());
+            for (std::size_t i = 0; i < format.count; ++i) {
+                const Column &c = format.columns[i];
+                const QVariant want = row == 0 ? c.read : c.blankRead;
+                const QVariant got = q.value(int(i));
+                SCOPED_TRACE(c.field.name.toStdString() + (row == 0 ? " written" : " blank"));
+                if (want.isNull() && !(want.typeId() == QMetaType::QString || want.typeId() == QMetaType::QByteArray)) {
+                    EXPECT_TRUE(got.isNull()) << got.toString().toStdString();
+                } else if (want.typeId() == QMetaType::Double) {
+                    EXPECT_DOUBLE_EQ(got.toDouble(), want.toDouble());
+                } else if (want.typeId() == QMetaType::QByteArray) {
+                    EXPECT_EQ(got.toByteArray().toHex(), want.toByteArray().toHex());
+                } else if (want.typeId() == QMetaType::QString) {
+                    EXPECT_EQ(got.toString(), want.toString());
+                } else {
+                    EXPECT_EQ(got.toLongLong(), want.toLongLong()) << got.toString().toStdString();
+                }
+            }
+        }
+    }
 }
 
 // Conditions through the engine's indexes (the CDX tags as the ERP writes them, or the
