@@ -89,4 +89,8 @@ QByteArray sortableDouble(double v);
 // Writes bytes to a file (replacing it); false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
 
+// Dates the file's modification a minute back: a file the ERP finished writing a while ago (the
+// engine does not use the index of a file written in the last seconds).
+bool age(const QString &path);
+
 } // namespace kavim::test::crafted

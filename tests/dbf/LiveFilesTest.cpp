@@ -324,6 +324,7 @@ TEST(DbfIndexSemantics, RandomConditionsThroughIndexesEqualAPlainCopy)
     ASSERT_TRUE(writeFile(
         dir.file(QStringLiteral("T.CDX")),
         cdxBytes({t.tag("K", 0), t.tag("N", 1), t.tag("F", 2), t.tag("B", 3), t.tag("D", 4), t.tag("I", 5)}, 7)));
+    ASSERT_TRUE(age(dir.file(QStringLiteral("T.DBF"))) && age(dir.file(QStringLiteral("T.CDX"))));
     DbfConnection erp;
     ASSERT_TRUE(erp.open(dir.path()));
     QSqlQuery copy(erp.database());
@@ -415,10 +416,7 @@ TEST(DbfIndexSemantics, AKeyOfAMillionRecordsFindsThemAll)
         t.add({i == 500000 ? QStringLiteral("2") : QStringLiteral("1")});
     ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SINF.DBF")), t.bytes()));
     ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SINF.CDX")), cdxBytes({t.tag("SERIE", 0)})));
-    for (const char *file : {"SINF.DBF", "SINF.CDX"}) { // quiet files, written an hour ago
-        struct timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.file(QLatin1String(file))).constData(), times, 0), 0);
-    }
+    ASSERT_TRUE(age(dir.file(QStringLiteral("SINF.DBF"))) && age(dir.file(QStringLiteral("SINF.CDX"))));
     DbfConnection erp;
     ASSERT_TRUE(erp.open(dir.path()));
     EXPECT_EQ(
@@ -442,6 +440,7 @@ TEST(DbfLiveFiles, AnOpenConnectionFollowsTheErpWritingTablesAndIndexes)
     const QString cdx = dir.file(QStringLiteral("FICHAS.CDX"));
     ASSERT_TRUE(writeFile(dbf, t.bytes()));
     ASSERT_TRUE(writeFile(cdx, cdxBytes({t.tag("COD", 0), t.tag("N", 1)})));
+    ASSERT_TRUE(age(dbf) && age(cdx));
     DbfConnection erp;
     ASSERT_TRUE(erp.open(dir.path()));
     const QSqlDatabase db = erp.database();
@@ -498,11 +497,21 @@ TEST(DbfLiveFiles, AnOpenConnectionFollowsTheErpWritingTablesAndIndexes)
     for (const auto &s : steps) {
         SCOPED_TRACE(s.step);
         s.write();
-        for (int i : {1, 25, s.newest - 1, s.newest})
-            EXPECT_TRUE(find(i)) << i;
-        EXPECT_EQ(run(db, QStringLiteral("select n from fichas where n > ?"), {s.newest - 1}).ids,
-                  QList<qlonglong>{s.newest});
-        EXPECT_TRUE(run(db, QStringLiteral("select n from fichas where cod = ?"), {code(s.newest + 1)}).ids.isEmpty());
+        // as the ERP left them a while ago (the index is then walked), and then just written
+        for (const bool aged : {true, false}) {
+            SCOPED_TRACE(aged ? "aged" : "just written");
+            if (aged) {
+                ASSERT_TRUE(age(dbf) && age(cdx));
+            } else {
+                ASSERT_TRUE(::utimensat(AT_FDCWD, QFile::encodeName(cdx).constData(), nullptr, 0) == 0);
+            }
+            for (int i : {1, 25, s.newest - 1, s.newest})
+                EXPECT_TRUE(find(i)) << i;
+            EXPECT_EQ(run(db, QStringLiteral("select n from fichas where n > ?"), {s.newest - 1}).ids,
+                      QList<qlonglong>{s.newest});
+            EXPECT_TRUE(
+                run(db, QStringLiteral("select n from fichas where cod = ?"), {code(s.newest + 1)}).ids.isEmpty());
+        }
     }
 }
 

@@ -273,11 +273,17 @@ void advance(DbfCursor *c)
 // own index does). The tag gives candidates, which are checked against the records: an empty
 // answer, or a candidate whose record does not carry the key the tag lists it under, means the
 // tag may not match the table (the ERP is rewriting it), and our own index answers instead.
+// An index the ERP is writing now is not walked at all: a walk may meet a node split half done,
+// and a key that several records share would come back with some of them missing.
 bool cdxRows(TableView &v, int col, sqlite3_value *a, std::vector<std::uint32_t> &out)
 {
     const int tag = v.tagOfField[std::size_t(col)];
     if (tag < 0)
         return false;
+    if (v.cdx->busy()) {
+        v.tagOfField[std::size_t(col)] = -1; // for the rest of this view
+        return false;
+    }
     const CdxKeyBuilder &kb = *v.builders[std::size_t(col)];
     Key want;
     QByteArray lo, hi;

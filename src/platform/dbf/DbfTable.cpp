@@ -232,6 +232,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const QString &path, const DbfOpenOptio
     t->file_ = MappedFile::open(path, &error);
     if (!t->file_)
         throw DbfError(error);
+    t->busy_ = std::make_unique<BusyWatch>(path, t->file_->stamp());
     t->parseHeader(options);
     t->openMemo();
     return t;
@@ -453,33 +454,12 @@ std::int64_t DbfTable::modifiedNs() const
 }
 
 namespace {
-constexpr std::int64_t kBusyNs = 2000000000LL;       // a file modified this recently is being written
-constexpr std::int64_t kBusyRecheckNs = 100000000LL; // how often a file being read is looked at again
-constexpr int kSettleMicros = 50;                    // the pause between the two reads of a busy file
-
-std::int64_t steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::int64_t wallNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+constexpr int kSettleMicros = 50; // the pause between the two reads of a busy file
 } // namespace
 
 bool DbfTable::busy() const
 {
-    const std::int64_t now = steadyNs();
-    if (busyCheckedNs_ != 0 && now - busyCheckedNs_ < kBusyRecheckNs)
-        return busy_;
-    // the stamp of the mapping when it is new, the file's own afterwards
-    const std::int64_t modified = busyCheckedNs_ == 0 ? file_->stamp().mtimeNs : FileStamp::of(path_).mtimeNs;
-    busyCheckedNs_ = now;
-    busy_ = wallNs() - modified < kBusyNs;
-    return busy_;
+    return busy_->busy();
 }
 
 // Copies bytes until two reads agree (a writer may be rewriting them); false when unreadable.

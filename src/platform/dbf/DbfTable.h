@@ -22,6 +22,7 @@
 namespace kavim::dbf {
 
 class MappedFile;
+class BusyWatch;
 
 class DbfError : public std::runtime_error {
 public:
@@ -131,9 +132,8 @@ private:
     bool foxpro_ = false;
     QDate lastUpdate_;
     std::uint32_t recordCount_ = 0;
-    std::uint32_t capacity_ = 0;             // complete records in the mapping
-    mutable std::int64_t busyCheckedNs_ = 0; // steady clock
-    mutable bool busy_ = false;
+    std::uint32_t capacity_ = 0; // complete records in the mapping
+    std::unique_ptr<BusyWatch> busy_;
     int recordLength_ = 0;
     int headerLength_ = 0;
     const CodePage *codePage_ = nullptr;

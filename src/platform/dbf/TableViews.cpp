@@ -121,7 +121,7 @@ std::shared_ptr<TableView> TableState::current()
         v->numeric.resize(n);
         for (const auto &f : table->fields())
             v->affinity.push_back(affinityOf(f));
-        if (cdx)
+        if (cdx && !cdx->busy()) // an index the ERP is writing is not used (see cdxRows)
             checkTags(*v);
         view = v;
         knownRows = std::max<double>(1, v->count);
