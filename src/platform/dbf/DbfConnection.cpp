@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
@@ -591,20 +593,30 @@ bool attachDbfFolder(sqlite3 *db, const QString &folder, QStringList *tables, QS
     auto *reg = new Registry;
     reg->options = options;
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+    // the folder's files by their name in any case, so that each table's index is found here
+    // rather than by listing the folder again for each table
+    QHash<QString, QString> byFoldedName;
+    for (const QString &f : files)
+        byFoldedName.insert(f.toCaseFolded(), f);
     QStringList names;
+    QSet<QString> foldedNames;
     for (const QString &f : files) {
-        QFileInfo fi(dir.filePath(f));
-        if (fi.suffix().compare(QStringLiteral("dbf"), Qt::CaseInsensitive) != 0)
+        if (!f.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive) || f.size() <= 4)
             continue;
-        const QString name = fi.completeBaseName();
-        if (names.contains(name, Qt::CaseInsensitive))
+        const QString name = f.chopped(4);
+        const QString folded = name.toCaseFolded();
+        if (foldedNames.contains(folded))
             continue; // two files whose names differ only in case: the first one wins
+        foldedNames.insert(folded);
         names << name;
         auto st = std::make_unique<TableState>();
         st->registry = reg;
         st->name = name;
-        st->path = fi.absoluteFilePath();
+        st->path = dir.absoluteFilePath(f);
         st->options = &reg->options;
+        const QString cdx = byFoldedName.value(folded + QStringLiteral(".cdx"));
+        st->cdxPath = cdx.isEmpty() ? QString() : dir.absoluteFilePath(cdx);
+        st->cdxLooked = true;
         reg->tables.push_back(std::move(st));
     }
     // The registry lives as long as the connection: it goes with this module, which nothing uses.
