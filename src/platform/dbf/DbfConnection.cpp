@@ -38,7 +38,9 @@ struct DbfCursor : sqlite3_vtab_cursor {
     bool listMode = false;
     std::vector<std::uint32_t> rows;
     std::size_t pos = 0;
-    std::vector<char> buf;
+    std::vector<char> buf; // the records of rows read in one batch
+    std::vector<std::uint32_t> batch;
+    std::size_t batchPos = 0;
     const char *rec = nullptr;
     std::uint32_t recno = 0;
     bool eof = true;
@@ -257,18 +259,34 @@ void advance(DbfCursor *c)
         return;
     }
     TableView &v = *c->view;
-    while (c->pos < c->rows.size()) {
-        const std::uint32_t r = c->rows[c->pos++];
-        if (r >= v.count)
-            continue; // an index entry beyond the records of this view
-        if (v.table->readRecord(r, c->buf.data())) {
-            c->rec = c->buf.data();
-            c->recno = r;
-            c->eof = false;
+    const std::size_t rl = std::size_t(v.table->recordLength());
+    for (;;) {
+        while (c->batchPos < c->batch.size()) {
+            const std::size_t i = c->batchPos++;
+            const char *rec = c->buf.data() + i * rl;
+            if (!v.table->isDeleted(rec, c->batch[i])) {
+                c->rec = rec;
+                c->recno = c->batch[i];
+                c->eof = false;
+                return;
+            }
+        }
+        // the next records of the list, read in one batch of up to 64 kB
+        const std::size_t most = std::max<std::size_t>(1, 65536 / rl);
+        c->batch.clear();
+        c->batchPos = 0;
+        while (c->pos < c->rows.size() && c->batch.size() < most) {
+            const std::uint32_t r = c->rows[c->pos++];
+            if (r < v.count) // an index entry beyond the records of this view is left out
+                c->batch.push_back(r);
+        }
+        if (c->batch.empty()) {
+            c->eof = true;
             return;
         }
+        c->buf.resize(c->batch.size() * rl);
+        v.table->readRecordsAt(c->batch.data(), c->batch.size(), c->buf.data());
     }
-    c->eof = true;
 }
 
 // Record numbers for an equality through a CDX tag; false when the tag cannot answer (then our
@@ -454,6 +472,8 @@ int xFilter(sqlite3_vtab_cursor *cur, int idxNum, const char *, int argc, sqlite
             if (((flags & kEq) && cdxRows(v, col, a, c->rows)) || memoryRows(v, col, flags, a, b, c->rows)) {
                 c->listMode = true;
                 c->pos = 0;
+                c->batch.clear();
+                c->batchPos = 0;
             }
         }
         if (!c->listMode)

@@ -505,6 +505,37 @@ bool DbfTable::readRecord(std::uint32_t recno, char *buf) const
     return !isDeleted(buf, recno);
 }
 
+void DbfTable::readRecordsAt(const std::uint32_t *recnos, std::size_t n, char *buf) const
+{
+    const std::size_t rl = std::size_t(recordLength_);
+    auto offset = [&](std::uint32_t recno) {
+        if (recno >= capacity_)
+            throw DbfError(
+                QStringLiteral("record %1 is beyond the end of %2").arg(recno + 1).arg(QFileInfo(path_).fileName()));
+        return std::uint64_t(headerLength_) + std::uint64_t(recno) * std::uint64_t(recordLength_);
+    };
+    auto truncated = [&](std::uint32_t recno) {
+        return DbfError(QStringLiteral("%1 was truncated while being read (record %2)")
+                            .arg(QFileInfo(path_).fileName())
+                            .arg(recno + 1));
+    };
+    // every record copied, then (after one pause while the file is busy) compared again; a record
+    // that changed meanwhile is copied again until two reads agree
+    for (std::size_t i = 0; i < n; ++i)
+        if (!file_->read(offset(recnos[i]), rl, buf + i * rl))
+            throw truncated(recnos[i]);
+    if (busy()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSettleMicros);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t off = offset(recnos[i]);
+        if (!file_->same(off, rl, buf + i * rl) && !stableRead(off, rl, buf + i * rl))
+            throw truncated(recnos[i]);
+    }
+}
+
 std::uint32_t DbfTable::readRecords(std::uint32_t first, std::uint32_t count, char *buf) const
 {
     if (first >= capacity_)

@@ -105,6 +105,10 @@ public:
     // truncated, the record lies beyond the complete records of the mapping or its deleted flag
     // is not a valid one (a damaged file).
     bool readRecord(std::uint32_t recno, char *buf) const;
+    // Copies the records recnos[0..n) into buf (recordLength() bytes each), each until two reads
+    // agree, with one pause for the whole batch while the file is busy. Throws as readRecord()
+    // does, except for the deleted flag (see isDeleted()).
+    void readRecordsAt(const std::uint32_t *recnos, std::size_t n, char *buf) const;
     // Copies up to count records starting at first into buf; returns how many were copied.
     std::uint32_t readRecords(std::uint32_t first, std::uint32_t count, char *buf) const;
     // Whether the deleted flag at the start of a raw record marks it deleted (throws if invalid).
