@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace kavim::dbf;
@@ -128,10 +130,23 @@ int main(int argc, char **argv)
         q.next();
         sink = sink + q.value(0).toULongLong();
     });
+    // a month of cards through the connection's index while the ERP is writing the table (its
+    // stamp is set to now before each run): a new view and index, and each record read twice
+    // with a pause between the reads
+    const double sqlRangeBusy = medianMs([&] {
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0);
+        QSqlQuery q(erp.database());
+        q.exec(QStringLiteral("select count(*), sum(vrreca_fic) from sifichap "
+                              "where dtpro_fic between '2024-03-01' and '2024-03-31'"));
+        q.next();
+        sink = sink + q.value(0).toULongLong();
+    });
     std::printf("read the file's bytes                    %9.1f ms\n", readBytes);
     std::printf("full scan through SQL, one column tested %9.1f ms   ratio %.2f (goal <= 3)\n", sqlFilter,
                 sqlFilter / readBytes);
     std::printf("full scan, all 27 fields decoded         %9.1f ms   ratio %.2f\n", scanAll, scanAll / readBytes);
     std::printf("full scan through SQL, 8 columns read    %9.1f ms   ratio %.2f\n", sqlScan, sqlScan / readBytes);
+    std::printf("a month through our index, file busy     %9.1f ms   ratio %.2f\n", sqlRangeBusy,
+                sqlRangeBusy / readBytes);
     return 0;
 }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace kavim::test::crafted {
 
@@ -37,13 +40,99 @@ QByteArray textBytes(const QVariant &v)
     return v.toString().toLatin1();
 }
 
-QByteArray fieldBytes(const Field &f, const QVariant &v)
+} // namespace
+
+QByteArray sortableDouble(double v)
+{
+    if (v == 0)
+        v = 0;
+    std::uint64_t u;
+    std::memcpy(&u, &v, 8);
+    u = (u & 0x8000000000000000ULL) ? ~u : (u | 0x8000000000000000ULL);
+    QByteArray out(8, '\0');
+    putBe(out, 0, u, 8);
+    return out;
+}
+
+CraftedTable::CraftedTable(std::vector<Field> fields, std::uint8_t version, std::uint8_t languageDriver)
+    : fields_(std::move(fields)), version_(version), languageDriver_(languageDriver)
+{
+    if (!visualFoxPro())
+        return;
+    int bits = 0; // one per varchar/varbinary field (its length is stored), one per nullable field
+    for (const Field &f : fields_)
+        bits += int(f.type == 'V' || f.type == 'Q') + int((f.flags & 0x02) != 0);
+    if (bits > 0)
+        fields_.push_back({"_NullFlags", '0', (bits + 7) / 8, 0, 0x05});
+}
+
+bool CraftedTable::foxPro() const
+{
+    return visualFoxPro() || version_ == 0xF5;
+}
+
+std::uint32_t CraftedTable::storeMemo(const QByteArray &data, bool binary) const
+{
+    if (foxPro()) { // FPT: 64-byte blocks after a 512-byte header; type and length big-endian
+        const std::uint32_t block = std::uint32_t(512 / 64 + memo_.size() / 64);
+        QByteArray b(8, '\0');
+        putBe(b, 0, binary ? 0 : 1, 4);
+        putBe(b, 4, std::uint32_t(data.size()), 4);
+        b += data;
+        memo_ += b.leftJustified((b.size() + 63) / 64 * 64, '\0');
+        return block;
+    }
+    // DBT: 512-byte blocks after the header block
+    const std::uint32_t block = std::uint32_t(1 + memo_.size() / 512);
+    QByteArray b;
+    if (version_ == 0x83 || version_ == 0x03) { // dBase III: the text ends with two 0x1A
+        b = data + QByteArray("\x1A\x1A");
+    } else { // dBase IV and 7: a block header with the length (header included)
+        b = QByteArray("\xFF\xFF\x08\x00", 4) + le(std::uint32_t(data.size() + 8), 4) + data;
+    }
+    memo_ += b.leftJustified((b.size() + 511) / 512 * 512, '\0');
+    return block;
+}
+
+QByteArray CraftedTable::memoBytes() const
+{
+    QByteArray h(512, '\0');
+    if (foxPro()) {
+        putBe(h, 0, std::uint32_t(512 / 64 + memo_.size() / 64), 4);
+        putBe(h, 6, 64, 2);
+    } else {
+        putLe(h, 0, std::uint32_t(1 + memo_.size() / 512), 4);
+        if (!(version_ == 0x83 || version_ == 0x03))
+            putLe(h, 20, 512, 2);
+    }
+    return h + memo_;
+}
+
+QByteArray CraftedTable::fieldBytes(const Field &f, const QVariant &v) const
 {
     const bool blank = !v.isValid() || v.isNull();
+    const bool memo =
+        f.type == 'M' || f.type == 'G' || f.type == 'P' || f.type == 'W' || (f.type == 'B' && f.length == 10);
+    if (memo) {
+        const std::uint32_t block = blank ? 0 : storeMemo(textBytes(v), f.type != 'M');
+        if (f.length == 4)
+            return le(block, 4);
+        return blank ? QByteArray(f.length, ' ') : QByteArray::number(block).rightJustified(f.length, ' ');
+    }
     switch (f.type) {
     case 'C': {
         QByteArray b = blank ? QByteArray() : textBytes(v);
         return b.leftJustified(f.length, ' ', true);
+    }
+    case 'V':
+    case 'Q': // a shorter value keeps its length in the last byte (and its null-flag bit is set)
+    {
+        const QByteArray b = blank ? QByteArray() : textBytes(v).left(f.length);
+        if (b.size() == f.length)
+            return b;
+        QByteArray out = b.leftJustified(f.length, '\0', true);
+        out[f.length - 1] = char(b.size());
+        return out;
     }
     case 'N':
     case 'F':
@@ -57,7 +146,16 @@ QByteArray fieldBytes(const Field &f, const QVariant &v)
     case 'L':
         return blank ? QByteArray("?") : QByteArray(v.toBool() ? "T" : "F");
     case 'I':
-        return le(std::uint32_t(std::int32_t(blank ? 0 : v.toInt())), 4);
+    case '+': {
+        const std::uint32_t u = std::uint32_t(std::int32_t(blank ? 0 : v.toInt()));
+        if (!dBase7())
+            return le(u, 4);
+        QByteArray b(4, '\0'); // dBase 7: big-endian with the sign bit flipped, so bytes sort as numbers
+        putBe(b, 0, u ^ 0x80000000u, 4);
+        return b;
+    }
+    case 'O':
+        return sortableDouble(blank ? 0.0 : v.toDouble());
     case 'B': {
         const double d = blank ? 0.0 : v.toDouble();
         std::uint64_t u;
@@ -77,24 +175,6 @@ QByteArray fieldBytes(const Field &f, const QVariant &v)
     }
 }
 
-} // namespace
-
-QByteArray sortableDouble(double v)
-{
-    if (v == 0)
-        v = 0;
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    u = (u & 0x8000000000000000ULL) ? ~u : (u | 0x8000000000000000ULL);
-    QByteArray out(8, '\0');
-    putBe(out, 0, u, 8);
-    return out;
-}
-
-CraftedTable::CraftedTable(std::vector<Field> fields, std::uint8_t version, std::uint8_t languageDriver)
-    : fields_(std::move(fields)), version_(version), languageDriver_(languageDriver)
-{}
-
 int CraftedTable::recordLength() const
 {
     int n = 1;
@@ -105,15 +185,40 @@ int CraftedTable::recordLength() const
 
 int CraftedTable::headerLength() const
 {
-    const bool vfp = version_ == 0x30 || version_ == 0x31 || version_ == 0x32;
-    return 32 + 32 * int(fields_.size()) + 1 + (vfp ? 263 : 0);
+    if (dBase7()) // 32 bytes, the language driver's name, 48-byte field descriptors
+        return 68 + 48 * int(fields_.size()) + 1;
+    return 32 + 32 * int(fields_.size()) + 1 + (visualFoxPro() ? 263 : 0);
 }
 
 QByteArray CraftedTable::record(const QVariantList &values, bool deleted) const
 {
     QByteArray r(1, deleted ? '*' : ' ');
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        r += fieldBytes(fields_[i], i < std::size_t(values.size()) ? values[qsizetype(i)] : QVariant());
+    int nullFlagsAt = -1, bit = 0;
+    std::uint64_t nullFlags = 0;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const Field &f = fields_[i];
+        if (f.type == '0') {
+            nullFlagsAt = int(r.size());
+            r += QByteArray(f.length, '\0');
+            continue;
+        }
+        const QVariant v = i < std::size_t(values.size()) ? values[qsizetype(i)] : QVariant();
+        const bool blank = !v.isValid() || v.isNull();
+        const int lengthBit = visualFoxPro() && (f.type == 'V' || f.type == 'Q') ? bit++ : -1;
+        const int nullBit = visualFoxPro() && (f.flags & 0x02) ? bit++ : -1;
+        if (nullBit >= 0 && blank) {
+            nullFlags |= std::uint64_t(1) << nullBit;
+            r += QByteArray(f.length, ' ');
+            continue;
+        }
+        if (lengthBit >= 0 && (blank || textBytes(v).size() < f.length))
+            nullFlags |= std::uint64_t(1) << lengthBit;
+        r += fieldBytes(f, v);
+    }
+    if (nullFlagsAt >= 0)
+        for (int b = 0; b < bit; ++b)
+            if (nullFlags >> b & 1)
+                r[nullFlagsAt + b / 8] = char(r[nullFlagsAt + b / 8] | (1 << (b % 8)));
     return r;
 }
 
@@ -132,6 +237,15 @@ QByteArray CraftedTable::bytes(int headerCount) const
     int offset = 1;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const Field &f = fields_[i];
+        if (dBase7()) {
+            const int at = 68 + 48 * int(i);
+            const QByteArray name = f.name.left(31);
+            std::memcpy(h.data() + at, name.constData(), std::size_t(name.size()));
+            h[at + 32] = f.type;
+            h[at + 33] = char(f.length & 0xFF);
+            h[at + 34] = char(f.decimals);
+            continue;
+        }
         const int at = 32 + 32 * int(i);
         const QByteArray name = f.name.left(10);
         std::memcpy(h.data() + at, name.constData(), std::size_t(name.size()));
@@ -139,9 +253,11 @@ QByteArray CraftedTable::bytes(int headerCount) const
         putLe(h, at + 12, std::uint32_t(offset), 4);
         h[at + 16] = char(f.length & 0xFF);
         h[at + 17] = char(f.decimals);
+        if (visualFoxPro())
+            h[at + 18] = char(f.flags);
         offset += f.length;
     }
-    h[32 + 32 * int(fields_.size())] = 0x0D;
+    h[dBase7() ? 68 + 48 * int(fields_.size()) : 32 + 32 * int(fields_.size())] = 0x0D;
     QByteArray out = h;
     for (const QByteArray &r : records_)
         out += r;
@@ -377,6 +493,15 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+bool age(const QString &path)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec -= 60;
+    const struct timespec times[2] = {now, now};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 } // namespace kavim::test::crafted

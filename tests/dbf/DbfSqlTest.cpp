@@ -1,6 +1,7 @@
 // SQL over a company folder: tables by name, indexed lookups that agree with full scans,
 // temporary "#" tables for the life of the connection, and the ERP dialect mapping.
 
+#include "CraftedTables.h"
 #include "DbfTestSupport.h"
 #include "TestSupport.h"
 #include "platform/dbf/DbfConnection.h"
@@ -207,7 +208,8 @@ TEST(DbfSql, IndexedConditionsAgreeWithFullScans)
     KAVIM_REQUIRE_DBF_SAMPLES(samples);
     for (const char *f :
          {"ptvartic.dbf", "ptvartic.cdx", "cotacao.dbf", "cotacao.cdx", "calls.dbf", "calls.CDX", "calls.FPT"})
-        ASSERT_TRUE(QFile::copy(samples + u'/' + QLatin1String(f), dir.file(QLatin1String(f))));
+        ASSERT_TRUE(QFile::copy(samples + u'/' + QLatin1String(f), dir.file(QLatin1String(f))) &&
+                    kavim::test::crafted::age(dir.file(QLatin1String(f))));
     DbfConnection erp;
     ASSERT_TRUE(erp.open(dir.path()));
     const struct {

@@ -16,11 +16,14 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kavim::dbf;
 using namespace kavim::test::crafted;
@@ -107,10 +110,6 @@ TEST(DbfDamage, ABrokenTableFailsWithItsReasonAndTheOthersStayUsable)
                                    QStringLiteral("select cod from %1 where n = 2"),
                                    QStringLiteral("select g.cod from good g join %1 x on x.cod = g.cod")}) {
             SCOPED_TRACE((sql.arg(name)).toStdString());
-            if (name == u"SHORT" && sql.contains(u"cod from"))
-                continue; // no field can be read from it, so no column can be named
-            if (name == u"WIDE" && sql.contains(u"cod"))
-                continue;
             const Answer a = run(erp.database(), sql.arg(name));
             EXPECT_FALSE(a.ok);
             EXPECT_TRUE(a.error.contains(QLatin1String(b.file)) && a.error.contains(QLatin1String(b.reason)))
@@ -120,6 +119,18 @@ TEST(DbfDamage, ABrokenTableFailsWithItsReasonAndTheOthersStayUsable)
     // the good table is untouched by its broken neighbours, through its index and by scan
     EXPECT_EQ(run(erp.database(), QStringLiteral("select n from good where cod = '   17'")).ids, QList<qlonglong>{17});
     EXPECT_EQ(run(erp.database(), QStringLiteral("select count(*) from good")).ids, QList<qlonglong>{20});
+
+    // a table repaired meanwhile (the ERP had not finished writing it) is read by the next
+    // statement, without connecting again; one broken later fails with its reason, then reads again
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SHORT.DBF")), base.bytes()));
+    EXPECT_EQ(run(erp.database(), QStringLiteral("select n from short where cod = '    2'")).ids, QList<qlonglong>{2});
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SHORT.DBF")), badFlag));
+    const Answer broken2 = run(erp.database(), QStringLiteral("select n from short"));
+    EXPECT_TRUE(!broken2.ok && broken2.error.contains(QLatin1String("SHORT.DBF")) &&
+                broken2.error.contains(QLatin1String("invalid deleted flag")))
+        << broken2.error.toStdString();
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SHORT.DBF")), base.bytes()));
+    EXPECT_EQ(run(erp.database(), QStringLiteral("select n from short")).ids, (QList<qlonglong>{1, 2}));
 }
 
 TEST(DbfValues, DateTimesDoublesAndTheHeaderCount)
@@ -151,14 +162,134 @@ TEST(DbfValues, DateTimesDoublesAndTheHeaderCount)
         ASSERT_TRUE(q.next()) << w.id;
         EXPECT_EQ(q.value(0).toInt(), w.id);
         EXPECT_EQ(q.value(1).isNull(), w.t.isNull()) << w.id << " " << q.value(1).toString().toStdString();
-        if (!w.t.isNull())
+        if (!w.t.isNull()) {
             EXPECT_EQ(q.value(1).toString(), w.t.toString());
+        }
         EXPECT_EQ(q.value(2).isNull(), w.b.isNull()) << w.id;
     }
     EXPECT_FALSE(q.next()) << "the half-written record is not served";
     // NaN is never found by a comparison, through an index or not
     EXPECT_EQ(run(erp.database(), QStringLiteral("select id from v where b >= -1e308 and b <= 1e308")).ids,
               (QList<qlonglong>{1, 3, 4}));
+}
+
+// Every field type of every table format, written by the crafted-table generator from the file
+// formats (memo files, Visual FoxPro null flags, varchar lengths, dBase 7's sortable numbers),
+// reads back through SQL as the values that were written; a blank row gives the blank values.
+TEST(DbfValues, EveryFieldTypeOfEveryFormatReadsBackAsWritten)
+{
+    const QDate day(2024, 5, 2);
+    const QDateTime moment(day, QTime(14, 5, 9));
+    const QByteArray bin("\x00\x01\xFF"
+                         "bin",
+                         6);
+    const QVariant null;
+    const struct Column {
+        Field field;
+        QVariant written, read, blankRead; // blankRead: what a blank field reads as
+    } vfp[] =
+        {
+            {{"C", 'C', 12}, QStringLiteral("Conceição"), QStringLiteral("Conceição"), QString()},
+            {{"CB", 'C', 6, 0, 0x04}, bin, bin, QByteArray(6, ' ')},
+            {{"N", 'N', 8}, 42, 42, null},
+            {{"ND", 'N', 10, 2}, -3.25, -3.25, null},
+            {{"F", 'F', 12, 3}, 1.5, 1.5, null},
+            {{"D", 'D', 8}, day, QStringLiteral("2024-05-02"), null},
+            {{"L", 'L', 1}, true, 1, null},
+            {{"I", 'I', 4}, -7, -7, 0},
+            {{"B", 'B', 8}, 2.5e10, 2.5e10, 0.0},
+            {{"Y", 'Y', 8}, 12.3456, 12.3456, 0.0},
+            {{"T", 'T', 8}, moment, QStringLiteral("2024-05-02 14:05:09"), null},
+            {{"M", 'M', 4}, QStringLiteral("memo ção"), QStringLiteral("memo ção"), null},
+            {{"G", 'G', 4}, bin, bin, null},
+            {{"W", 'W', 4}, bin, bin, null},
+            {{"V", 'V', 10}, QStringLiteral("ab "), QStringLiteral("ab"), QString()},
+            {{"VF", 'V', 4}, QStringLiteral("full"), QStringLiteral("full"), QString()},
+            {{"Q", 'Q', 6}, QByteArray("\x01\x00", 2), QByteArray("\x01\x00", 2), QByteArray()},
+            {{"NN", 'N', 6, 0, 0x02}, 5, 5, null},
+            {{"DN", 'D', 8, 0, 0x02}, day, QStringLiteral("2024-05-02"), null},
+            {{"VN", 'V', 8, 0, 0x02}, QStringLiteral("x"), QStringLiteral("x"), null},
+        },
+      foxpro2[] =
+          {
+              {{"C", 'C', 5}, QStringLiteral("abc"), QStringLiteral("abc"), QString()},
+              {{"N", 'N', 5, 1}, 2.5, 2.5, null},
+              {{"M", 'M', 10}, QStringLiteral("memo"), QStringLiteral("memo"), null},
+              {{"P", 'P', 10}, bin, bin, null},
+          },
+      dbase3[] =
+          {
+              {{"C", 'C', 5}, QStringLiteral("abc"), QStringLiteral("abc"), QString()},
+              {{"D", 'D', 8}, day, QStringLiteral("2024-05-02"), null},
+              {{"L", 'L', 1}, false, 0, null},
+              {{"M", 'M', 10}, QStringLiteral("linha 1\r\nlinha 2"), QStringLiteral("linha 1\r\nlinha 2"), null},
+          },
+      dbase4[] =
+          {
+              {{"F", 'F', 10, 4}, -0.125, -0.125, null},
+              {{"M", 'M', 10}, QStringLiteral("dBase IV"), QStringLiteral("dBase IV"), null},
+              {{"B", 'B', 10}, bin, bin, null},
+          },
+      dbase7[] = {
+          {{"C", 'C', 5}, QStringLiteral("abc"), QStringLiteral("abc"), QString()},
+          {{"A", '+', 4}, 17, 17, 0},
+          {{"I", 'I', 4}, -70000, -70000, 0},
+          {{"O", 'O', 8}, -1.75, -1.75, 0.0},
+          {{"M", 'M', 10}, QStringLiteral("dBase 7"), QStringLiteral("dBase 7"), null},
+      };
+    const struct {
+        const char *format;
+        std::uint8_t version, languageDriver;
+        const Column *columns;
+        std::size_t count;
+        const char *memoFile;
+    } formats[] = {
+        {"Visual FoxPro", 0x30, 0x03, vfp, std::size(vfp), "T.FPT"},
+        {"FoxPro 2", 0xF5, 0x03, foxpro2, std::size(foxpro2), "T.FPT"},
+        {"dBase III", 0x83, 0x03, dbase3, std::size(dbase3), "T.DBT"},
+        {"dBase IV", 0x8B, 0x03, dbase4, std::size(dbase4), "T.DBT"},
+        {"dBase 7", 0x8C, 0x00, dbase7, std::size(dbase7), "T.DBT"},
+    };
+    for (const auto &format : formats) {
+        SCOPED_TRACE(format.format);
+        kavim::test::ScratchDir dir;
+        std::vector<Field> fields;
+        QVariantList written;
+        for (std::size_t i = 0; i < format.count; ++i) {
+            fields.push_back(format.columns[i].field);
+            written << format.columns[i].written;
+        }
+        CraftedTable t(fields, format.version, format.languageDriver);
+        t.add(written);
+        t.add({});
+        ASSERT_TRUE(writeFile(dir.file(QStringLiteral("T.DBF")), t.bytes()));
+        ASSERT_TRUE(writeFile(dir.file(QLatin1String(format.memoFile)), t.memoBytes()));
+        DbfConnection erp;
+        ASSERT_TRUE(erp.open(dir.path()));
+        QSqlQuery q(erp.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("select * from t order by rowid"))) << q.lastError().text().toStdString();
+        ASSERT_EQ(q.record().count(), int(format.count));
+        for (int row = 0; row < 2; ++row) {
+            ASSERT_TRUE(q.next());
+            for (std::size_t i = 0; i < format.count; ++i) {
+                const Column &c = format.columns[i];
+                const QVariant want = row == 0 ? c.read : c.blankRead;
+                const QVariant got = q.value(int(i));
+                SCOPED_TRACE(c.field.name.toStdString() + (row == 0 ? " written" : " blank"));
+                if (want.isNull() && !(want.typeId() == QMetaType::QString || want.typeId() == QMetaType::QByteArray)) {
+                    EXPECT_TRUE(got.isNull()) << got.toString().toStdString();
+                } else if (want.typeId() == QMetaType::Double) {
+                    EXPECT_DOUBLE_EQ(got.toDouble(), want.toDouble());
+                } else if (want.typeId() == QMetaType::QByteArray) {
+                    EXPECT_EQ(got.toByteArray().toHex(), want.toByteArray().toHex());
+                } else if (want.typeId() == QMetaType::QString) {
+                    EXPECT_EQ(got.toString(), want.toString());
+                } else {
+                    EXPECT_EQ(got.toLongLong(), want.toLongLong()) << got.toString().toStdString();
+                }
+            }
+        }
+    }
 }
 
 // Conditions through the engine's indexes (the CDX tags as the ERP writes them, or the
@@ -193,6 +324,7 @@ TEST(DbfIndexSemantics, RandomConditionsThroughIndexesEqualAPlainCopy)
     ASSERT_TRUE(writeFile(
         dir.file(QStringLiteral("T.CDX")),
         cdxBytes({t.tag("K", 0), t.tag("N", 1), t.tag("F", 2), t.tag("B", 3), t.tag("D", 4), t.tag("I", 5)}, 7)));
+    ASSERT_TRUE(age(dir.file(QStringLiteral("T.DBF"))) && age(dir.file(QStringLiteral("T.CDX"))));
     DbfConnection erp;
     ASSERT_TRUE(erp.open(dir.path()));
     QSqlQuery copy(erp.database());
@@ -273,6 +405,27 @@ TEST(DbfIndexSemantics, RandomConditionsThroughIndexesEqualAPlainCopy)
     EXPECT_EQ(compared, 4000);
 }
 
+// A key that more than a million records share (the series of every invoice) is answered in
+// full through the tag, not cut off at some count of entries.
+TEST(DbfIndexSemantics, AKeyOfAMillionRecordsFindsThemAll)
+{
+    kavim::test::ScratchDir dir;
+    CraftedTable t({{"SERIE", 'C', 1}});
+    const int records = 1000003;
+    for (int i = 0; i < records; ++i)
+        t.add({i == 500000 ? QStringLiteral("2") : QStringLiteral("1")});
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SINF.DBF")), t.bytes()));
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("SINF.CDX")), cdxBytes({t.tag("SERIE", 0)})));
+    ASSERT_TRUE(age(dir.file(QStringLiteral("SINF.DBF"))) && age(dir.file(QStringLiteral("SINF.CDX"))));
+    DbfConnection erp;
+    ASSERT_TRUE(erp.open(dir.path()));
+    EXPECT_EQ(
+        run(erp.database(), QStringLiteral("select count(*) from sinf where serie = ?"), {QStringLiteral("1")}).ids,
+        QList<qlonglong>{records - 1});
+    EXPECT_EQ(run(erp.database(), QStringLiteral("select rowid from sinf where serie = '2'")).ids,
+              QList<qlonglong>{500001});
+}
+
 // Under an open connection the ERP appends records (header first or last), rewrites the index
 // with the root elsewhere, leaves the index behind the table, or leaves it half written: every
 // statement finds every record the files hold complete when it starts.
@@ -287,6 +440,7 @@ TEST(DbfLiveFiles, AnOpenConnectionFollowsTheErpWritingTablesAndIndexes)
     const QString cdx = dir.file(QStringLiteral("FICHAS.CDX"));
     ASSERT_TRUE(writeFile(dbf, t.bytes()));
     ASSERT_TRUE(writeFile(cdx, cdxBytes({t.tag("COD", 0), t.tag("N", 1)})));
+    ASSERT_TRUE(age(dbf) && age(cdx));
     DbfConnection erp;
     ASSERT_TRUE(erp.open(dir.path()));
     const QSqlDatabase db = erp.database();
@@ -343,12 +497,55 @@ TEST(DbfLiveFiles, AnOpenConnectionFollowsTheErpWritingTablesAndIndexes)
     for (const auto &s : steps) {
         SCOPED_TRACE(s.step);
         s.write();
-        for (int i : {1, 25, s.newest - 1, s.newest})
-            EXPECT_TRUE(find(i)) << i;
-        EXPECT_EQ(run(db, QStringLiteral("select n from fichas where n > ?"), {s.newest - 1}).ids,
-                  QList<qlonglong>{s.newest});
-        EXPECT_TRUE(run(db, QStringLiteral("select n from fichas where cod = ?"), {code(s.newest + 1)}).ids.isEmpty());
+        // as the ERP left them a while ago (the index is then walked), and then just written
+        for (const bool aged : {true, false}) {
+            SCOPED_TRACE(aged ? "aged" : "just written");
+            if (aged) {
+                ASSERT_TRUE(age(dbf) && age(cdx));
+            } else {
+                ASSERT_TRUE(::utimensat(AT_FDCWD, QFile::encodeName(cdx).constData(), nullptr, 0) == 0);
+            }
+            for (int i : {1, 25, s.newest - 1, s.newest})
+                EXPECT_TRUE(find(i)) << i;
+            EXPECT_EQ(run(db, QStringLiteral("select n from fichas where n > ?"), {s.newest - 1}).ids,
+                      QList<qlonglong>{s.newest});
+            EXPECT_TRUE(
+                run(db, QStringLiteral("select n from fichas where cod = ?"), {code(s.newest + 1)}).ids.isEmpty());
+        }
     }
+}
+
+// File systems stamp modifications with a coarse clock: a record rewritten in place soon after
+// the view of the table was taken may leave size and stamp as they were. The next statement
+// still sees the new value, through the connection's index as by scan.
+TEST(DbfLiveFiles, ARecordRewrittenWithinTheStampsTickIsSeen)
+{
+    kavim::test::ScratchDir dir;
+    CraftedTable t({{"COD", 'C', 7}, {"N", 'N', 8}});
+    for (int i = 1; i <= 30; ++i)
+        t.add({QString::number(i).rightJustified(7, u'0'), i});
+    const QString dbf = dir.file(QStringLiteral("FICHAS.DBF"));
+    ASSERT_TRUE(writeFile(dbf, t.bytes()));
+    DbfConnection erp;
+    ASSERT_TRUE(erp.open(dir.path()));
+    const QSqlDatabase db = erp.database();
+    ASSERT_TRUE(run(db, QStringLiteral("select n from fichas where n > ?"), {100}).ids.isEmpty());
+    ASSERT_TRUE(
+        run(db, QStringLiteral("select n from fichas where cod = ?"), {QStringLiteral("0000150")}).ids.isEmpty());
+
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(dbf).constData(), &before), 0);
+    QFile f(dbf);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(t.headerLength() + 9 * t.recordLength() + 1));
+    ASSERT_EQ(f.write(t.record({QStringLiteral("0000150"), 150}).mid(1)), t.recordLength() - 1);
+    f.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dbf).constData(), times, 0), 0);
+
+    EXPECT_EQ(run(db, QStringLiteral("select n from fichas where n > ?"), {100}).ids, QList<qlonglong>{150});
+    EXPECT_EQ(run(db, QStringLiteral("select n from fichas where cod = ?"), {QStringLiteral("0000150")}).ids,
+              QList<qlonglong>{150});
 }
 
 // Connecting reads no table; a statement maps only the tables it names; no descriptor stays
@@ -409,8 +606,8 @@ TEST(DbfOnDemand, AThousandTablesConnectFastAndHoldNoDescriptors)
 
 // A writer process appends (header count first or last), rewrites the index in place and
 // rewrites records in two pieces while statements run: every committed record is found by its
-// code and by its number, no row is served half old, half new, and a statement that fails says
-// which file and why.
+// code, by its number and among the records of its group, no row is served half old, half new, and a statement that
+// fails says which file and why.
 TEST(DbfLiveFiles, AWriterProcessAppendingAndRewritingWhileStatementsRun)
 {
     // built beside this test program (the test depends on it)
@@ -470,6 +667,24 @@ TEST(DbfLiveFiles, AWriterProcessAppendingAndRewritingWhileStatementsRun)
             }
             if (rowsRead(q) == 0)
                 ++misses; // a committed record not found, with no error: a silent miss
+        }
+        { // a key many records share: every committed record of the group, none left out
+            const int g = int(rng() % 37);
+            const int atLeast = committed();
+            long want = 0;
+            for (int k = g == 0 ? 37 : g; k <= atLeast; k += 37)
+                ++want;
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("select n, v, w from fichas where g = ?"));
+            q.addBindValue(g);
+            ++lookups;
+            if (!q.exec()) {
+                failed(q);
+            } else {
+                const long got = rowsRead(q);
+                if (got >= 0 && got < want)
+                    ++misses; // part of the group missing, with no error
+            }
         }
         if (lookups % 40 == 0) {
             QSqlQuery q(db);

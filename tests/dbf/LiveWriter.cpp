@@ -2,7 +2,8 @@
 // live-writer test. It creates FICHAS.DBF/.CDX in FOLDER, then for SECONDS seconds:
 //  - appends records, writing the header count after the record or before it (and then the
 //    record in two pieces),
-//  - rewrites the index in place with another node layout (so the tag roots move), in chunks,
+//  - rewrites the index in place with another node layout (so the tag roots move), in chunks;
+//    its tags are COD, N and G = N mod 37 (a key that many records share),
 //  - updates the V and W fields of a record in two pieces (W = (V * 7 + N) mod 1000003, so a
 //    reader can tell a record read half old, half new).
 // After each append it publishes the number of complete records in FOLDER/COMMITTED (written
@@ -26,8 +27,8 @@ namespace {
 
 QVariantList values(int n, int version)
 {
-    return {QString::number(n).rightJustified(7, u'0'), n, version, QStringLiteral("registro %1").arg(n),
-            (qint64(version) * 7 + n) % 1000003};
+    return {QString::number(n).rightJustified(7, u'0'), n,     version, QStringLiteral("registro %1").arg(n),
+            (qint64(version) * 7 + n) % 1000003,        n % 37};
 }
 
 void publish(const QString &folder, int committed)
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const double seconds = std::atof(argv[2]);
     std::mt19937 rng(unsigned(std::atoi(argv[3])));
-    CraftedTable t({{"COD", 'C', 7}, {"N", 'N', 8}, {"V", 'N', 10}, {"X", 'C', 40}, {"W", 'N', 10}});
+    CraftedTable t({{"COD", 'C', 7}, {"N", 'N', 8}, {"V", 'N', 10}, {"X", 'C', 40}, {"W", 'N', 10}, {"G", 'N', 4}});
     std::vector<int> versions;
     for (int n = 1; n <= 300; ++n) {
         t.add(values(n, 0));
@@ -70,7 +71,8 @@ int main(int argc, char **argv)
     }
     const QString dbfPath = folder + QStringLiteral("/FICHAS.DBF");
     const QString cdxPath = folder + QStringLiteral("/FICHAS.CDX");
-    if (!writeFile(dbfPath, t.bytes()) || !writeFile(cdxPath, cdxBytes({t.tag("COD", 0), t.tag("N", 1)}))) {
+    if (!writeFile(dbfPath, t.bytes()) ||
+        !writeFile(cdxPath, cdxBytes({t.tag("COD", 0), t.tag("N", 1), t.tag("G", 5)}))) {
         std::fprintf(stderr, "cannot write in %s\n", argv[1]);
         return 1;
     }
@@ -113,7 +115,8 @@ int main(int argc, char **argv)
             ++appends;
             publish(folder, n);
         } else if (op < 6) { // the index rewritten in place, with the roots elsewhere
-            const QByteArray bytes = cdxBytes({t.tag("COD", 0), t.tag("N", 1)}, rng() % 2 ? 0 : int(3 + rng() % 40));
+            const QByteArray bytes =
+                cdxBytes({t.tag("COD", 0), t.tag("N", 1), t.tag("G", 5)}, rng() % 2 ? 0 : int(3 + rng() % 40));
             for (qsizetype at = 0; at < bytes.size(); at += 4096) {
                 pwriteAll(cdx, bytes.constData() + at, std::size_t(std::min<qsizetype>(4096, bytes.size() - at)),
                           off_t(at));

@@ -107,6 +107,7 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const QString &path)
     x->file_ = MappedFile::open(path, &error);
     if (!x->file_)
         throw DbfError(error);
+    x->busy_ = std::make_unique<BusyWatch>(path, x->file_->stamp());
     if (x->file_->size() < 1024 || x->file_->size() % kNode != 0)
         x->damaged(QStringLiteral("its size %1 is not a whole number of 512-byte nodes").arg(x->file_->size()));
     CdxTag directory;
@@ -126,6 +127,16 @@ std::unique_ptr<CdxIndex> CdxIndex::open(const QString &path)
 bool CdxIndex::changedOnDisk() const
 {
     return !(FileStamp::of(path_) == file_->stamp());
+}
+
+std::int64_t CdxIndex::modifiedNs() const
+{
+    return file_->stamp().mtimeNs;
+}
+
+bool CdxIndex::busy() const
+{
+    return busy_->busy();
 }
 
 bool CdxIndex::reloadRoots()

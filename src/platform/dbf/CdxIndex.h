@@ -16,6 +16,7 @@
 namespace kavim::dbf {
 
 class MappedFile;
+class BusyWatch;
 
 struct CdxTag {
     QString name;
@@ -40,6 +41,11 @@ public:
     int tagIndex(QStringView name) const; // case-insensitive, -1 if none
     // Whether the file changed on disk since it was mapped (one stat).
     bool changedOnDisk() const;
+    // When the file was last modified as mapped (nanoseconds since the epoch).
+    std::int64_t modifiedNs() const;
+    // Whether the ERP is busy with the index (see BusyWatch): a walk may then meet nodes of two
+    // generations, and a key that several records share may come back with some of them missing.
+    bool busy() const;
     // Reads every tag's root and key length again from the mapping (the ERP rewrites them in
     // place); returns whether any changed. Throws DbfError when a tag header is unreadable.
     bool reloadRoots();
@@ -72,6 +78,7 @@ private:
 
     QString path_;
     std::unique_ptr<MappedFile> file_;
+    std::unique_ptr<BusyWatch> busy_;
     std::vector<CdxTag> tags_;
 };
 

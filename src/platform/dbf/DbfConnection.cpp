@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
@@ -36,7 +38,9 @@ struct DbfCursor : sqlite3_vtab_cursor {
     bool listMode = false;
     std::vector<std::uint32_t> rows;
     std::size_t pos = 0;
-    std::vector<char> buf;
+    std::vector<char> buf; // the records of rows read in one batch
+    std::vector<std::uint32_t> batch;
+    std::size_t batchPos = 0;
     const char *rec = nullptr;
     std::uint32_t recno = 0;
     bool eof = true;
@@ -58,58 +62,50 @@ QString quoteIdent(const QString &s)
     return u'"' + q + u'"';
 }
 
-// SQLite's limit on the columns of a table (SQLITE_MAX_COLUMN of the library as built).
-constexpr int kMaxColumns = 2000;
-
 // Called when a statement first names the table (an eponymous table of its own module): reads
-// the header for the column names. A table that cannot be read still gets its columns when the
-// header names them, so that every statement that uses it fails with the reader's reason.
-int xConnect(sqlite3 *db, void *aux, int, const char *const *, sqlite3_vtab **out, char **)
+// the header for the column names. A table that cannot be read, or that has more fields than
+// SQLite takes columns, is not connected: the statement fails with the reader's reason (SQLite
+// reports the message of a failed connect as the statement's error), the other tables stay
+// usable, and the next statement that names the table reads its header again.
+int xConnect(sqlite3 *db, void *aux, int, const char *const *, sqlite3_vtab **out, char **err)
 {
     auto *st = static_cast<TableState *>(aux);
+    auto refuse = [&](const QString &why) {
+        st->error = why;
+        *err = sqlite3_mprintf("%s", why.toUtf8().constData());
+        return SQLITE_ERROR;
+    };
     if (!st->connected) {
         try {
             auto t = std::shared_ptr<DbfTable>(DbfTable::open(st->path, *st->options));
             st->declared = t->fields();
             st->knownRows = std::max<double>(1, t->recordCount());
-        } catch (const DbfHeaderError &e) {
-            st->declared = e.fields();
-            st->error = e.message();
         } catch (const DbfError &e) {
-            st->error = e.message();
+            return refuse(e.message());
         }
-        st->connected = true;
     }
-    QString schema = QStringLiteral("CREATE TABLE x(");
-    const int columns = int(st->declared.size());
-    if (columns == 0 || columns > kMaxColumns) {
-        if (columns > 0)
-            st->error = QStringLiteral("%1 has %2 fields; the SQL engine takes at most %3 columns in a table, so "
-                                       "this table cannot be read")
-                            .arg(QFileInfo(st->path).fileName())
-                            .arg(columns)
-                            .arg(kMaxColumns);
-        schema += QStringLiteral("\"_error\" TEXT)");
-    } else {
-        QStringList cols;
-        QStringList seen;
-        for (const auto &f : st->declared) {
-            QString name = f.name;
-            for (int k = 2; seen.contains(name, Qt::CaseInsensitive); ++k)
-                name = f.name + u'_' + QString::number(k); // dBase allows two fields of one name
-            seen << name;
-            cols << quoteIdent(name) + u' ' + QLatin1String(declaredType(f));
-        }
-        schema += cols.join(u',') + u')';
+    const int maxColumns = sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1);
+    if (int(st->declared.size()) > maxColumns)
+        return refuse(QStringLiteral("%1 has %2 fields; the SQL engine takes at most %3 columns in a table, so "
+                                     "this table cannot be read")
+                          .arg(QFileInfo(st->path).fileName())
+                          .arg(qulonglong(st->declared.size()))
+                          .arg(maxColumns));
+    QStringList cols;
+    QStringList seen;
+    for (const auto &f : st->declared) {
+        QString name = f.name;
+        for (int k = 2; seen.contains(name, Qt::CaseInsensitive); ++k)
+            name = f.name + u'_' + QString::number(k); // dBase allows two fields of one name
+        seen << name;
+        cols << quoteIdent(name) + u' ' + QLatin1String(declaredType(f));
     }
-    const int rc = sqlite3_declare_vtab(db, schema.toUtf8().constData());
-    if (rc != SQLITE_OK) {
-        st->error = QStringLiteral("%1 cannot be exposed to the SQL engine: %2")
-                        .arg(QFileInfo(st->path).fileName(), QString::fromUtf8(sqlite3_errmsg(db)));
-        st->declared.clear();
-        if (sqlite3_declare_vtab(db, "CREATE TABLE x(\"_error\" TEXT)") != SQLITE_OK)
-            return SQLITE_ERROR;
-    }
+    const QString schema = QStringLiteral("CREATE TABLE x(") + cols.join(u',') + u')';
+    if (sqlite3_declare_vtab(db, schema.toUtf8().constData()) != SQLITE_OK)
+        return refuse(QStringLiteral("%1 cannot be exposed to the SQL engine: %2")
+                          .arg(QFileInfo(st->path).fileName(), QString::fromUtf8(sqlite3_errmsg(db))));
+    st->connected = true;
+    st->error.clear();
     auto *vt = new DbfVtab;
     std::memset(static_cast<sqlite3_vtab *>(vt), 0, sizeof(sqlite3_vtab));
     vt->state = st;
@@ -125,14 +121,11 @@ int xDisconnect(sqlite3_vtab *vt)
     return SQLITE_OK;
 }
 
-// Whether the table can be read; otherwise the statement fails with the reason.
+// Whether the table can be read now (it could when it was connected); otherwise the statement
+// fails with the reason.
 bool usable(DbfVtab *vt)
 {
     TableState *st = vt->state;
-    if (st->declared.empty() || int(st->declared.size()) > kMaxColumns) {
-        setError(vt, st->error);
-        return false;
-    }
     if (!st->error.isEmpty() && !st->current()) {
         setError(vt, st->error);
         return false;
@@ -266,29 +259,51 @@ void advance(DbfCursor *c)
         return;
     }
     TableView &v = *c->view;
-    while (c->pos < c->rows.size()) {
-        const std::uint32_t r = c->rows[c->pos++];
-        if (r >= v.count)
-            continue; // an index entry beyond the records of this view
-        if (v.table->readRecord(r, c->buf.data())) {
-            c->rec = c->buf.data();
-            c->recno = r;
-            c->eof = false;
+    const std::size_t rl = std::size_t(v.table->recordLength());
+    for (;;) {
+        while (c->batchPos < c->batch.size()) {
+            const std::size_t i = c->batchPos++;
+            const char *rec = c->buf.data() + i * rl;
+            if (!v.table->isDeleted(rec, c->batch[i])) {
+                c->rec = rec;
+                c->recno = c->batch[i];
+                c->eof = false;
+                return;
+            }
+        }
+        // the next records of the list, read in one batch of up to 64 kB
+        const std::size_t most = std::max<std::size_t>(1, 65536 / rl);
+        c->batch.clear();
+        c->batchPos = 0;
+        while (c->pos < c->rows.size() && c->batch.size() < most) {
+            const std::uint32_t r = c->rows[c->pos++];
+            if (r < v.count) // an index entry beyond the records of this view is left out
+                c->batch.push_back(r);
+        }
+        if (c->batch.empty()) {
+            c->eof = true;
             return;
         }
+        c->buf.resize(c->batch.size() * rl);
+        v.table->readRecordsAt(c->batch.data(), c->batch.size(), c->buf.data());
     }
-    c->eof = true;
 }
 
 // Record numbers for an equality through a CDX tag; false when the tag cannot answer (then our
 // own index does). The tag gives candidates, which are checked against the records: an empty
 // answer, or a candidate whose record does not carry the key the tag lists it under, means the
 // tag may not match the table (the ERP is rewriting it), and our own index answers instead.
+// An index the ERP is writing now is not walked at all: a walk may meet a node split half done,
+// and a key that several records share would come back with some of them missing.
 bool cdxRows(TableView &v, int col, sqlite3_value *a, std::vector<std::uint32_t> &out)
 {
     const int tag = v.tagOfField[std::size_t(col)];
     if (tag < 0)
         return false;
+    if (v.cdx->busy()) {
+        v.tagOfField[std::size_t(col)] = -1; // for the rest of this view
+        return false;
+    }
     const CdxKeyBuilder &kb = *v.builders[std::size_t(col)];
     Key want;
     QByteArray lo, hi;
@@ -339,14 +354,22 @@ bool cdxRows(TableView &v, int col, sqlite3_value *a, std::vector<std::uint32_t>
         break;
     }
     }
+    // A tag lists each record once: more entries than the view has records means a damaged or
+    // changing tag, and our own index answers (a cut-off list would lose rows).
     std::vector<std::uint32_t> candidates;
+    bool tooMany = false;
     try {
         v.cdx->scan(tag, &lo, true, &hi, true, [&](const QByteArray &, std::uint32_t r) {
             candidates.push_back(r);
-            return candidates.size() < 1000000;
+            tooMany = candidates.size() > v.count;
+            return !tooMany;
         });
     } catch (const DbfError &) {
         v.tagOfField[std::size_t(col)] = -1; // unreadable now: set aside for this view
+        return false;
+    }
+    if (tooMany) {
+        v.tagOfField[std::size_t(col)] = -1;
         return false;
     }
     std::sort(candidates.begin(), candidates.end());
@@ -449,6 +472,8 @@ int xFilter(sqlite3_vtab_cursor *cur, int idxNum, const char *, int argc, sqlite
             if (((flags & kEq) && cdxRows(v, col, a, c->rows)) || memoryRows(v, col, flags, a, b, c->rows)) {
                 c->listMode = true;
                 c->pos = 0;
+                c->batch.clear();
+                c->batchPos = 0;
             }
         }
         if (!c->listMode)
@@ -588,20 +613,30 @@ bool attachDbfFolder(sqlite3 *db, const QString &folder, QStringList *tables, QS
     auto *reg = new Registry;
     reg->options = options;
     const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+    // the folder's files by their name in any case, so that each table's index is found here
+    // rather than by listing the folder again for each table
+    QHash<QString, QString> byFoldedName;
+    for (const QString &f : files)
+        byFoldedName.insert(f.toCaseFolded(), f);
     QStringList names;
+    QSet<QString> foldedNames;
     for (const QString &f : files) {
-        QFileInfo fi(dir.filePath(f));
-        if (fi.suffix().compare(QStringLiteral("dbf"), Qt::CaseInsensitive) != 0)
+        if (!f.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive) || f.size() <= 4)
             continue;
-        const QString name = fi.completeBaseName();
-        if (names.contains(name, Qt::CaseInsensitive))
+        const QString name = f.chopped(4);
+        const QString folded = name.toCaseFolded();
+        if (foldedNames.contains(folded))
             continue; // two files whose names differ only in case: the first one wins
+        foldedNames.insert(folded);
         names << name;
         auto st = std::make_unique<TableState>();
         st->registry = reg;
         st->name = name;
-        st->path = fi.absoluteFilePath();
+        st->path = dir.absoluteFilePath(f);
         st->options = &reg->options;
+        const QString cdx = byFoldedName.value(folded + QStringLiteral(".cdx"));
+        st->cdxPath = cdx.isEmpty() ? QString() : dir.absoluteFilePath(cdx);
+        st->cdxLooked = true;
         reg->tables.push_back(std::move(st));
     }
     // The registry lives as long as the connection: it goes with this module, which nothing uses.

@@ -232,6 +232,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const QString &path, const DbfOpenOptio
     t->file_ = MappedFile::open(path, &error);
     if (!t->file_)
         throw DbfError(error);
+    t->busy_ = std::make_unique<BusyWatch>(path, t->file_->stamp());
     t->parseHeader(options);
     t->openMemo();
     return t;
@@ -247,7 +248,7 @@ void DbfTable::parseHeader(const DbfOpenOptions &options)
     const QString name = QFileInfo(path_).fileName();
     std::vector<DbfField> all;
     auto fail = [&](const QString &why) {
-        throw DbfHeaderError(QStringLiteral("%1 is not a readable dBase table: %2").arg(name, why), all);
+        throw DbfError(QStringLiteral("%1 is not a readable dBase table: %2").arg(name, why));
     };
     if (file_->size() < 32 + 1)
         fail(QStringLiteral("the file is only %1 bytes long").arg(file_->size()));
@@ -449,17 +450,27 @@ bool DbfTable::changedOnDisk() const
 
 std::int64_t DbfTable::modifiedNs() const
 {
-    return file_->stamp().mtimeNs;
+    return std::max(file_->stamp().mtimeNs, memo_ ? memo_->stamp().mtimeNs : std::int64_t(0));
+}
+
+namespace {
+constexpr int kSettleMicros = 50; // the pause between the two reads of a busy file
+} // namespace
+
+bool DbfTable::busy() const
+{
+    return busy_->busy();
 }
 
 // Copies bytes until two reads agree (a writer may be rewriting them); false when unreadable.
 bool DbfTable::stableRead(std::uint64_t off, std::size_t len, char *buf) const
 {
+    const bool pause = busy();
     for (int attempt = 0; attempt < 16; ++attempt) {
         if (!file_->read(off, len, buf))
             return false;
-        if (settleMicros_ > 0) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(settleMicros_);
+        if (pause) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSettleMicros);
             while (std::chrono::steady_clock::now() < until) {
             }
         }
@@ -492,6 +503,37 @@ bool DbfTable::readRecord(std::uint32_t recno, char *buf) const
                            .arg(QFileInfo(path_).fileName())
                            .arg(recno + 1));
     return !isDeleted(buf, recno);
+}
+
+void DbfTable::readRecordsAt(const std::uint32_t *recnos, std::size_t n, char *buf) const
+{
+    const std::size_t rl = std::size_t(recordLength_);
+    auto offset = [&](std::uint32_t recno) {
+        if (recno >= capacity_)
+            throw DbfError(
+                QStringLiteral("record %1 is beyond the end of %2").arg(recno + 1).arg(QFileInfo(path_).fileName()));
+        return std::uint64_t(headerLength_) + std::uint64_t(recno) * std::uint64_t(recordLength_);
+    };
+    auto truncated = [&](std::uint32_t recno) {
+        return DbfError(QStringLiteral("%1 was truncated while being read (record %2)")
+                            .arg(QFileInfo(path_).fileName())
+                            .arg(recno + 1));
+    };
+    // every record copied, then (after one pause while the file is busy) compared again; a record
+    // that changed meanwhile is copied again until two reads agree
+    for (std::size_t i = 0; i < n; ++i)
+        if (!file_->read(offset(recnos[i]), rl, buf + i * rl))
+            throw truncated(recnos[i]);
+    if (busy()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSettleMicros);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t off = offset(recnos[i]);
+        if (!file_->same(off, rl, buf + i * rl) && !stableRead(off, rl, buf + i * rl))
+            throw truncated(recnos[i]);
+    }
 }
 
 std::uint32_t DbfTable::readRecords(std::uint32_t first, std::uint32_t count, char *buf) const

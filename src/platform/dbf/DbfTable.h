@@ -22,6 +22,7 @@
 namespace kavim::dbf {
 
 class MappedFile;
+class BusyWatch;
 
 class DbfError : public std::runtime_error {
 public:
@@ -45,18 +46,6 @@ struct DbfField {
     bool isMemo() const;
     bool isBinary() const; // read as bytes, not text
     bool binary = false;   // isBinary(), kept for the record loop
-};
-
-// A header that cannot be read, with the fields that could be read before the fault (so that a
-// connection can still name the table's columns and report the fault when the table is used).
-class DbfHeaderError : public DbfError {
-public:
-    DbfHeaderError(const QString &message, std::vector<DbfField> fields) : DbfError(message), fields_(std::move(fields))
-    {}
-    const std::vector<DbfField> &fields() const { return fields_; }
-
-private:
-    std::vector<DbfField> fields_;
 };
 
 // A decoded value, typed as SQLite stores it: dates are ISO texts ("2024-03-01"),
@@ -93,11 +82,14 @@ public:
     std::uint32_t refreshRecordCount();
     // Whether the table file or its memo file changed on disk since they were mapped (two stats).
     bool changedOnDisk() const;
-    // When the file was last modified as mapped (nanoseconds since the epoch).
+    // When the file or its memo file was last modified as mapped (nanoseconds since the epoch).
     std::int64_t modifiedNs() const;
-    // A file its writer is busy with: the second read of a record waits this long after the
-    // first, so that a record the writer puts down in two pieces is not taken half written.
-    void setSettleMicros(int us) { settleMicros_ = us; }
+    // Whether the writer is busy with the file: modified in the last two seconds, looked at
+    // again (one stat) at most every 100 ms while records are read, so a writer that starts
+    // during a long statement is noticed. The second read of a record of a busy file waits a
+    // moment after the first, so that a record the writer puts down in two pieces is not taken
+    // half written.
+    bool busy() const;
     int recordLength() const { return recordLength_; }
     int headerLength() const { return headerLength_; }
     const CodePage *codePage() const { return codePage_; }
@@ -113,6 +105,10 @@ public:
     // truncated, the record lies beyond the complete records of the mapping or its deleted flag
     // is not a valid one (a damaged file).
     bool readRecord(std::uint32_t recno, char *buf) const;
+    // Copies the records recnos[0..n) into buf (recordLength() bytes each), each until two reads
+    // agree, with one pause for the whole batch while the file is busy. Throws as readRecord()
+    // does, except for the deleted flag (see isDeleted()).
+    void readRecordsAt(const std::uint32_t *recnos, std::size_t n, char *buf) const;
     // Copies up to count records starting at first into buf; returns how many were copied.
     std::uint32_t readRecords(std::uint32_t first, std::uint32_t count, char *buf) const;
     // Whether the deleted flag at the start of a raw record marks it deleted (throws if invalid).
@@ -141,7 +137,7 @@ private:
     QDate lastUpdate_;
     std::uint32_t recordCount_ = 0;
     std::uint32_t capacity_ = 0; // complete records in the mapping
-    int settleMicros_ = 0;
+    std::unique_ptr<BusyWatch> busy_;
     int recordLength_ = 0;
     int headerLength_ = 0;
     const CodePage *codePage_ = nullptr;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #ifdef _WIN32
@@ -82,6 +83,24 @@ FileStamp FileStamp::of(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return stampOf(st);
+}
+
+bool BusyWatch::busy() const
+{
+    constexpr std::int64_t kBusyNs = 2000000000LL;
+    constexpr std::int64_t kRecheckNs = 100000000LL;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (checkedNs_ != 0 && now - checkedNs_ < kRecheckNs)
+        return busy_;
+    const std::int64_t modified = checkedNs_ == 0 ? mappedMtimeNs_ : FileStamp::of(path_).mtimeNs;
+    checkedNs_ = now;
+    const std::int64_t wall =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    busy_ = wall - modified < kBusyNs;
+    return busy_;
 }
 
 std::unique_ptr<MappedFile> MappedFile::open(const QString &path, QString *error)

@@ -20,6 +20,22 @@ struct FileStamp {
     static FileStamp of(const QString &path);
 };
 
+// Whether a writer is busy with a file: modified in the last two seconds, looked at again (one
+// stat) at most every 100 ms while the file is read, so a writer that starts during a long
+// statement is noticed.
+class BusyWatch {
+public:
+    // stamp: the file as mapped, which answers the first question without a stat
+    BusyWatch(const QString &path, const FileStamp &stamp) : path_(path), mappedMtimeNs_(stamp.mtimeNs) {}
+    bool busy() const;
+
+private:
+    QString path_;
+    std::int64_t mappedMtimeNs_;
+    mutable std::int64_t checkedNs_ = 0; // steady clock
+    mutable bool busy_ = false;
+};
+
 class MappedFile {
 public:
     // Opens and maps the whole file as it is now. Returns nullptr and fills *error on failure.

@@ -96,12 +96,16 @@ std::shared_ptr<TableView> TableState::current()
                 cdx.reset(); // a damaged index only costs speed: lookups use our own index
             }
         }
-        // a file written in the last two seconds is read with settled copies
+        // the view of files written in the last two seconds is taken again by the next statement
+        // (a later write may have left the stamp unchanged)
         const auto wallNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count();
-        table->setSettleMicros(wallNs - table->modifiedNs() < 2000000000LL ? 50 : 0);
-        if (view && view->table == table && view->count == table->recordCount() && view->cdx == cdx && !rootsChanged) {
+        constexpr std::int64_t kQuietNs = 2000000000LL;
+        const bool settled =
+            wallNs - table->modifiedNs() >= kQuietNs && (!cdx || wallNs - cdx->modifiedNs() >= kQuietNs);
+        if (view && view->settled && view->table == table && view->count == table->recordCount() && view->cdx == cdx &&
+            !rootsChanged) {
             error.clear();
             return view;
         }
@@ -109,6 +113,7 @@ std::shared_ptr<TableView> TableState::current()
         v->table = table;
         v->count = table->recordCount();
         v->cdx = cdx;
+        v->settled = settled;
         const std::size_t n = table->fields().size();
         v->tagOfField.assign(n, -1);
         v->builders.resize(n);
@@ -116,7 +121,7 @@ std::shared_ptr<TableView> TableState::current()
         v->numeric.resize(n);
         for (const auto &f : table->fields())
             v->affinity.push_back(affinityOf(f));
-        if (cdx)
+        if (cdx && !cdx->busy()) // an index the ERP is writing is not used (see cdxRows)
             checkTags(*v);
         view = v;
         knownRows = std::max<double>(1, v->count);

@@ -32,6 +32,10 @@ struct TableView {
     std::vector<std::unique_ptr<MemoryIndex>> memory;     // per field, built on first use
     std::vector<std::unique_ptr<MemoryIndex>> numeric;    // text fields as numbers, on first use
     std::vector<Affinity> affinity;
+    // Whether the files had been quiet for a while when the view was taken. File systems stamp
+    // modifications with a coarse clock, so a write soon after an earlier one may leave the
+    // stamp as it was: a view of files written shortly before serves one statement only.
+    bool settled = false;
 
     const MemoryIndex &memoryIndex(int field);
     // The texts of a text field that numeric affinity turns into numbers, by that number.
