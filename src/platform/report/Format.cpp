@@ -16,9 +16,62 @@ const char16_t *const kDayNames[7] = {u"segunda-feira", u"terça-feira", u"quart
                                       u"sexta-feira",   u"sábado",      u"domingo"};
 const char16_t *const kDayShort[7] = {u"seg", u"ter", u"qua", u"qui", u"sex", u"sáb", u"dom"};
 
-QString two(int v)
+// Appends a non-negative number with at least `width` digits (zeros in front), without the
+// temporary strings of QString::number and rightJustified: dates and times print on every row.
+void appendNumber(QString &out, int v, int width = 1)
 {
-    return QString::number(v).rightJustified(2, u'0');
+    if (v < 0) {
+        out += QString::number(v).rightJustified(width, u'0');
+        return;
+    }
+    char16_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (int i = n; i < width; ++i)
+        out += u'0';
+    while (n > 0)
+        out += QChar(digits[--n]);
+}
+
+void appendTwo(QString &out, int v)
+{
+    appendNumber(out, v, 2);
+}
+
+// The picture applied to a date and a time of day as they are, never converted through the
+// machine's time zone (a date prints the day it holds).
+QString formatParts(const QDate &d, const QTime &t, const QString &pic);
+
+// dd/MM/yyyy and HH:mm:ss, the default texts of dates and times.
+QString dateText(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("dd/MM/yyyy"));
+    QString out;
+    out.reserve(10);
+    appendTwo(out, d.day());
+    out += u'/';
+    appendTwo(out, d.month());
+    out += u'/';
+    appendNumber(out, d.year(), 4);
+    return out;
+}
+
+QString timeText(const QTime &t)
+{
+    if (!t.isValid())
+        return t.toString(QStringLiteral("HH:mm:ss"));
+    QString out;
+    out.reserve(8);
+    appendTwo(out, t.hour());
+    out += u':';
+    appendTwo(out, t.minute());
+    out += u':';
+    appendTwo(out, t.second());
+    return out;
 }
 
 } // namespace
@@ -157,9 +210,9 @@ QString defaultText(const QVariant &v)
     case QMetaType::Float:
         return formatGeneral(v.toDouble());
     case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return dateText(v.toDate());
     case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+        return timeText(v.toTime());
     case QMetaType::QDateTime: {
         QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))
@@ -173,9 +226,15 @@ QString defaultText(const QVariant &v)
 
 QString formatDateTime(const QDateTime &dt, const QString &pic)
 {
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    return formatParts(dt.date(), dt.time(), pic);
+}
+
+namespace {
+
+QString formatParts(const QDate &d, const QTime &t, const QString &pic)
+{
     QString out;
+    out.reserve(pic.size() + 8);
     const int n = pic.size();
     bool lastWasHour = false;
     auto runLength = [&](int i, QChar c) {
@@ -209,46 +268,47 @@ QString formatDateTime(const QDateTime &dt, const QString &pic)
             continue;
         }
         if (lc == u'd') {
-            if (len == 1)
-                out += QString::number(d.day());
-            else if (len == 2)
-                out += two(d.day());
+            if (len <= 2)
+                appendNumber(out, d.day(), len);
             else if (len == 3)
                 out += QString::fromUtf16(kDayShort[d.dayOfWeek() - 1]);
             else
                 out += QString::fromUtf16(kDayNames[d.dayOfWeek() - 1]);
             lastWasHour = false;
         } else if (lc == u'm') {
-            if (lastWasHour && len <= 2) {
-                out += len == 1 ? QString::number(t.minute()) : two(t.minute());
-            } else if (len == 1)
-                out += QString::number(d.month());
-            else if (len == 2)
-                out += two(d.month());
+            if (lastWasHour && len <= 2)
+                appendNumber(out, t.minute(), len);
+            else if (len <= 2)
+                appendNumber(out, d.month(), len);
             else if (len == 3)
                 out += QString::fromUtf16(kMonthShort[d.month() - 1]);
             else
                 out += QString::fromUtf16(kMonthNames[d.month() - 1]);
             lastWasHour = false;
         } else if (lc == u'y') {
-            out += len <= 2 ? two(d.year() % 100) : QString::number(d.year()).rightJustified(4, u'0');
+            if (len <= 2)
+                appendTwo(out, d.year() % 100);
+            else
+                appendNumber(out, d.year(), 4);
             lastWasHour = false;
         } else if (lc == u'h') {
-            out += len == 1 ? QString::number(t.hour()) : two(t.hour());
+            appendNumber(out, t.hour(), qMin(len, 2));
             lastWasHour = true;
         } else if (lc == u'n') {
-            out += len == 1 ? QString::number(t.minute()) : two(t.minute());
+            appendNumber(out, t.minute(), qMin(len, 2));
             lastWasHour = false;
         } else if (lc == u's') {
-            out += len == 1 ? QString::number(t.second()) : two(t.second());
+            appendNumber(out, t.second(), qMin(len, 2));
             lastWasHour = false;
         } else if (lc == u'z') {
-            out += len == 1 ? QString::number(t.msec()) : QString::number(t.msec()).rightJustified(3, u'0');
+            appendNumber(out, t.msec(), len == 1 ? 1 : 3);
         }
         i += len;
     }
     return out;
 }
+
+} // namespace
 
 QString formatValue(const QVariant &v, const QString &format, QChar decimalSeparator)
 {
@@ -317,22 +377,19 @@ QString formatValue(const QVariant &v, const QString &format, QChar decimalSepar
             return formatGeneral(x, dec);
         }
     }
-    // Date/time picture.
-    QDateTime dt;
+    // Date/time picture: a date at midnight, a time of day on the day dates count from.
     switch (v.typeId()) {
     case QMetaType::QDate:
-        dt = QDateTime(v.toDate(), QTime(0, 0));
-        break;
+        return formatParts(v.toDate(), QTime(0, 0), format);
     case QMetaType::QTime:
-        dt = QDateTime(QDate(1899, 12, 30), v.toTime());
-        break;
-    case QMetaType::QDateTime:
-        dt = v.toDateTime();
-        break;
+        return formatParts(QDate(1899, 12, 30), v.toTime(), format);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return formatParts(dt.date(), dt.time(), format);
+    }
     default:
         return defaultText(v);
     }
-    return formatDateTime(dt, format);
 }
 
 } // namespace kavim::report
