@@ -2,7 +2,11 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace kavim::report {
 
@@ -110,33 +114,56 @@ namespace {
 // The value with `decimals` decimals, rounded half away from zero from the decimal the double
 // stands for (its 15 significant digits, as a spreadsheet reads it): 19,77 × 23,5 is 464,595
 // and prints 464,60, though its binary product lies a hair below. Beyond what 15 digits hold
-// in plain notation, the binary value is rounded as it is.
-QString decimalText(double v, int decimals)
+// in plain notation, the binary value is rounded as it is. ASCII digits with a '.' before the
+// decimals; built in a character buffer, as every money column prints through here.
+std::string decimalText(double v, int decimals)
 {
-    const QString g = QString::number(v, 'g', 15);
-    if (g.contains(u'e') || decimals < 0)
-        return QString::number(v, 'f', decimals);
-    const int dot = g.indexOf(u'.');
-    QString digits = dot < 0 ? g : g.left(dot);
-    QString frac = dot < 0 ? QString() : g.mid(dot + 1);
-    const bool up = frac.size() > decimals && frac.at(decimals) >= u'5';
-    frac = frac.left(decimals).leftJustified(decimals, u'0');
-    digits += frac;
+    if (decimals < 0)
+        return QString::number(v, 'f', decimals).toStdString();
+    char g[64];
+    const char *end = g;
+    // The 15 significant digits in plain notation, as QString::number(v, 'g', 15) gives them.
+    // Where they read back as the same double, no digit was halfway (a value halfway between
+    // two 15-digit decimals lies too far from both to read back), so the shortest correctly
+    // rounded digits are the same whoever writes them; else, from that text itself.
+    bool fast = (v >= 1e-3 && v < 1e15) || v == 0;
+    if (fast) {
+        end = std::to_chars(g, g + sizeof g, v, std::chars_format::general, 15).ptr;
+        double back = 0;
+        fast = std::from_chars(g, end, back).ec == std::errc() && back == v;
+    }
+    if (!fast) {
+        const QByteArray text = QString::number(v, 'g', 15).toLatin1();
+        if (text.contains('e') || text.size() >= qsizetype(sizeof g))
+            return QString::number(v, 'f', decimals).toStdString();
+        end = std::copy(text.cbegin(), text.cend(), g);
+    }
+    if (std::find(static_cast<const char *>(g), end, 'e') != end)
+        return QString::number(v, 'f', decimals).toStdString();
+    const char *dot = std::find(static_cast<const char *>(g), end, '.');
+    std::string digits(static_cast<const char *>(g), dot);
+    const char *frac = dot == end ? end : dot + 1;
+    const std::ptrdiff_t fracLen = end - frac;
+    const bool up = fracLen > decimals && frac[decimals] >= '5';
+    digits.append(frac, size_t(std::min<std::ptrdiff_t>(fracLen, decimals)));
+    if (fracLen < decimals)
+        digits.append(size_t(decimals - fracLen), '0');
     if (up) {
-        int i = digits.size() - 1;
+        std::ptrdiff_t i = std::ptrdiff_t(digits.size()) - 1;
         for (; i >= 0; --i) {
-            if (digits[i] == u'9') {
-                digits[i] = u'0';
+            if (digits[size_t(i)] == '9') {
+                digits[size_t(i)] = '0';
             } else {
-                digits[i] = QChar(digits[i].unicode() + 1);
+                ++digits[size_t(i)];
                 break;
             }
         }
         if (i < 0)
-            digits.prepend(u'1');
+            digits.insert(digits.begin(), '1');
     }
-    const QString whole = digits.left(digits.size() - decimals);
-    return decimals > 0 ? whole + u'.' + digits.right(decimals) : whole;
+    if (decimals > 0)
+        digits.insert(digits.size() - size_t(decimals), 1, '.');
+    return digits;
 }
 
 } // namespace
@@ -145,32 +172,31 @@ QString formatFixed(double value, int decimals, bool thousands, QChar dec)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    QString s = decimalText(std::fabs(value), decimals);
+    const std::string s = decimalText(std::fabs(value), decimals);
     bool negative = std::signbit(value);
-    int dot = s.indexOf(u'.');
-    QString intPart = dot < 0 ? s : s.left(dot);
-    QString frac = dot < 0 ? QString() : s.mid(dot + 1);
-    if (negative && (intPart.count(u'0') == intPart.size()) && frac.count(u'0') == frac.size())
+    const size_t dot = s.find('.');
+    const std::string_view intPart = std::string_view(s).substr(0, dot);
+    const std::string_view frac = dot == std::string::npos ? std::string_view() : std::string_view(s).substr(dot + 1);
+    auto allZeros = [](std::string_view t) { return std::all_of(t.begin(), t.end(), [](char c) { return c == '0'; }); };
+    if (negative && allZeros(intPart) && allZeros(frac))
         negative = false; // "-0,00" prints as "0,00"
     QString out;
-    out.reserve(s.size() + s.size() / 3 + 2);
+    out.reserve(qsizetype(s.size() + s.size() / 3 + 2));
     if (negative)
         out += u'-';
     if (thousands && intPart.size() > 3) {
-        int first = intPart.size() % 3;
-        if (first)
-            out += QStringView(intPart).left(first);
-        for (int i = first; i < intPart.size(); i += 3) {
-            if (i > 0)
+        const size_t first = intPart.size() % 3;
+        for (size_t i = 0; i < intPart.size(); ++i) {
+            if (i > 0 && i >= first && (i - first) % 3 == 0)
                 out += u'.';
-            out += QStringView(intPart).mid(i, 3);
+            out += QLatin1Char(intPart[i]);
         }
     } else {
-        out += intPart;
+        out += QLatin1StringView(intPart.data(), qsizetype(intPart.size()));
     }
     if (decimals > 0) {
         out += dec;
-        out += frac;
+        out += QLatin1StringView(frac.data(), qsizetype(frac.size()));
     }
     return out;
 }
@@ -321,15 +347,15 @@ QString formatValue(const QVariant &v, const QString &format, QChar decimalSepar
             s.replace(u',', dec);
         return s;
     }
-    const QString f = format.trimmed();
+    const QStringView f = QStringView(format).trimmed();
     if (f.startsWith(u'%')) {
         // %[width][.precision]kind
-        int i = 1;
+        qsizetype i = 1;
         while (i < f.size() && (f.at(i).isDigit() || f.at(i) == u'-'))
             ++i;
         int precision = -1;
         if (i < f.size() && f.at(i) == u'.') {
-            int j = ++i;
+            const qsizetype j = ++i;
             while (i < f.size() && f.at(i).isDigit())
                 ++i;
             precision = f.mid(j, i - j).toInt();
