@@ -11,6 +11,7 @@
 #include "framework/batch/BatchMode.h"
 #include "framework/reportwindow/ReportWindow.h"
 #include "platform/report/Prepared.h"
+#include "platform/report/Report.h"
 #include "reports/Registry.h"
 
 #include <QElapsedTimer>
@@ -107,6 +108,30 @@ inline WindowRun runWindow(int number, const Settings &sets, const QString &out)
     report::PreparedReport p;
     r.pages = p.load(out) ? p.pageCount() : 0;
     r.sql = w->lastSql();
+    if (qEnvironmentVariableIsSet("KAVIM_BENCH_PHASES")) {
+        // Where the run's processor time goes: the rows loaded into the window's dataset (and
+        // the window's own steps after the load), the report prepared from them, the prepared
+        // report written.
+        double at = cpuMs();
+        auto lap = [&at] {
+            const double now = cpuMs(), d = now - at;
+            at = now;
+            return d;
+        };
+        w->load(r.sql);
+        const double load = lap();
+        if (w->definition().hooks.afterLoad)
+            w->definition().hooks.afterLoad(*w);
+        const double after = lap();
+        if (w->definition().hooks.scripts)
+            w->definition().hooks.scripts(*w, w->report(0));
+        const report::PreparedReport again = w->report(0).prepare();
+        const double prepare = lap();
+        again.save(out);
+        const double write = lap();
+        std::printf("  phases (cpu): load %.1f ms, after the load %.1f ms, prepare %.1f ms, write %.1f ms\n", load,
+                    after, prepare, write);
+    }
     return r;
 }
 

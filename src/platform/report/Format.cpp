@@ -2,7 +2,11 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace kavim::report {
 
@@ -16,9 +20,62 @@ const char16_t *const kDayNames[7] = {u"segunda-feira", u"terça-feira", u"quart
                                       u"sexta-feira",   u"sábado",      u"domingo"};
 const char16_t *const kDayShort[7] = {u"seg", u"ter", u"qua", u"qui", u"sex", u"sáb", u"dom"};
 
-QString two(int v)
+// Appends a non-negative number with at least `width` digits (zeros in front), without the
+// temporary strings of QString::number and rightJustified: dates and times print on every row.
+void appendNumber(QString &out, int v, int width = 1)
 {
-    return QString::number(v).rightJustified(2, u'0');
+    if (v < 0) {
+        out += QString::number(v).rightJustified(width, u'0');
+        return;
+    }
+    char16_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (int i = n; i < width; ++i)
+        out += u'0';
+    while (n > 0)
+        out += QChar(digits[--n]);
+}
+
+void appendTwo(QString &out, int v)
+{
+    appendNumber(out, v, 2);
+}
+
+// The picture applied to a date and a time of day as they are, never converted through the
+// machine's time zone (a date prints the day it holds).
+QString formatParts(const QDate &d, const QTime &t, const QString &pic);
+
+// dd/MM/yyyy and HH:mm:ss, the default texts of dates and times.
+QString dateText(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return d.toString(QStringLiteral("dd/MM/yyyy"));
+    QString out;
+    out.reserve(10);
+    appendTwo(out, d.day());
+    out += u'/';
+    appendTwo(out, d.month());
+    out += u'/';
+    appendNumber(out, d.year(), 4);
+    return out;
+}
+
+QString timeText(const QTime &t)
+{
+    if (!t.isValid())
+        return t.toString(QStringLiteral("HH:mm:ss"));
+    QString out;
+    out.reserve(8);
+    appendTwo(out, t.hour());
+    out += u':';
+    appendTwo(out, t.minute());
+    out += u':';
+    appendTwo(out, t.second());
+    return out;
 }
 
 } // namespace
@@ -57,33 +114,56 @@ namespace {
 // The value with `decimals` decimals, rounded half away from zero from the decimal the double
 // stands for (its 15 significant digits, as a spreadsheet reads it): 19,77 × 23,5 is 464,595
 // and prints 464,60, though its binary product lies a hair below. Beyond what 15 digits hold
-// in plain notation, the binary value is rounded as it is.
-QString decimalText(double v, int decimals)
+// in plain notation, the binary value is rounded as it is. ASCII digits with a '.' before the
+// decimals; built in a character buffer, as every money column prints through here.
+std::string decimalText(double v, int decimals)
 {
-    const QString g = QString::number(v, 'g', 15);
-    if (g.contains(u'e') || decimals < 0)
-        return QString::number(v, 'f', decimals);
-    const int dot = g.indexOf(u'.');
-    QString digits = dot < 0 ? g : g.left(dot);
-    QString frac = dot < 0 ? QString() : g.mid(dot + 1);
-    const bool up = frac.size() > decimals && frac.at(decimals) >= u'5';
-    frac = frac.left(decimals).leftJustified(decimals, u'0');
-    digits += frac;
+    if (decimals < 0)
+        return QString::number(v, 'f', decimals).toStdString();
+    char g[64];
+    const char *end = g;
+    // The 15 significant digits in plain notation, as QString::number(v, 'g', 15) gives them.
+    // Where they read back as the same double, no digit was halfway (a value halfway between
+    // two 15-digit decimals lies too far from both to read back), so the shortest correctly
+    // rounded digits are the same whoever writes them; else, from that text itself.
+    bool fast = (v >= 1e-3 && v < 1e15) || v == 0;
+    if (fast) {
+        end = std::to_chars(g, g + sizeof g, v, std::chars_format::general, 15).ptr;
+        double back = 0;
+        fast = std::from_chars(g, end, back).ec == std::errc() && back == v;
+    }
+    if (!fast) {
+        const QByteArray text = QString::number(v, 'g', 15).toLatin1();
+        if (text.contains('e') || text.size() >= qsizetype(sizeof g))
+            return QString::number(v, 'f', decimals).toStdString();
+        end = std::copy(text.cbegin(), text.cend(), g);
+    }
+    if (std::find(static_cast<const char *>(g), end, 'e') != end)
+        return QString::number(v, 'f', decimals).toStdString();
+    const char *dot = std::find(static_cast<const char *>(g), end, '.');
+    std::string digits(static_cast<const char *>(g), dot);
+    const char *frac = dot == end ? end : dot + 1;
+    const std::ptrdiff_t fracLen = end - frac;
+    const bool up = fracLen > decimals && frac[decimals] >= '5';
+    digits.append(frac, size_t(std::min<std::ptrdiff_t>(fracLen, decimals)));
+    if (fracLen < decimals)
+        digits.append(size_t(decimals - fracLen), '0');
     if (up) {
-        int i = digits.size() - 1;
+        std::ptrdiff_t i = std::ptrdiff_t(digits.size()) - 1;
         for (; i >= 0; --i) {
-            if (digits[i] == u'9') {
-                digits[i] = u'0';
+            if (digits[size_t(i)] == '9') {
+                digits[size_t(i)] = '0';
             } else {
-                digits[i] = QChar(digits[i].unicode() + 1);
+                ++digits[size_t(i)];
                 break;
             }
         }
         if (i < 0)
-            digits.prepend(u'1');
+            digits.insert(digits.begin(), '1');
     }
-    const QString whole = digits.left(digits.size() - decimals);
-    return decimals > 0 ? whole + u'.' + digits.right(decimals) : whole;
+    if (decimals > 0)
+        digits.insert(digits.size() - size_t(decimals), 1, '.');
+    return digits;
 }
 
 } // namespace
@@ -92,32 +172,31 @@ QString formatFixed(double value, int decimals, bool thousands, QChar dec)
 {
     if (!std::isfinite(value))
         return QString::number(value);
-    QString s = decimalText(std::fabs(value), decimals);
+    const std::string s = decimalText(std::fabs(value), decimals);
     bool negative = std::signbit(value);
-    int dot = s.indexOf(u'.');
-    QString intPart = dot < 0 ? s : s.left(dot);
-    QString frac = dot < 0 ? QString() : s.mid(dot + 1);
-    if (negative && (intPart.count(u'0') == intPart.size()) && frac.count(u'0') == frac.size())
+    const size_t dot = s.find('.');
+    const std::string_view intPart = std::string_view(s).substr(0, dot);
+    const std::string_view frac = dot == std::string::npos ? std::string_view() : std::string_view(s).substr(dot + 1);
+    auto allZeros = [](std::string_view t) { return std::all_of(t.begin(), t.end(), [](char c) { return c == '0'; }); };
+    if (negative && allZeros(intPart) && allZeros(frac))
         negative = false; // "-0,00" prints as "0,00"
     QString out;
-    out.reserve(s.size() + s.size() / 3 + 2);
+    out.reserve(qsizetype(s.size() + s.size() / 3 + 2));
     if (negative)
         out += u'-';
     if (thousands && intPart.size() > 3) {
-        int first = intPart.size() % 3;
-        if (first)
-            out += QStringView(intPart).left(first);
-        for (int i = first; i < intPart.size(); i += 3) {
-            if (i > 0)
+        const size_t first = intPart.size() % 3;
+        for (size_t i = 0; i < intPart.size(); ++i) {
+            if (i > 0 && i >= first && (i - first) % 3 == 0)
                 out += u'.';
-            out += QStringView(intPart).mid(i, 3);
+            out += QLatin1Char(intPart[i]);
         }
     } else {
-        out += intPart;
+        out += QLatin1StringView(intPart.data(), qsizetype(intPart.size()));
     }
     if (decimals > 0) {
         out += dec;
-        out += frac;
+        out += QLatin1StringView(frac.data(), qsizetype(frac.size()));
     }
     return out;
 }
@@ -157,9 +236,9 @@ QString defaultText(const QVariant &v)
     case QMetaType::Float:
         return formatGeneral(v.toDouble());
     case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return dateText(v.toDate());
     case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+        return timeText(v.toTime());
     case QMetaType::QDateTime: {
         QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))
@@ -173,9 +252,15 @@ QString defaultText(const QVariant &v)
 
 QString formatDateTime(const QDateTime &dt, const QString &pic)
 {
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    return formatParts(dt.date(), dt.time(), pic);
+}
+
+namespace {
+
+QString formatParts(const QDate &d, const QTime &t, const QString &pic)
+{
     QString out;
+    out.reserve(pic.size() + 8);
     const int n = pic.size();
     bool lastWasHour = false;
     auto runLength = [&](int i, QChar c) {
@@ -209,46 +294,47 @@ QString formatDateTime(const QDateTime &dt, const QString &pic)
             continue;
         }
         if (lc == u'd') {
-            if (len == 1)
-                out += QString::number(d.day());
-            else if (len == 2)
-                out += two(d.day());
+            if (len <= 2)
+                appendNumber(out, d.day(), len);
             else if (len == 3)
                 out += QString::fromUtf16(kDayShort[d.dayOfWeek() - 1]);
             else
                 out += QString::fromUtf16(kDayNames[d.dayOfWeek() - 1]);
             lastWasHour = false;
         } else if (lc == u'm') {
-            if (lastWasHour && len <= 2) {
-                out += len == 1 ? QString::number(t.minute()) : two(t.minute());
-            } else if (len == 1)
-                out += QString::number(d.month());
-            else if (len == 2)
-                out += two(d.month());
+            if (lastWasHour && len <= 2)
+                appendNumber(out, t.minute(), len);
+            else if (len <= 2)
+                appendNumber(out, d.month(), len);
             else if (len == 3)
                 out += QString::fromUtf16(kMonthShort[d.month() - 1]);
             else
                 out += QString::fromUtf16(kMonthNames[d.month() - 1]);
             lastWasHour = false;
         } else if (lc == u'y') {
-            out += len <= 2 ? two(d.year() % 100) : QString::number(d.year()).rightJustified(4, u'0');
+            if (len <= 2)
+                appendTwo(out, d.year() % 100);
+            else
+                appendNumber(out, d.year(), 4);
             lastWasHour = false;
         } else if (lc == u'h') {
-            out += len == 1 ? QString::number(t.hour()) : two(t.hour());
+            appendNumber(out, t.hour(), qMin(len, 2));
             lastWasHour = true;
         } else if (lc == u'n') {
-            out += len == 1 ? QString::number(t.minute()) : two(t.minute());
+            appendNumber(out, t.minute(), qMin(len, 2));
             lastWasHour = false;
         } else if (lc == u's') {
-            out += len == 1 ? QString::number(t.second()) : two(t.second());
+            appendNumber(out, t.second(), qMin(len, 2));
             lastWasHour = false;
         } else if (lc == u'z') {
-            out += len == 1 ? QString::number(t.msec()) : QString::number(t.msec()).rightJustified(3, u'0');
+            appendNumber(out, t.msec(), len == 1 ? 1 : 3);
         }
         i += len;
     }
     return out;
 }
+
+} // namespace
 
 QString formatValue(const QVariant &v, const QString &format, QChar decimalSeparator)
 {
@@ -261,15 +347,15 @@ QString formatValue(const QVariant &v, const QString &format, QChar decimalSepar
             s.replace(u',', dec);
         return s;
     }
-    const QString f = format.trimmed();
+    const QStringView f = QStringView(format).trimmed();
     if (f.startsWith(u'%')) {
         // %[width][.precision]kind
-        int i = 1;
+        qsizetype i = 1;
         while (i < f.size() && (f.at(i).isDigit() || f.at(i) == u'-'))
             ++i;
         int precision = -1;
         if (i < f.size() && f.at(i) == u'.') {
-            int j = ++i;
+            const qsizetype j = ++i;
             while (i < f.size() && f.at(i).isDigit())
                 ++i;
             precision = f.mid(j, i - j).toInt();
@@ -317,22 +403,19 @@ QString formatValue(const QVariant &v, const QString &format, QChar decimalSepar
             return formatGeneral(x, dec);
         }
     }
-    // Date/time picture.
-    QDateTime dt;
+    // Date/time picture: a date at midnight, a time of day on the day dates count from.
     switch (v.typeId()) {
     case QMetaType::QDate:
-        dt = QDateTime(v.toDate(), QTime(0, 0));
-        break;
+        return formatParts(v.toDate(), QTime(0, 0), format);
     case QMetaType::QTime:
-        dt = QDateTime(QDate(1899, 12, 30), v.toTime());
-        break;
-    case QMetaType::QDateTime:
-        dt = v.toDateTime();
-        break;
+        return formatParts(QDate(1899, 12, 30), v.toTime(), format);
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return formatParts(dt.date(), dt.time(), format);
+    }
     default:
         return defaultText(v);
     }
-    return formatDateTime(dt, format);
 }
 
 } // namespace kavim::report

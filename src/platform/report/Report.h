@@ -32,36 +32,47 @@ public:
     bool visible() const { return m_visible; }
     void setVisible(bool v)
     {
+        if (m_visible == v)
+            return;
         m_visible = v;
         ++m_version;
     }
     QColor color() const { return m_fill; } // fill colour ("Color")
     void setColor(const QColor &c)
     {
+        if (m_fill == c)
+            return;
         m_fill = c;
         ++m_version;
     }
     QColor fontColor() const { return m_fontColor; }
     void setFontColor(const QColor &c)
     {
+        if (m_fontColor == c)
+            return;
         m_fontColor = c;
         ++m_version;
     }
     QColor frameColor() const { return m_frameColor; }
     void setFrameColor(const QColor &c)
     {
+        if (m_frameColor == c)
+            return;
         m_frameColor = c;
         ++m_version;
     }
     Qt::BrushStyle brushStyle() const { return m_brush; }
     void setBrushStyle(Qt::BrushStyle b)
     {
+        if (m_brush == b)
+            return;
         m_brush = b;
         ++m_version;
     }
     // Replaces the object's text (may hold [expressions]); throws ReportError when invalid.
     void setText(const QString &text);
     QString text() const { return m_text; }
+    // Changes when a property the object's printed style depends on changes.
     quint32 version() const { return m_version; }
 
 private:

@@ -4,6 +4,8 @@
 // preparation knows objects only through this interface and never asks for an object's type;
 // a new type is a new module and one line in the registry (ItemKinds.cpp).
 
+#include "TextHeights.h"
+
 #include "platform/report/Fonts.h"
 #include "platform/report/Prepared.h"
 #include "platform/report/Report.h"
@@ -72,6 +74,8 @@ public:
     // The object's style in the prepared report (its highlight's when `highlighted`).
     virtual quint32 styleOf(RunObject &o, bool highlighted) = 0;
     virtual QFontMetricsF &metricsOf(RunObject &o) = 0;
+    // The heights of texts in their boxes, kept for the whole preparation (both passes).
+    virtual TextHeights &textHeights() = 0;
     // The picture the window supplied under `name` (null when none).
     virtual QImage picture(const QString &name) const = 0;
     // Binding the run's expressions (fields and aggregates resolved against the datasets).

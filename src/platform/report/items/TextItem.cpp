@@ -8,7 +8,6 @@
 #include "platform/report/Format.h"
 #include "platform/report/model/TemplateJson.h"
 
-#include <QHash>
 #include <QJsonArray>
 
 #include <cmath>
@@ -100,32 +99,28 @@ public:
         }
     }
 
-    // The height a growing box's text needs at a width. Measuring lays the text out, which
-    // costs more than the rest of the row; a report repeats its texts (a column of a few
-    // descriptions over thousands of rows), so each object keeps the heights it measured in
-    // this preparation (its font and alignment are fixed; a new width starts afresh).
-    struct MeasuredHeights final : ItemRun {
-        qreal width = -1;
-        QHash<QString, qreal> heights;
+    // The height a growing box's text needs at a width, measured in the box's font by the
+    // preparation's text heights (the object keeps its font's number there).
+    struct MeasuredFont final : ItemRun {
+        int font = -1;
     };
     static qreal stretchedHeight(ItemContext &ctx, RunObject &o, qreal width, const QString &text)
     {
         if (!o.run)
-            o.run = std::make_unique<MeasuredHeights>();
-        auto &m = static_cast<MeasuredHeights &>(*o.run);
-        if (m.width != width) {
-            m.heights.clear();
-            m.width = width;
-        }
-        const auto it = m.heights.constFind(text);
-        if (it != m.heights.constEnd())
-            return *it;
+            o.run = std::make_unique<MeasuredFont>();
+        auto &m = static_cast<MeasuredFont &>(*o.run);
         const ObjectDef &d = *o.def;
+        if (m.font < 0) {
+            const QString key = QStringLiteral("%1|%2|%3%4%5")
+                                    .arg(o.font.family)
+                                    .arg(d.font.size)
+                                    .arg(d.font.bold || o.font.forceBold ? 1 : 0)
+                                    .arg(d.font.italic ? 1 : 0)
+                                    .arg(d.font.underline ? 1 : 0);
+            m.font = ctx.textHeights().font(key, ctx.metricsOf(o));
+        }
         const int flags = int(d.hAlign) | (d.wordWrap ? Qt::TextWordWrap : 0);
-        const qreal h = ctx.metricsOf(o).boundingRect(QRectF(0, 0, width, 1e6), flags, text).height();
-        if (m.heights.size() < 4096) // texts that never repeat are not kept
-            m.heights.insert(text, h);
-        return h;
+        return ctx.textHeights().height(m.font, width, flags, text);
     }
 
     bool layout(ItemContext &ctx, RunObject &o, Placed &p) const override

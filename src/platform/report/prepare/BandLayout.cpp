@@ -44,7 +44,13 @@ QString BandLayout::evalText(const TextTemplate &t, const ObjectDef *def)
 {
     if (t.segments.size() == 1 && !t.segments[0].expr)
         return t.segments[0].literal;
+    // Room for the literals and a short value per expression, so that the text is not
+    // reallocated at every piece.
+    qsizetype room = 0;
+    for (const TextTemplate::Segment &seg : t.segments)
+        room += seg.expr ? 24 : seg.literal.size();
     QString s;
+    s.reserve(room);
     for (const TextTemplate::Segment &seg : t.segments) {
         if (!seg.expr) {
             s += seg.literal;

@@ -20,6 +20,7 @@ public:
     PreparedReport &prepared() override { return out; }
     quint32 styleOf(RunObject &o, bool highlighted) override;
     QFontMetricsF &metricsOf(RunObject &o) override;
+    TextHeights &textHeights() override { return m_heights; }
     QImage picture(const QString &name) const override;
     Binder &binder() override { return *this; }
     [[noreturn]] void fail(const QString &where, const QString &what) const override { RunModel::fail(where, what); }
@@ -40,6 +41,7 @@ protected:
     virtual int detailOwner() const = 0;
 
 private:
+    TextHeights m_heights;
     void recordDetail(size_t first, float x0, float y0, float height);
 };
 

@@ -216,7 +216,26 @@ void DataBinding::runHandler(const QString &name)
 {
     if (name.isEmpty())
         return;
-    runScript(*report.scripts().find(name), name);
+    auto it = m_handlerByName.constFind(name);
+    if (it == m_handlerByName.constEnd())
+        it = m_handlerByName.insert(name, report.scripts().find(name));
+    runScript(**it, name);
+}
+
+ObjectState *DataBinding::namedState(const QString &name)
+{
+    auto it = m_stateByName.constFind(name);
+    if (it == m_stateByName.constEnd())
+        it = m_stateByName.insert(name, named.value(name.toLower(), nullptr));
+    return *it;
+}
+
+const QString &DataBinding::variableKey(const QString &name)
+{
+    auto it = m_variableKeys.constFind(name);
+    if (it == m_variableKeys.constEnd())
+        it = m_variableKeys.insert(name, name.toLower());
+    return *it;
 }
 
 void DataBinding::resetData()

@@ -58,6 +58,12 @@ public:
     void runScript(const ScriptHandler &h, const QString &name);
     void runHandler(const QString &name);
 
+    // Names as handlers and templates write them, resolved once per preparation: handlers run
+    // and name objects, variables and fields on every row, and the case-insensitive lookups
+    // would fold the name's case each time.
+    ObjectState *namedState(const QString &name);
+    const QString &variableKey(const QString &name);
+
 protected:
     // The datasets and variables of the run, then the structure (RunModel).
     void bindSources();
@@ -75,6 +81,9 @@ protected:
 
 private:
     static void resetAgg(Aggregate &a);
+    QHash<QString, const ScriptHandler *> m_handlerByName;
+    QHash<QString, ObjectState *> m_stateByName;
+    QHash<QString, QString> m_variableKeys;
     Preparation *m_owner;
     int m_variableDepth = 0;
 };

@@ -90,9 +90,29 @@ void GroupFlow::processRow(const Chain &c, int row)
     }
 }
 
+// Keys are the same when they print the same. Two texts, whole numbers or dates of one type
+// print the same exactly when they are equal, so they are compared without printing them.
 bool GroupFlow::sameKey(const QVariant &a, const QVariant &b)
 {
-    return a.isNull() == b.isNull() && defaultText(a) == defaultText(b);
+    if (a.isNull() != b.isNull())
+        return false;
+    if (a.isNull())
+        return true;
+    if (a.typeId() == b.typeId()) {
+        switch (a.typeId()) {
+        case QMetaType::QString:
+            return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            return a.toLongLong() == b.toLongLong();
+        case QMetaType::QDate:
+            return a.toDate() == b.toDate();
+        default:
+            break;
+        }
+    }
+    return defaultText(a) == defaultText(b);
 }
 
 float GroupFlow::closingFooterHeight(const Chain &c, int row)

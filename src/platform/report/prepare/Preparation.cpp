@@ -9,6 +9,9 @@ namespace kavim::report {
 struct Preparation::Impl : public GroupFlow {
     Impl(Report &r, Preparation *owner) : GroupFlow(r, owner) {}
 
+    // Fields named by handlers (dataset, then field, as written) resolved on first use.
+    QHash<QString, QHash<QString, ScriptContext::FieldRef>> fieldRefs;
+
     enum class Phase { NextPage, Units, Done } phase = Phase::NextPage;
     int tpage = -1;
     size_t unit = 0;
@@ -216,12 +219,16 @@ QVariant ScriptContext::field(const QString &dataset, const QString &field) cons
 ScriptContext::FieldRef ScriptContext::fieldRef(const QString &dataset, const QString &field) const
 {
     auto &d = *m_p.d;
+    auto &known = d.fieldRefs[dataset];
+    if (const auto it = known.constFind(field); it != known.constEnd())
+        return *it;
     const int i = d.datasetIndex.value(dataset.toLower(), -1);
     if (i < 0 || !d.sources[i])
         throw ReportError(QStringLiteral("Script: conjunto de dados \"%1\" desconhecido").arg(dataset));
     const int c = d.sources[i]->columnIndex(field);
     if (c < 0)
         throw ReportError(QStringLiteral("Script: o campo \"%1\" não existe em \"%2\"").arg(field, dataset));
+    known.insert(field, {i, c});
     return {i, c};
 }
 
@@ -232,7 +239,7 @@ QVariant ScriptContext::field(const FieldRef &ref) const
 
 ObjectState &ScriptContext::object(const QString &name)
 {
-    ObjectState *s = m_p.d->named.value(name.toLower(), nullptr);
+    ObjectState *s = m_p.d->namedState(name);
     if (!s)
         throw ReportError(QStringLiteral("Script: objeto \"%1\" inexistente no modelo").arg(name));
     return *s;
@@ -240,12 +247,12 @@ ObjectState &ScriptContext::object(const QString &name)
 
 QVariant ScriptContext::variable(const QString &name) const
 {
-    return m_p.d->scriptVars.value(name.toLower());
+    return m_p.d->scriptVars.value(m_p.d->variableKey(name));
 }
 
 void ScriptContext::setVariable(const QString &name, const QVariant &value)
 {
-    m_p.d->scriptVars.insert(name.toLower(), value);
+    m_p.d->scriptVars.insert(m_p.d->variableKey(name), value);
 }
 
 int ScriptContext::line() const
