@@ -269,15 +269,28 @@ public:
     }
     void close() override
     {
+        Call call(watch); // detaching from a silent server waits no longer than a read
         m_inner.close();
         setOpen(false);
         setOpenError(false);
     }
     QSqlResult *createResult() const override;
 
-    bool beginTransaction() override { return forward(m_inner.transaction()); }
-    bool commitTransaction() override { return forward(m_inner.commit()); }
-    bool rollbackTransaction() override { return forward(m_inner.rollback()); }
+    bool beginTransaction() override
+    {
+        Call call(watch);
+        return forward(m_inner.transaction());
+    }
+    bool commitTransaction() override
+    {
+        Call call(watch);
+        return forward(m_inner.commit());
+    }
+    bool rollbackTransaction() override
+    {
+        Call call(watch);
+        return forward(m_inner.rollback());
+    }
     QStringList tables(QSql::TableType type) const override { return m_inner.tables(type); }
     QSqlIndex primaryIndex(const QString &table) const override { return m_inner.primaryIndex(table); }
     QSqlRecord record(const QString &table) const override { return m_inner.record(table); }
@@ -398,7 +411,7 @@ private:
         m_query = newQuery();
         if (!m_query.prepare(sql)) {
             setLastError(m_driver->callError(m_query.lastError()));
-            if (m_driver->watch.cut)
+            if (isConnectionLost(lastError())) // (preparing starts the transaction: the first call to a server gone)
                 noteReadFault(lastError());
             return false;
         }
