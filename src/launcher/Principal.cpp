@@ -343,7 +343,8 @@ int TfrmPrincipal::runBatch(const ReportEntry &entry, QDialog *window, bool show
     // A step the window refuses ends the run before any report: a usage error.
     auto refused = [](const batch::SetResult &r) {
         printError(r.error);
-        return batch::ExitUsage;
+        // A database error while the value was checked (a connection lost) is no usage error.
+        return batch::failureNoted() ? batch::ExitFailure : batch::ExitUsage;
     };
     const QList<batch::Step> plan = batch::options().plan();
     bool clicked = false;
@@ -475,6 +476,7 @@ int runProgram(const batch::Options &options)
     reportrun::setReconnect([&dm](QString *why) { return dm.reconnectProduction(why); });
     const int status = principal.FormCreate();
     kavim::report::setInterruptionCheck({});
+    kavim::report::resetInterruption();
     reportrun::setReconnect({});
     exibeAguarde(QString());
     return status;

@@ -227,6 +227,10 @@ void noteFailure()
     state().failure = true;
 }
 
+bool failureNoted()
+{
+    return state().failure;
+}
 void noteInterrupted()
 {
     state().interrupted = true;

@@ -107,6 +107,7 @@ void noteQuestion();
 bool statementShown();
 // Called by the error report (an exception or a database-driver error).
 void noteFailure();
+bool failureNoted();
 // Called when a stop request (a signal, the shutdown marker) ended the run.
 void noteInterrupted();
 bool wasInterrupted();

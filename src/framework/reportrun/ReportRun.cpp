@@ -60,9 +60,12 @@ void reportPreparationError(const QString &message)
     noteFailed();
 }
 
+// A run ended by a stop request (a signal, the system's shutdown) says so in batch mode.
 RunResult interrupted()
 {
     kavim::batch::noteInterrupted();
+    if (kavim::batch::isBatch())
+        std::fprintf(stderr, "KavimRel: %s\n", qPrintable(report::interruptedText()));
     return RunResult::Interrupted;
 }
 
@@ -221,10 +224,8 @@ RunResult run(const ReportRun &job, QWidget *parent)
         const QString error = exportPrepared(report, request->format, request->file);
         wait.hide();
         if (!error.isEmpty()) {
-            if (report::interruptionRequested()) {
-                std::fprintf(stderr, "KavimRel: %s\n", qPrintable(error));
+            if (report::interruptionRequested())
                 return interrupted();
-            }
             reportPreparationError(error);
             return RunResult::Failed;
         }
