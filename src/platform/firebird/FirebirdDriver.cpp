@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -127,42 +126,36 @@ struct NetworkWatch {
     }
 };
 
+// One thread for every watched connection of the program. It lives until the process ends
+// (never destroyed: a connection may still be closed while the program's statics go away).
 class Watcher {
 public:
     static Watcher &instance()
     {
-        static Watcher w;
-        return w;
+        static Watcher *w = new Watcher;
+        return *w;
     }
     void add(NetworkWatch *w)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_watches.push_back(w);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { loop(); });
+        if (!m_started) {
+            m_started = true;
+            std::thread([this] { loop(); }).detach();
+        }
     }
     void remove(NetworkWatch *w)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_watches.erase(std::remove(m_watches.begin(), m_watches.end(), w), m_watches.end());
     }
-    ~Watcher()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
 
 private:
-    void loop()
+    [[noreturn]] void loop()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_stop) {
-            m_wake.wait_for(lock, std::chrono::milliseconds(200));
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::lock_guard<std::mutex> lock(m_mutex);
             const qint64 now = nowMs();
             for (NetworkWatch *w : m_watches) {
                 const qint64 d = w->deadline.load();
@@ -172,10 +165,8 @@ private:
         }
     }
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::vector<NetworkWatch *> m_watches;
-    std::thread m_thread;
-    bool m_stop = false;
+    bool m_started = false;
 };
 
 // The server's port of "host:path", "host/port:path" (3050 unless given); 0 for a local file.
