@@ -11,7 +11,10 @@
 #include "launcher/ReportTable.h"
 #include "platform/report/exporters/MailExport.h"
 #include "launcher/ReportWindows.h"
+#include "launcher/StopSignals.h"
 #include "lookups/PesquisaGeral.h"
+#include "platform/firebird/FirebirdDriver.h"
+#include "platform/report/Interruption.h"
 #include "shareddata/IniFile.h"
 #include "shareddata/Tsdm1.h"
 
@@ -100,6 +103,29 @@ void TfrmPrincipal::requestShutdown()
     QCoreApplication::exit(0);
 }
 
+void TfrmPrincipal::stopBySignal(int signal)
+{
+    if (m_shutdown)
+        return;
+    printError(QStringLiteral("%1 recebido: o programa será encerrado").arg(kavim::launcher::signalName(signal)));
+    requestShutdown();
+}
+
+bool TfrmPrincipal::stopPending() const
+{
+    return m_shutdown || kavim::launcher::stopSignal() != 0 || shutdownMarkerExists();
+}
+
+int TfrmPrincipal::stoppedStatus() const
+{
+    if (batch::wasReportWritten())
+        return batch::ExitReportWritten; // written whole before the stop came
+    // Interactive, the system's shutdown is the host's normal way to close the program.
+    if (!batch::isBatch() && kavim::launcher::stopSignal() == 0)
+        return 0;
+    return batch::ExitInterrupted;
+}
+
 void TfrmPrincipal::SetColorScheme(const QString &skinName)
 {
     kavim::look::SetColorScheme(skinName);
@@ -112,7 +138,7 @@ int TfrmPrincipal::FormCreate()
         printError(
             QStringLiteral("o sistema está sendo desligado (%1 presente na pasta do programa); nada foi executado")
                 .arg(shutdownMarkerName()));
-        return batch::isBatch() ? batch::ExitNoReport : 0;
+        return batch::isBatch() ? batch::ExitInterrupted : 0;
     }
 
     // 3.2 The archive tables live beside the executable.
@@ -178,7 +204,7 @@ int TfrmPrincipal::FormCreate()
         simpleMessage(QStringLiteral("O banco de dados QELZANDUUC.FDB não foi encontrado na pasta do executavel!"));
     }
     if (m_shutdown) // the shutdown marker appeared while the message was open
-        return batch::isBatch() ? batch::ExitNoReport : 0;
+        return stoppedStatus();
 
     // 3.10 The report number.
     const QString first = argument(1).trimmed();
@@ -193,8 +219,8 @@ int TfrmPrincipal::FormCreate()
 
     // 3.11 Dispatch; 3.12 the end follows.
     const int status = dispatch(number);
-    if (m_shutdown)
-        return batch::isBatch() ? batch::ExitNoReport : 0;
+    if (m_shutdown || batch::wasInterrupted())
+        return stoppedStatus();
     return status;
 }
 
@@ -298,6 +324,8 @@ int TfrmPrincipal::runWindow(const ReportEntry &entry, QDialog *window, bool mod
         case kavim::reportrun::RunResult::NoRecords:
         case kavim::reportrun::RunResult::Stopped:
             return batch::ExitNoReport;
+        case kavim::reportrun::RunResult::Interrupted:
+            return batch::ExitInterrupted;
         default:
             break;
         }
@@ -317,14 +345,15 @@ int TfrmPrincipal::runBatch(const ReportEntry &entry, QDialog *window, bool show
     // A step the window refuses ends the run before any report: a usage error.
     auto refused = [](const batch::SetResult &r) {
         printError(r.error);
-        return batch::ExitUsage;
+        // A database error while the value was checked (a connection lost) is no usage error.
+        return batch::failureNoted() ? batch::ExitFailure : batch::ExitUsage;
     };
     const QList<batch::Step> plan = batch::options().plan();
     bool clicked = false;
     bool ran = false;
     for (const batch::Step &step : plan) {
         if (m_shutdown)
-            return batch::ExitNoReport;
+            return stoppedStatus();
         if (!guard || (show && !guard->isVisible())) {
             // The window has closed (a close button): what is left cannot be done.
             printError(QStringLiteral("a janela %1 foi fechada antes de %2")
@@ -336,7 +365,7 @@ int TfrmPrincipal::runBatch(const ReportEntry &entry, QDialog *window, bool show
         case batch::Step::Set: {
             const batch::SetResult set = batch::applySettings(window, {{step.name, step.value}});
             if (m_shutdown)
-                return batch::ExitNoReport;
+                return stoppedStatus();
             if (set.outcome != batch::SetOutcome::Applied)
                 return refused(set);
             break;
@@ -350,7 +379,7 @@ int TfrmPrincipal::runBatch(const ReportEntry &entry, QDialog *window, bool show
             }
             const batch::SetResult pressed = batch::press(window, target);
             if (m_shutdown)
-                return batch::ExitNoReport;
+                return stoppedStatus();
             if (pressed.outcome != batch::SetOutcome::Applied)
                 return refused(pressed);
             clicked = true;
@@ -371,7 +400,7 @@ int TfrmPrincipal::runBatch(const ReportEntry &entry, QDialog *window, bool show
         }
     }
     if (m_shutdown)
-        return batch::ExitNoReport;
+        return stoppedStatus();
     if (clicked || ran)
         return batch::exitStatusAfterClicks();
     if (!guard || (show && !guard->isVisible())) // a message closed the window while a value was entered
@@ -394,7 +423,7 @@ int TfrmPrincipal::pressRunButton(const ReportEntry &entry, QDialog *window)
     // As a user's click: the edit that has the focus is left first and its checks run.
     const batch::SetResult left = batch::leaveFocusedControl(window, button);
     if (m_shutdown)
-        return batch::ExitNoReport;
+        return stoppedStatus();
     if (left.outcome != batch::SetOutcome::Applied) {
         printError(left.error);
         return batch::ExitUsage;
@@ -402,7 +431,7 @@ int TfrmPrincipal::pressRunButton(const ReportEntry &entry, QDialog *window)
     button->click();
     settle();
     const int status = batch::exitStatus();
-    if (status == batch::ExitFailure && !batch::wasReportWritten())
+    if (status == batch::ExitFailure && !batch::wasReportWritten() && !batch::messageShown())
         printError(
             QStringLiteral("nenhum relatório foi exportado: a execução terminou sem gerar o relatório e sem mensagem"));
     return status;
@@ -415,8 +444,9 @@ QString usageText()
     return QStringLiteral("uso: KavimRel NUMERO [ARG2 [ARG3 [ARG4]]] [--home PASTA] [--set NOME=VALOR]...\n"
                           "                [--click BOTAO]... [--run] [--answer yes|no] [--export FORMATO:ARQUIVO]\n"
                           "formatos: %1\n"
-                          "saída: 0 relatório gravado; 1 falha; 2 uso incorreto; 3 terminou sem relatório;\n"
-                          "       4 relatório não disponível nesta versão\n")
+                          "saída: 0 relatório gravado; 1 falha; 2 uso incorreto; 3 terminou com a mensagem da janela,\n"
+                          "       sem relatório; 4 relatório não disponível nesta versão; 5 interrompido (sinal ou\n"
+                          "       desligamento do sistema)\n")
         .arg(batch::exportFormats().join(QLatin1Char(' ')));
 }
 
@@ -442,7 +472,16 @@ int runProgram(const batch::Options &options)
         return batch::ExitFailure; // the error report has shown the driver's text
 
     TfrmPrincipal principal(options.positional);
+    // After the database client library attached (it takes SIGINT and SIGTERM at its first
+    // attachment): a stop signal ends the program as the shutdown marker does, and long work
+    // asks between pages or rows.
+    installStopSignals(&principal, [&principal](int signal) { principal.stopBySignal(signal); });
+    kavim::report::setInterruptionCheck([&principal] { return principal.stopPending(); });
+    reportrun::setReconnect([&dm](QString *why) { return dm.reconnectProduction(why); });
     const int status = principal.FormCreate();
+    kavim::report::setInterruptionCheck({});
+    kavim::report::resetInterruption();
+    reportrun::setReconnect({});
     exibeAguarde(QString());
     return status;
 }

@@ -31,8 +31,13 @@ public:
     // Dispatches a report number; returns the exit status.
     int dispatch(int number);
 
-    // True once the shutdown marker has ended the run.
+    // True once the shutdown marker or a stop signal has ended the run.
     bool shutdownRequested() const { return m_shutdown; }
+    // A stop signal (SIGTERM, SIGINT, SIGHUP) ends the program as the shutdown marker does.
+    void stopBySignal(int signal);
+    // True when the program is to stop: asked by long work between pages or rows, which runs
+    // no event loop (a signal received, the shutdown marker present).
+    bool stopPending() const;
 
     QTimer *tmr1 = nullptr;
 
@@ -47,6 +52,8 @@ private:
     int runBatch(const kavim::launcher::ReportEntry &entry, QDialog *window, bool show);
     int pressRunButton(const kavim::launcher::ReportEntry &entry, QDialog *window);
     QAbstractButton *runButton(const kavim::launcher::ReportEntry &entry, QWidget *window) const;
+    // The exit status of a run that the shutdown marker or a signal ended.
+    int stoppedStatus() const;
 
     QStringList m_args;
     bool m_shutdown = false;

@@ -119,6 +119,11 @@ bool Tsdm1::connectLocal(const QString &database, QString *error)
     return openFirebird(conLocal, database, error);
 }
 
+bool Tsdm1::reconnectProduction(QString *why)
+{
+    return openFirebird(conLocal, conLocal.databaseName(), why);
+}
+
 bool Tsdm1::connectUserControl(const QString &database, QString *error)
 {
     return openFirebird(conUserControl, database, error);
@@ -146,6 +151,16 @@ bool Tsdm1::DataModuleCreate()
 
     conLocal.close();
     conLocal.setDatabaseName(LeInI(ini, QStringLiteral("DATABASE"), QStringLiteral("DIRETORIO")));
+    // A server that does not answer ends the wait with a message instead of never.
+    auto seconds = [&](const char *key, int fallback) {
+        bool ok = false;
+        const int value = LeInI(ini, QStringLiteral("DATABASE"), QLatin1String(key)).trimmed().toInt(&ok);
+        return ok && value >= 0 ? value : fallback;
+    };
+    const int connectLimit = seconds("TempoLimiteConexao", kDefaultConnectTimeout);
+    const int readLimit = seconds("TempoLimiteLeitura", kDefaultReadTimeout);
+    for (const QSqlDatabase &db : {conLocal, conUserControl})
+        kavim::firebird::setNetworkTimeouts(db, connectLimit, readLimit);
     if (!conLocal.open()) {
         kavim::errors::reportDriverError(conLocal.lastError());
         return false;

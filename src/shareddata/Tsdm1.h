@@ -23,7 +23,12 @@ public:
     explicit Tsdm1(const QString &homeDir, QObject *parent = nullptr);
     ~Tsdm1() override;
 
-    // Reads Kavim.ini (company folder, database) and reads DADOSSIS.TIPO_ITEM.
+    // The time limits of a server connection when Kavim.ini gives none ([DATABASE]
+    // TempoLimiteConexao, TempoLimiteLeitura; seconds, 0 = none).
+    static constexpr int kDefaultConnectTimeout = 30;
+    static constexpr int kDefaultReadTimeout = 60;
+
+    // Reads Kavim.ini (company folder, database, time limits) and reads DADOSSIS.TIPO_ITEM.
     // Database errors are shown by the error report; false when one occurred.
     bool DataModuleCreate();
 
@@ -48,6 +53,9 @@ public:
     // Points conLocal at a database ("path" = embedded engine, "host:path" = server) and
     // opens it. User from ISC_USER (default SYSDBA), password from ISC_PASSWORD only.
     bool connectLocal(const QString &database, QString *error = nullptr);
+    // Connects conLocal again to the same database after its connection was lost (a server
+    // restarted). False with the driver's reason.
+    bool reconnectProduction(QString *why = nullptr);
     // Opens conUserControl on a database file.
     bool connectUserControl(const QString &database, QString *error = nullptr);
 

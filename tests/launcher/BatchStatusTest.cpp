@@ -112,7 +112,7 @@ TEST_F(BatchStatus, RejectedValuesEndTheRunBeforeAnyReport)
          "não tem o controle edtNada",
          false},
         {"no rows: the window's message", {"17", "--export", exportTo()}, 3, "Nenhum Registro Encontrado.", false},
-        {"shutdown marker at start", {"18", "--export", exportTo()}, 3, "DESLIGA_KAVIM.QEL", false, true},
+        {"shutdown marker at start", {"18", "--export", exportTo()}, 5, "DESLIGA_KAVIM.QEL", false, true},
     };
     for (const Case &c : cases) {
         QFile marker(folder->file("DESLIGA_KAVIM.QEL"));

@@ -339,7 +339,7 @@ TEST_F(StartUp, BadFirstArgumentMissingIniAndShutdownMarker)
     marker.close();
     TfrmPrincipal p({"18"});
     testing::internal::CaptureStderr();
-    EXPECT_EQ(p.FormCreate(), batch::ExitNoReport);
+    EXPECT_EQ(p.FormCreate(), batch::ExitInterrupted);
     // Nothing runs once the system is shutting down; the reason is the one line written.
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "KavimRel: o sistema está sendo desligado (DESLIGA_KAVIM.QEL presente na pasta do programa); "

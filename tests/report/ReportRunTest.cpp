@@ -124,7 +124,7 @@ TEST_F(ReportRunTest, PreparationErrorIsReportedAndNothingWritten)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("\"COD\""), std::string::npos) << err;
     EXPECT_FALSE(QFile::exists(out));
-    EXPECT_EQ(batch::exitStatus(), 3);
+    EXPECT_EQ(batch::exitStatus(), 1); // a failure, not the window's "no records" ending
 }
 
 // --export prn writes the dot-matrix printer's bytes: the initialisation string the window set,

@@ -11,7 +11,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QValidator>
 #include <QWidget>
+
+#include "platform/widgets/MaskedEdit.h"
 
 #include <cstdio>
 
@@ -26,6 +29,7 @@ struct State {
     int questions = 0;
     bool failure = false;
     bool usage = false;
+    bool interrupted = false;
 };
 
 State &state()
@@ -223,6 +227,19 @@ void noteFailure()
     state().failure = true;
 }
 
+bool failureNoted()
+{
+    return state().failure;
+}
+void noteInterrupted()
+{
+    state().interrupted = true;
+}
+bool wasInterrupted()
+{
+    return state().interrupted;
+}
+
 void reportWithoutExport()
 {
     const QByteArray line = QStringLiteral("KavimRel: o clique levou a um relatório, mas nenhum arquivo foi indicado: "
@@ -241,6 +258,8 @@ int exitStatus()
 {
     if (state().reportWritten)
         return ExitReportWritten;
+    if (state().interrupted)
+        return ExitInterrupted;
     if (state().failure)
         return ExitFailure;
     if (state().usage)
@@ -254,6 +273,8 @@ int exitStatusAfterClicks()
 {
     if (state().reportWritten)
         return ExitReportWritten;
+    if (state().interrupted)
+        return ExitInterrupted;
     if (state().failure)
         return ExitFailure;
     if (state().usage)
@@ -270,6 +291,7 @@ void resetRunState()
     state().questions = 0;
     state().failure = false;
     state().usage = false;
+    state().interrupted = false;
 }
 
 // ---- Setting controls -------------------------------------------------------------------
@@ -452,22 +474,35 @@ SetResult applySetting(QWidget *window, const QString &name, const QString &valu
         edit->selectAll();
         if (!edit->text().isEmpty())
             edit->clear(); // a mask keeps its literals after Backspace: start from an empty field
-        // Typed key by key; a key that changed neither the text nor the cursor was dropped
-        // (key filter, mask or validator): the window would work with another value.
+        // Entered at once, with the checks of typing it key by key (key filter, mask,
+        // validator, maximum length): a key typing would refuse is dropped.
         QString dropped;
-        for (const QChar c : value) {
-            const QString before = edit->text();
-            const int cursor = edit->cursorPosition();
-            typeText(edit, QString(c));
-            if (edit->text() != before || edit->cursorPosition() != cursor)
-                continue;
-            // A separator the edit had already put in (the slashes of a date) is no loss.
-            const QString now = edit->text();
-            const int at = edit->cursorPosition();
-            if ((at < now.size() && now.at(at) == c) || (at > 0 && now.at(at - 1) == c))
-                continue;
-            dropped += c;
+        QString entered;
+        if (auto *masked = qobject_cast<widgets::MaskedEdit *>(edit)) {
+            entered = masked->typedText(value, &dropped);
+        } else if (edit->inputMask().isEmpty()) {
+            for (const QChar c : value) {
+                QString next = entered + c;
+                int pos = int(next.size());
+                if (next.size() > edit->maxLength() ||
+                    (edit->validator() && edit->validator()->validate(next, pos) == QValidator::Invalid))
+                    dropped += c;
+                else
+                    entered = std::move(next);
+            }
+        } else {
+            // Qt's own input masks: typed key by key.
+            for (const QChar c : value) {
+                const QString before = edit->text();
+                const int cursor = edit->cursorPosition();
+                typeText(edit, QString(c));
+                if (edit->text() == before && edit->cursorPosition() == cursor)
+                    dropped += c;
+            }
+            entered = edit->text();
+            edit->clear();
         }
+        edit->insert(entered); // one change: textEdited and textChanged as for typing
         settle();
         // Keys dropped while the edit still shows exactly the value given lost nothing: a date
         // typed with its slashes into an edit that puts the slashes in by itself.

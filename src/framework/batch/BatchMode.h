@@ -14,8 +14,10 @@
 //   1  any other failure
 //   2  usage error: unknown number, control, button, value or format, a bad command line,
 //      a value the window rejected or changed with a message, a disabled or hidden button
-//   3  the run ended without a report (a message was shown)
+//   3  the run ended with the window's message and no report
 //   4  the report number is valid but its window is not part of this build
+//   5  interrupted: a signal (SIGTERM, SIGINT, SIGHUP) or the system's shutdown marker ended
+//      the program before a report was written
 
 #include <QList>
 #include <QPair>
@@ -36,6 +38,7 @@ enum ExitStatus : int {
     ExitUsage = 2,
     ExitNoReport = 3,
     ExitNotAvailable = 4,
+    ExitInterrupted = 5,
 };
 
 struct ExportRequest {
@@ -104,14 +107,18 @@ void noteQuestion();
 bool statementShown();
 // Called by the error report (an exception or a database-driver error).
 void noteFailure();
+bool failureNoted();
+// Called when a stop request (a signal, the shutdown marker) ended the run.
+void noteInterrupted();
+bool wasInterrupted();
 // Called by the report run when a report is ready but the command line names no
 // --export file (a --click led to a report): written on stderr, the run ends with 2.
 void reportWithoutExport();
 bool usageFault();
 
 // The status a batch run ends with once its run button has been clicked:
-// 0 when a report was written, 1 after an error report, 3 when a message ended the run,
-// otherwise 1.
+// 0 when a report was written, 5 when it was interrupted, 1 after an error report, 3 when a
+// message ended the run, otherwise 1.
 int exitStatus();
 
 // The status after the steps of a run with --click and no --run: 0 when the buttons did
@@ -129,7 +136,8 @@ void resetRunState();
 // checks run exactly as for a user who types and then leaves the control; the focus goes to
 // no other control, so only the controls named run their entry and exit behaviour.
 //
-//   QLineEdit (and its subclasses)  the text, typed key by key (masks and validators apply)
+//   QLineEdit (and its subclasses)  the text, entered at once with the checks typing it key by
+//                                  key would make (key filter, mask, validator, length)
 //   QDateEdit / QDateTimeEdit      dd/mm/yyyy
 //   QAbstractSpinBox (others)      the text, typed
 //   QCheckBox                      0 or 1 (also "true"/"false")

@@ -1,5 +1,8 @@
 #include "framework/filters/FilterFields.h"
 
+#include "framework/errors/ErrorReport.h"
+#include "platform/firebird/FirebirdDriver.h"
+
 #include "framework/clock/Clock.h"
 #include "framework/filters/LookupService.h"
 #include "framework/helpers/ValueHelpers.h"
@@ -314,6 +317,7 @@ void TconfiguraPesquisas::evtSaida(ButtonEdit *S)
     }
     bool aberta = false;
     bool encontrado = false;
+    QSqlError falha;
     if (query && valor.isValid()) {
         query->finish();
         if (query->prepare(sqlVerificacao())) {
@@ -321,7 +325,14 @@ void TconfiguraPesquisas::evtSaida(ButtonEdit *S)
             aberta = query->exec();
             encontrado = aberta && query->next();
         }
+        falha = query->lastError();
         query->finish();
+    }
+    // A connection lost is the database's error, not an invalid or unknown code.
+    if (kavim::firebird::isConnectionLost(falha)) {
+        kavim::errors::reportDriverError(falha);
+        MaskedEdit::redirectFocus(S);
+        return;
     }
     if (!aberta) {
         mensagem(QStringLiteral("O valor informado é invalido!"));

@@ -14,6 +14,7 @@ namespace kavim::messages {
 
 namespace {
 bool g_shuttingDown = false;
+int g_dialogs = 0;
 
 QString oneLine(QString s)
 {
@@ -69,6 +70,7 @@ void writeBatchLine(const QString &caption, const QString &text)
     const QByteArray line = (oneLine(caption) + QLatin1String(": ") + oneLine(text) + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
+    ++g_dialogs;
     kavim::batch::noteMessage(caption, text);
 }
 
@@ -86,7 +88,13 @@ int execDialog(QDialog &dialog, const QString &caption, const QString &text, Dia
         return answers.okResult;
     }
     dialog.setProperty(kGatewayProperty, true);
+    ++g_dialogs;
     return dialog.exec();
+}
+
+int dialogCount()
+{
+    return g_dialogs;
 }
 
 void setShuttingDown(bool on)

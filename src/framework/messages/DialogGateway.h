@@ -30,6 +30,10 @@ int execDialog(QDialog &dialog, const QString &caption, const QString &text, Dia
 // batch exit status. Used by execDialog and by the error report.
 void writeBatchLine(const QString &caption, const QString &text);
 
+// The number of dialogs shown or answered so far (every mode), so that a caller can tell
+// whether the work it called has already told the user.
+int dialogCount();
+
 // Set by the shutdown timer: dialogs asked for after this are cancelled, not shown.
 void setShuttingDown(bool on);
 bool shuttingDown();

@@ -4,7 +4,10 @@
 #include "framework/messages/DialogGateway.h"
 #include "framework/messages/Messages.h"
 #include "framework/messages/WaitWindow.h"
+#include "platform/firebird/FirebirdDriver.h"
+#include "framework/errors/ErrorReport.h"
 #include "platform/report/Export.h"
+#include "platform/report/Interruption.h"
 #include "platform/report/Preview.h"
 #include "platform/report/Print.h"
 
@@ -39,9 +42,76 @@ struct WaitText {
     }
 };
 
+std::function<bool(QString *)> &reconnectHook()
+{
+    static std::function<bool(QString *)> hook;
+    return hook;
+}
+
+// Every failure of a run ends a batch run with 1, whoever showed its message.
+void noteFailed()
+{
+    kavim::batch::noteFailure();
+}
+
 void reportPreparationError(const QString &message)
 {
     exibeMensagem(message, tmErro);
+    noteFailed();
+}
+
+// A run ended by a stop request (a signal, the system's shutdown) says so in batch mode.
+RunResult interrupted()
+{
+    kavim::batch::noteInterrupted();
+    if (kavim::batch::isBatch())
+        std::fprintf(stderr, "KavimRel: %s\n", qPrintable(report::interruptedText()));
+    return RunResult::Interrupted;
+}
+
+enum class LoadOutcome { Loaded, Stopped, Failed, Interrupted };
+
+// One reading of the rows: the window's load, with every fault it met, thrown or not.
+struct LoadAttempt {
+    LoadOutcome outcome = LoadOutcome::Loaded;
+    QString message;      // the fault's message (Failed)
+    bool lost = false;    // the connection to the database was lost
+    bool told = false;    // the window has already shown a message about it
+};
+
+LoadAttempt loadOnce(const ReportRun &job)
+{
+    LoadAttempt a;
+    const quint64 faultsBefore = firebird::readFaultCount();
+    const int dialogsBefore = kavim::messages::dialogCount();
+    try {
+        if (job.load && !job.load())
+            a.outcome = LoadOutcome::Stopped;
+    } catch (const report::InterruptedError &) {
+        a.outcome = LoadOutcome::Interrupted;
+        return a;
+    } catch (const errors::DatabaseError &e) {
+        a.outcome = LoadOutcome::Failed;
+        a.message = e.text();
+    } catch (const std::exception &e) {
+        a.outcome = LoadOutcome::Failed;
+        a.message = QString::fromUtf8(e.what());
+    }
+    if (report::interruptionRequested()) {
+        a.outcome = LoadOutcome::Interrupted;
+        return a;
+    }
+    // A fault that a loop of the window took for the end of its rows, or that a hook caught.
+    if (firebird::readFaultCount() != faultsBefore) {
+        const QSqlError fault = firebird::lastReadFault();
+        a.lost = firebird::isConnectionLost(fault);
+        if (a.outcome != LoadOutcome::Failed) {
+            a.outcome = LoadOutcome::Failed;
+            a.message = errors::driverErrorText(fault);
+        }
+    }
+    a.told = kavim::messages::dialogCount() != dialogsBefore;
+    return a;
 }
 
 void noteFontSubstitutions(const QStringList &warnings)
@@ -53,17 +123,30 @@ void noteFontSubstitutions(const QStringList &warnings)
 
 } // namespace
 
+void setReconnect(std::function<bool(QString *)> reconnect)
+{
+    reconnectHook() = std::move(reconnect);
+}
+
 QString exportPrepared(report::Report &report, const QString &format, const QString &path)
 {
     if (!report::exportFormats().contains(format.toLower()))
         return QStringLiteral("Exportação \"%1\" ainda não disponível (disponíveis: %2)")
             .arg(format, report::exportFormats().join(QStringLiteral(", ")));
     try {
-        const report::PreparedReport prepared = report.prepare();
+        // Prepared in steps, so that a stop request ends a long preparation between them.
+        auto preparation = report.begin();
+        while (!preparation->step(2000)) {
+            if (report::interruptionRequested()) {
+                preparation->cancel();
+                return report::interruptedText();
+            }
+        }
+        const report::PreparedReport prepared = preparation->takeResult();
         noteFontSubstitutions(prepared.warnings);
         QString error;
         if (!report::exportReport(prepared, format, path, &error))
-            return error;
+            return error.isEmpty() ? QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(path) : error;
         return QString();
     } catch (const report::ReportError &e) {
         return e.message();
@@ -80,12 +163,28 @@ RunResult run(const ReportRun &job, QWidget *parent)
     if (job.validate && !job.validate())
         return RunResult::Stopped;
     WaitText wait(job.waitText);
-    try {
-        if (job.load && !job.load())
-            return RunResult::Stopped;
-    } catch (const std::exception &e) {
+    LoadAttempt load = loadOnce(job);
+    if (load.outcome == LoadOutcome::Failed && load.lost && reconnectHook()) {
+        // The server was restarted or the network came back: one new connection, one new
+        // reading; a second fault is reported as it is.
+        QString why;
+        if (reconnectHook()(&why))
+            load = loadOnce(job);
+    }
+    switch (load.outcome) {
+    case LoadOutcome::Loaded:
+        break;
+    case LoadOutcome::Stopped:
+        return RunResult::Stopped;
+    case LoadOutcome::Interrupted:
         wait.hide();
-        exibeMensagem(QString::fromUtf8(e.what()), tmErro);
+        return interrupted();
+    case LoadOutcome::Failed:
+        wait.hide();
+        if (load.told)
+            noteFailed();
+        else
+            reportPreparationError(load.message);
         return RunResult::Failed;
     }
     if (job.hasRecords && !job.hasRecords()) {
@@ -125,6 +224,8 @@ RunResult run(const ReportRun &job, QWidget *parent)
         const QString error = exportPrepared(report, request->format, request->file);
         wait.hide();
         if (!error.isEmpty()) {
+            if (report::interruptionRequested())
+                return interrupted();
             reportPreparationError(error);
             return RunResult::Failed;
         }
@@ -148,6 +249,7 @@ RunResult run(const ReportRun &job, QWidget *parent)
                                                    : report::printReport(prepared, dialog, parent, &error);
         if (outcome == report::PrintOutcome::Failed) {
             exibeMensagem(error, tmErro);
+            noteFailed();
             return RunResult::Failed;
         }
         return outcome == report::PrintOutcome::Printed ? RunResult::Printed : RunResult::Stopped;

@@ -51,14 +51,23 @@ enum class RunResult {
     Exported, // batch mode: the export file was written
     Stopped,  // validation or loading stopped the run
     NoRecords,
-    Failed, // a preparation, print or export error (reported)
+    Failed,      // a database, preparation, print or export error (reported)
+    Interrupted, // the program is being stopped (a signal, the system's shutdown): no report
 };
 
 // Runs the report; every message goes through the program's message dialogs.
+// A fault while the rows are read stops the run with the database's message, also where a
+// loop took it for the end of its rows; after a lost connection the production database is
+// connected again once and the rows read again before the fault is reported.
 RunResult run(const ReportRun &run, QWidget *parent);
 
-// Prepares `report` and writes it in `format` ("pdf", "txt", "csv", "fp") to `path`.
-// Returns an empty string on success, else the message.
+// Connects the production database again after its connection was lost: a hook for the
+// program's shared data (none: never). Returns false with the reason.
+void setReconnect(std::function<bool(QString *why)> reconnect);
+
+// Prepares `report` and writes it in `format` ("pdf", "txt", "csv", "fp") to `path`, all or
+// nothing. Returns an empty string on success, else the message (report::interruptedText()
+// when the program is being stopped: report::interruptionRequested() then says so).
 QString exportPrepared(report::Report &report, const QString &format, const QString &path);
 
 } // namespace kavim::reportrun

@@ -5,6 +5,7 @@
 #include "framework/messages/Messages.h"
 #include "framework/messages/TeBitBtn2.h"
 #include "framework/reportrun/ReportRun.h"
+#include "platform/report/Interruption.h"
 #include "platform/report/Report.h"
 #include "shareddata/Tsdm1.h"
 
@@ -60,7 +61,13 @@ void loadDataset(QSqlQuery &query, report::ClientDataset &dataset)
         for (int i = 0; i < rec.count(); ++i)
             row << query.value(i);
         dataset.appendRow(row);
+        if (report::interruptionRequested())
+            throw report::InterruptedError();
     }
+    // next() is false at the end of the rows and on a failed fetch: a fault never passes for
+    // the end (a shortened report, or "no records" for a lost connection).
+    if (query.lastError().isValid())
+        throw errors::DatabaseError(query.lastError());
 }
 
 // ---------------------------------------------------------------- the window

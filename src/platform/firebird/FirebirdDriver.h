@@ -12,6 +12,7 @@
 // are unchanged.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,27 @@ QSqlDriver *createFirebirdDriver();
 // A new connection `name` on this driver with the settings of `like` (database, account,
 // host, port, options), as QSqlDatabase::cloneDatabase would give for a driver by name.
 QSqlDatabase cloneFirebirdConnection(const QSqlDatabase &like, const QString &name);
+
+// Faults while rows are read: every fetch on a connection of this driver that failed (not the
+// end of the rows), and every statement that failed because the connection was lost, counted
+// for the whole program. A run compares the count before and after it reads, so a fault that a
+// loop took for the end of its rows (a server gone in the middle of a fetch) still stops it.
+quint64 readFaultCount();
+// The last of those faults.
+QSqlError lastReadFault();
+
+// True for an error that says the connection to the database is gone (a server stopped,
+// restarted or unreachable, a network error): a new connection may succeed where this one
+// cannot any more.
+bool isConnectionLost(const QSqlError &error);
+
+// Time limits of a connection to a Firebird server ("host:path"): attaching may take at most
+// `connectSeconds`, and one statement or fetch may wait at most `readSeconds` for the server;
+// past that the connection is cut and the call fails with a clear message (a frozen or
+// unreachable server never makes the program wait for ever). 0 means no limit. Local files
+// (the embedded engine) have none. `db` must use this driver; the limits apply from its next
+// open() on.
+void setNetworkTimeouts(const QSqlDatabase &db, int connectSeconds, int readSeconds);
 
 // The default character set of an open Firebird database ("NONE", "UTF8", ...); empty when
 // it cannot be read.

@@ -1,12 +1,12 @@
 #include "DotMatrix.h"
 
 #include "LibraryOnDemand.h"
+#include "OutputFile.h"
 #include "Template.h"
 #include "platform/dbf/CodePage.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <cups/cups.h>
@@ -168,10 +168,7 @@ bool exportPrn(const PreparedReport &report, const QString &path, QString *error
     if (report.pageCount() == 0)
         return fail(QStringLiteral("O relatório não tem páginas"));
     const QByteArray bytes = dotMatrixStream(report);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return fail(QStringLiteral("%1: %2").arg(path, f.errorString()));
-    return true;
+    return writeWholeFile(path, bytes, error);
 }
 
 namespace {

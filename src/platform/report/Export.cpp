@@ -2,13 +2,14 @@
 
 #include "DotMatrix.h"
 #include "Fonts.h"
+#include "Interruption.h"
+#include "OutputFile.h"
 #include "Render.h"
 #include "platform/dbf/CodePage.h"
 #include "exporters/Exporters.h"
 
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
@@ -19,13 +20,7 @@ namespace {
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, f.errorString());
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, bytes, error);
 }
 
 } // namespace
@@ -38,9 +33,11 @@ bool exportPdf(const PreparedReport &report, const QString &path, QString *error
         return false;
     }
     fonts::ensureLoaded();
-    const QString temp = path + QStringLiteral(".part");
+    OutputFile out(path);
+    if (!out.open(error))
+        return false;
     {
-        QPdfWriter writer(temp);
+        QPdfWriter writer(out.device());
         constexpr int dpi = 600;
         writer.setResolution(dpi);
         writer.setCreator(QStringLiteral("KavimRel"));
@@ -55,16 +52,14 @@ bool exportPdf(const PreparedReport &report, const QString &path, QString *error
         };
         pageLayout(report.pages[0]);
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            if (error)
-                *error = QStringLiteral("%1: não foi possível criar o PDF").arg(path);
-            QFile::remove(temp);
-            return false;
-        }
+        if (!painter.begin(&writer))
+            return out.commit(error, QStringLiteral("não foi possível criar o PDF"));
         PageRenderer renderer(report);
         RenderOptions opts;
         opts.output = true;
         for (int i = 0; i < report.pageCount(); ++i) {
+            if (interruptionRequested())
+                break; // commit() below refuses the file
             if (i > 0) {
                 const PPage &a = report.pages[i - 1], &b = report.pages[i];
                 if (a.widthMm != b.widthMm || a.heightMm != b.heightMm)
@@ -76,21 +71,10 @@ bool exportPdf(const PreparedReport &report, const QString &path, QString *error
             renderer.paint(painter, i, dpi, opts);
             painter.restore();
         }
-        if (!painter.end()) {
-            if (error)
-                *error = QStringLiteral("%1: erro ao gravar o PDF").arg(path);
-            QFile::remove(temp);
-            return false;
-        }
+        if (!painter.end())
+            return out.commit(error, QStringLiteral("erro ao gravar o PDF"));
     }
-    QFile::remove(path);
-    if (!QFile::rename(temp, path)) {
-        if (error)
-            *error = QStringLiteral("%1: não foi possível gravar o arquivo").arg(path);
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    return out.commit(error);
 }
 
 TextGrid buildTextGrid(const PreparedReport &report)
@@ -289,7 +273,7 @@ bool exportText(const PreparedReport &report, const QString &path, QString *erro
 {
     const float origin = textOrigin(report);
     QString out;
-    for (int p = 0; p < report.pageCount(); ++p)
+    for (int p = 0; p < report.pageCount() && !interruptionRequested(); ++p)
         for (const QString &line : textPageLines(report, p, origin))
             out += line + QStringLiteral("\r\n");
     return writeFile(path, ansi(out), error);

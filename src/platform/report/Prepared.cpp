@@ -1,11 +1,12 @@
 #include "Prepared.h"
 
+#include "OutputFile.h"
+
 #include <QtEndian>
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -119,13 +120,10 @@ char *packItem(const PItem &i, char *at)
 
 bool PreparedReport::save(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+    OutputFile file(path);
+    if (!file.open(error))
         return false;
-    }
-    QDataStream out(&file);
+    QDataStream out(file.device());
     out.setVersion(QDataStream::Qt_6_4);
     out << kMagic << kVersion << title << showPrintDialog << printer << warnings;
     out << quint32(styles.size());
@@ -163,12 +161,7 @@ bool PreparedReport::save(const QString &path, QString *error) const
         for (const PDrawItem &i : d.items)
             out << i.path << i.fill << i.pen << i.penWidth << i.rect << i.text << i.style << i.align << i.rotation;
     }
-    if (out.status() != QDataStream::Ok || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return file.commit(error, out.status() == QDataStream::Ok ? QString() : QStringLiteral("erro de gravação"));
 }
 
 bool PreparedReport::load(const QString &path, QString *error)

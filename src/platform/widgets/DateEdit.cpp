@@ -28,15 +28,10 @@ bool DateEdit::isValueValid(const QString &text, QString &errorText) const
     return false;
 }
 
-void DateEdit::keyPressEvent(QKeyEvent *event)
+bool DateEdit::refusesKey(const QKeyEvent &event) const
 {
-    const QString t = event->text();
-    if (t == QLatin1String("/") && !m_slashAllowed) {
-        event->accept();
-        return;
-    }
     // The slashes come by themselves as the digits are typed (the mask's literals).
-    MaskedEdit::keyPressEvent(event);
+    return event.text() == QLatin1String("/") && !m_slashAllowed;
 }
 
 } // namespace kavim::widgets

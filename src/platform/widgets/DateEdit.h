@@ -27,7 +27,7 @@ public:
 
 protected:
     bool isValueValid(const QString &text, QString &errorText) const override;
-    void keyPressEvent(QKeyEvent *event) override;
+    bool refusesKey(const QKeyEvent &event) const override;
 
 private:
     bool m_slashAllowed = true;

@@ -184,7 +184,7 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (m_keyFilter && !m_keyFilter(*event)) {
+    if (refusesKey(*event) || (m_keyFilter && !m_keyFilter(*event))) {
         event->accept();
         return;
     }
@@ -192,25 +192,58 @@ void MaskedEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+std::optional<QChar> MaskedEdit::literalBefore(const QString &text, const QString &typed) const
+{
+    if (m_literals.isEmpty() || !m_validator || typed.size() != 1 || !typed.at(0).isPrint())
+        return std::nullopt;
+    int pos = int(text.size()) + 1;
+    QString probe = text + typed;
+    if (m_validator->validate(probe, pos) != QValidator::Invalid)
+        return std::nullopt;
+    for (const QChar literal : std::as_const(m_literals)) {
+        QString filled = text + literal + typed;
+        pos = int(filled.size());
+        if (m_validator->validate(filled, pos) != QValidator::Invalid)
+            return literal;
+    }
+    return std::nullopt;
+}
+
 void MaskedEdit::fillLiteralBefore(const QKeyEvent &event)
 {
-    const QString typed = event.text();
-    if (m_literals.isEmpty() || !m_validator || typed.size() != 1 || !typed.at(0).isPrint() ||
-        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || hasSelectedText() ||
+    if ((event.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || hasSelectedText() ||
         cursorPosition() != text().size())
         return;
-    int pos = int(text().size()) + 1;
-    QString probe = text() + typed;
-    if (m_validator->validate(probe, pos) != QValidator::Invalid)
-        return;
-    for (const QChar literal : std::as_const(m_literals)) {
-        QString filled = text() + literal + typed;
-        pos = int(filled.size());
-        if (m_validator->validate(filled, pos) != QValidator::Invalid) {
-            insert(QString(literal));
-            return;
+    if (const auto literal = literalBefore(text(), event.text()))
+        insert(QString(*literal));
+}
+
+QString MaskedEdit::typedText(const QString &keys, QString *dropped) const
+{
+    QString out = text();
+    const QValidator *check = validator();
+    for (const QChar c : keys) {
+        const QString typed(c);
+        const QChar upper = c.toUpper();
+        const int key = upper.unicode() >= 0x20 && upper.unicode() < 0x7f ? upper.unicode() : int(Qt::Key_unknown);
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        bool taken = !refusesKey(event) && (!m_keyFilter || m_keyFilter(event));
+        if (taken) {
+            QString next = out;
+            if (const auto literal = literalBefore(out, typed))
+                next += *literal;
+            next += c;
+            int pos = int(next.size());
+            if (next.size() > maxLength() || (check && check->validate(next, pos) == QValidator::Invalid))
+                taken = false;
+            else
+                out = std::move(next);
         }
+        // A separator the edit had already put in (the slash of a date) is no loss.
+        if (!taken && dropped && !(m_literals.contains(c) && out.endsWith(c)))
+            *dropped += c;
     }
+    return out;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <optional>
 
 class QRegularExpressionValidator;
 
@@ -50,6 +51,12 @@ public:
     // The literal characters of the mask that are filled in while typing ("/" of a date).
     QString maskLiterals() const { return m_literals; }
 
+    // The text that typing `keys` after the current text gives, with the same key filter, mask
+    // literals, validator and maximum length as typing them one by one, but without an event
+    // per key (a long value is entered at once). `dropped` receives the characters typing
+    // would have refused.
+    QString typedText(const QString &keys, QString *dropped) const;
+
     // Runs the validation and, when the value is accepted, exited(). Returns false when the
     // value was rejected. Called when the focus leaves the edit; callers that set a value
     // programmatically (batch mode) may call it directly.
@@ -77,8 +84,12 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A key this edit refuses before its key filter (a subclass's own rule).
+    virtual bool refusesKey(const QKeyEvent &) const { return false; }
 
 private:
+    // The literal of the mask that must come before `typed` at the end of `text`, or none.
+    std::optional<QChar> literalBefore(const QString &text, const QString &typed) const;
     // Puts the mask's literal in when the typed character only fits after it.
     void fillLiteralBefore(const QKeyEvent &event);
 

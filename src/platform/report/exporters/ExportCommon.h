@@ -1,13 +1,12 @@
 #pragma once
-// Helpers shared by the exporters: atomic file writes, XML escaping, colours, cell looks.
+// Helpers shared by the exporters: whole-file writes, XML escaping, colours, cell looks.
 
 #include "SheetGrid.h"
+#include "platform/report/OutputFile.h"
 #include "platform/report/Template.h"
 
 #include <QByteArray>
 #include <QColor>
-#include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <unordered_map>
@@ -22,23 +21,10 @@ inline bool setError(QString *error, const QString &message)
     return false;
 }
 
+// The whole file at once, all or nothing (platform/report/OutputFile.h).
 inline bool writeWhole(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return setError(error, QStringLiteral("%1: %2").arg(path, f.errorString()));
-    return true;
-}
-
-// A file written under a temporary name takes the target's place.
-inline bool replaceWith(const QString &temp, const QString &path, QString *error)
-{
-    QFile::remove(path);
-    if (!QFile::rename(temp, path)) {
-        QFile::remove(temp);
-        return setError(error, QStringLiteral("%1: não foi possível gravar o arquivo").arg(path));
-    }
-    return true;
+    return writeWholeFile(path, bytes, error);
 }
 
 inline void appendXml(QString &out, QStringView text)

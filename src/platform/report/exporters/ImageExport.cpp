@@ -4,6 +4,7 @@
 
 #include "ExportCommon.h"
 #include "Exporters.h"
+#include "platform/report/Interruption.h"
 #include "platform/report/Render.h"
 
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <gif_lib.h>
@@ -65,17 +67,17 @@ QList<QRgb> pagePalette(const QImage &page)
     return palette;
 }
 
-bool writeGif(const QImage &page, const QString &path, QString *error)
+// Writes the page as GIF to `file`; false with giflib's reason otherwise.
+bool writeGif(const QImage &page, QIODevice *file, QString *reason)
 {
     const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
     const QImage img = rgb.convertToFormat(QImage::Format_Indexed8, pagePalette(rgb), Qt::ThresholdDither);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return setError(error, QStringLiteral("%1: %2").arg(path, file.errorString()));
     int err = 0;
-    GifFileType *gif = EGifOpen(&file, gifWrite, &err);
-    if (!gif)
-        return setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLatin1(GifErrorString(err))));
+    GifFileType *gif = EGifOpen(file, gifWrite, &err);
+    if (!gif) {
+        *reason = QString::fromLatin1(GifErrorString(err));
+        return false;
+    }
     const QList<QRgb> table = img.colorTable();
     int bits = 1;
     while ((1 << bits) < table.size())
@@ -93,10 +95,9 @@ bool writeGif(const QImage &page, const QString &path, QString *error)
     GifFreeMapObject(map);
     if (EGifCloseFile(gif, &err) != GIF_OK)
         ok = false;
-    if (!ok || !file.commit())
-        return setError(error, QStringLiteral("%1: erro ao gravar o GIF (%2)")
-                                   .arg(path, QString::fromLatin1(GifErrorString(lastError ? lastError : err))));
-    return true;
+    if (!ok)
+        *reason = QStringLiteral("erro ao gravar o GIF (%1)").arg(QString::fromLatin1(GifErrorString(lastError ? lastError : err)));
+    return ok;
 }
 
 } // namespace
@@ -125,26 +126,38 @@ bool exportImages(const PreparedReport &report, const QString &format, const QSt
     if (!gif && !QImageWriter::supportedImageFormats().contains(fmt == "jpeg" ? QByteArray("jpeg") : fmt))
         return setError(error, QStringLiteral("Este computador não grava imagens %1 (falta o módulo de imagens do Qt)")
                                    .arg(format.toUpper()));
+    // Every page is written first; the files take their names only when all of them are.
     const QStringList names = imageFileNames(path, report.pageCount());
+    std::vector<std::unique_ptr<OutputFile>> files;
     for (int p = 0; p < report.pageCount(); ++p) {
+        if (interruptionRequested())
+            return setError(error, interruptedText());
         const QImage img = renderPageImage(report, p, kImageDpi);
+        auto file = std::make_unique<OutputFile>(names[p]);
+        if (!file->open(error))
+            return false;
+        QString reason;
+        bool written;
         if (gif) {
-            if (!writeGif(img, names[p], error))
-                return false;
-            continue;
+            written = writeGif(img, file->device(), &reason);
+        } else {
+            QImageWriter writer(file->device(), fmt);
+            if (fmt == "jpeg")
+                writer.setQuality(90);
+            if (fmt == "tiff")
+                writer.setCompression(1); // LZW
+            written = writer.write(img);
+            if (!written)
+                reason = writer.errorString();
         }
-        QSaveFile file(names[p]);
-        if (!file.open(QIODevice::WriteOnly))
-            return setError(error, QStringLiteral("%1: %2").arg(names[p], file.errorString()));
-        QImageWriter writer(&file, fmt);
-        if (fmt == "jpeg")
-            writer.setQuality(90);
-        if (fmt == "tiff")
-            writer.setCompression(1); // LZW
-        if (!writer.write(img) || !file.commit())
-            return setError(error, QStringLiteral("%1: %2").arg(names[p], writer.errorString()));
+        if (!written)
+            return file->commit(error, reason);
+        files.push_back(std::move(file));
     }
-    return true;
+    std::vector<OutputFile *> all;
+    for (auto &f : files)
+        all.push_back(f.get());
+    return OutputFile::commitAll(all, error);
 }
 
 } // namespace kavim::report::exporters

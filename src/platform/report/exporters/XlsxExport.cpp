@@ -6,6 +6,7 @@
 // Pictures and bar codes float over the cells at their place, as PNG pictures.
 
 #include "ExportCommon.h"
+#include "platform/report/Interruption.h"
 #include "Exporters.h"
 #include "ItemPictures.h"
 #include "platform/report/Template.h"
@@ -15,6 +16,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 
 namespace kavim::report::exporters {
@@ -165,8 +167,11 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
     if (report.pageCount() == 0)
         return setError(error, QStringLiteral("O relatório não tem páginas"));
     const SheetGrid grid = buildSheetGrid(report);
-    const QString temp = path + QStringLiteral(".part");
-    const QByteArray tempName = QFile::encodeName(temp);
+    OutputFile out(path);
+    if (!out.open(error))
+        return false;
+    out.releaseForPath(); // libxlsxwriter writes the temporary file by its name
+    const QByteArray tempName = QFile::encodeName(out.temporaryPath());
     const ItemPictures pictures = collectItemPictures(report);
     lxw_workbook_options options = {};
     // Rows streamed out as they are written (constant memory), unless pictures float over
@@ -175,7 +180,7 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
     options.use_zip64 = LXW_TRUE;
     lxw_workbook *wb = workbook_new_opt(tempName.constData(), &options);
     if (!wb)
-        return setError(error, QStringLiteral("%1: não foi possível criar a planilha").arg(path));
+        return out.commit(error, QStringLiteral("não foi possível criar a planilha"), errno);
     const QByteArray title = report.title.toUtf8();
     lxw_doc_properties props = {};
     props.title = const_cast<char *>(title.constData());
@@ -246,7 +251,7 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
     newSheet();
     insertPictures(-1, 0);
     bool pendingBreak = false;
-    for (size_t gridRow = 0; gridRow < grid.rows.size(); ++gridRow) {
+    for (size_t gridRow = 0; gridRow < grid.rows.size() && !interruptionRequested(); ++gridRow) {
         const GridRow &r = grid.rows[gridRow];
         if (r.pageStart && r.page > 0)
             pendingBreak = true;
@@ -285,15 +290,15 @@ bool exportXlsx(const PreparedReport &report, const QString &path, QString *erro
         ++row;
     }
     closeSheet();
+    errno = 0;
     lxw_error rc = workbook_close(wb);
+    const int closeErrno = errno; // the system's reason of a failed write, when it left one
     if (rc == LXW_NO_ERROR)
         rc = pictureError;
-    if (rc != LXW_NO_ERROR) {
-        QFile::remove(temp);
-        return setError(
-            error, QStringLiteral("%1: erro ao gravar a planilha (%2)").arg(path, QString::fromUtf8(lxw_strerror(rc))));
-    }
-    return replaceWith(temp, path, error);
+    if (rc != LXW_NO_ERROR)
+        return out.commit(error, QStringLiteral("erro ao gravar a planilha: %1").arg(QString::fromUtf8(lxw_strerror(rc))),
+                          closeErrno);
+    return out.commit(error);
 }
 
 } // namespace kavim::report::exporters
