@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QHash>
+#include <QImage>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
@@ -140,6 +141,17 @@ QFont makeFont(const QString &family, double pointSize, bool bold, bool italic, 
     f.setUnderline(underline);
     f.setKerning(false);
     return f;
+}
+
+QPaintDevice *referenceDevice()
+{
+    static QImage image = [] {
+        QImage img(1, 1, QImage::Format_ARGB32);
+        img.setDotsPerMeterX(qRound(96 / 0.0254));
+        img.setDotsPerMeterY(qRound(96 / 0.0254));
+        return img;
+    }();
+    return &image;
 }
 
 } // namespace kavim::report::fonts

@@ -6,6 +6,7 @@
 // font is substituted and the substitution is reported, never silent.
 
 #include <QFont>
+#include <QPaintDevice>
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +28,8 @@ Resolved resolve(const QString &templateFamily);
 
 // A QFont for painting in units of 96 per inch on a device with `deviceDpi` (size in points).
 QFont makeFont(const QString &family, double pointSize, bool bold, bool italic, bool underline, double deviceDpi = 96);
+
+// The device texts are measured on, as they will be painted: units of 96 per inch.
+QPaintDevice *referenceDevice();
 
 } // namespace kavim::report::fonts

@@ -86,17 +86,6 @@ ChartSeriesDef series(const QJsonObject &o, int number)
     return s;
 }
 
-QPaintDevice *referenceDevice()
-{
-    static QImage image = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        img.setDotsPerMeterX(qRound(96 / 0.0254));
-        img.setDotsPerMeterY(qRound(96 / 0.0254));
-        return img;
-    }();
-    return &image;
-}
-
 QColor categoryColor(int i)
 {
     static const QRgb palette[] = {0x4472c4, 0xed7d31, 0x70ad47, 0xffc000, 0x5b9bd5, 0xc00000,
@@ -146,7 +135,7 @@ public:
         Font f;
         f.style = m_out.addStyle(s);
         f.metrics = std::make_shared<QFontMetricsF>(fonts::makeFont(m_family, size, bold, m_font.italic, false, 96),
-                                                    referenceDevice());
+                                                    fonts::referenceDevice());
         return f;
     }
 

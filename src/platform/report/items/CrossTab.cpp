@@ -198,18 +198,6 @@ bool isIntegerType(int type)
     }
 }
 
-// Texts are measured as they will be painted: units of 96 per inch.
-QPaintDevice *referenceDevice()
-{
-    static QImage image = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        img.setDotsPerMeterX(qRound(96 / 0.0254));
-        img.setDotsPerMeterY(qRound(96 / 0.0254));
-        return img;
-    }();
-    return &image;
-}
-
 constexpr float kTextPadding = 6; // the painter's inner margin on both sides, and a little air
 
 quint64 cellKey(int row, int column)
@@ -481,10 +469,10 @@ private:
         const fonts::Resolved font = fonts::resolve(m_obj.font.family);
         const QFontMetricsF plain(fonts::makeFont(font.family, m_obj.font.size, m_obj.font.bold || font.forceBold,
                                                   m_obj.font.italic, m_obj.font.underline, 96),
-                                  referenceDevice());
+                                  fonts::referenceDevice());
         const QFontMetricsF bold(
             fonts::makeFont(font.family, m_obj.font.size, true, m_obj.font.italic, m_obj.font.underline, 96),
-            referenceDevice());
+            fonts::referenceDevice());
         QHash<QString, float> plainCache, boldCache;
         auto width = [&](const QString &text, bool isBold) {
             if (text.isEmpty())

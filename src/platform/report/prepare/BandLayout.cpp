@@ -1,5 +1,6 @@
 #include "BandLayout.h"
 
+#include "platform/report/Fonts.h"
 #include "platform/report/Format.h"
 
 #include <QImage>
@@ -7,17 +8,6 @@
 namespace kavim::report {
 
 namespace {
-
-QPaintDevice *referenceDevice()
-{
-    static QImage image = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        img.setDotsPerMeterX(qRound(96 / 0.0254));
-        img.setDotsPerMeterY(qRound(96 / 0.0254));
-        return img;
-    }();
-    return &image;
-}
 
 quint8 alignCode(Qt::Alignment a)
 {
@@ -129,7 +119,7 @@ QFontMetricsF &BandLayout::metricsOf(RunObject &o)
         o.metrics =
             std::make_unique<QFontMetricsF>(fonts::makeFont(o.font.family, d.font.size, d.font.bold || o.font.forceBold,
                                                             d.font.italic, d.font.underline, 96),
-                                            referenceDevice());
+                                            fonts::referenceDevice());
     }
     return *o.metrics;
 }
