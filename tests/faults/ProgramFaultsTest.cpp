@@ -59,6 +59,17 @@ protected:
         QString err;
         qint64 afterStopMs = -1; // from the stop request to the end
     };
+    // Whether process `pid` has a handler for SIGHUP (the caught-signals mask of /proc).
+    static bool catchesHangUp(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGHUP - 1)) & 1;
+        return false;
+    }
     // Runs report 18 into `target`; `stop` (when given) is carried out once the run is under way.
     static Ended run(const QString &target, const std::function<void(QProcess &)> &stop = {})
     {
@@ -69,7 +80,14 @@ protected:
         Ended e;
         QElapsedTimer clock;
         if (stop) {
-            QThread::msleep(2500); // reading and preparing 150,000 rows takes longer
+            // The program takes the signals once it has attached the database (SIGHUP is the
+            // last of the three); on a busy machine that can take seconds. Then the run is
+            // under way: reading and preparing 150,000 rows takes longer than the second waited.
+            QElapsedTimer started;
+            started.start();
+            while (!catchesHangUp(p.processId()) && p.state() == QProcess::Running && started.elapsed() < 60000)
+                QThread::msleep(20);
+            QThread::msleep(1000);
             EXPECT_EQ(p.state(), QProcess::Running) << "the run ended before the stop request";
             clock.start();
             stop(p);
