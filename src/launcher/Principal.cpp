@@ -477,7 +477,8 @@ int runProgram(const batch::Options &options)
     // asks between pages or rows.
     installStopSignals(&principal, [&principal](int signal) { principal.stopBySignal(signal); });
     kavim::report::setInterruptionCheck([&principal] { return principal.stopPending(); });
-    reportrun::setReconnect([&dm](QString *why) { return dm.reconnectProduction(why); });
+    reportrun::setReconnect([&dm](QString *why) { return dm.reconnectProduction(why); },
+                            [&dm] { return dm.conLocal.isOpen(); });
     const int status = principal.FormCreate();
     kavim::report::setInterruptionCheck({});
     kavim::report::resetInterruption();

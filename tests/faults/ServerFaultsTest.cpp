@@ -177,13 +177,15 @@ protected:
         db.setPassword(server->password());
         kavim::firebird::setNetworkTimeouts(db, 3, 3);
         ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        reportrun::setReconnect([this](QString *why) {
-            db.close();
-            if (db.open())
-                return true;
-            *why = db.lastError().text();
-            return false;
-        });
+        reportrun::setReconnect(
+            [this](QString *why) {
+                db.close();
+                if (db.open())
+                    return true;
+                *why = db.lastError().text();
+                return false;
+            },
+            [this] { return db.isOpen(); });
         batch::Options o;
         o.exportRequest = batch::ExportRequest{"csv", dir.file("borrachas.csv")};
         batch::configure(o);
@@ -302,4 +304,14 @@ TEST_F(ServerFaults, ARestartedServerIsConnectedAgainByTheNextRun)
     EXPECT_EQ(o.rows, 100000);
     EXPECT_EQ(batch::exitStatus(), batch::ExitReportWritten);
     EXPECT_TRUE(QFile::exists(dir.file("borrachas.csv")));
+
+    // Still down at the next run: the reconnect fails and the run says so. Once the server is
+    // back, the run after that connects again, although the connection is closed by then.
+    server->stop();
+    o = run();
+    EXPECT_EQ(o.result, reportrun::RunResult::Failed);
+    ASSERT_TRUE(server->start(&why)) << why.toStdString();
+    o = run();
+    EXPECT_EQ(o.result, reportrun::RunResult::Exported) << o.err;
+    EXPECT_EQ(o.rows, 100000);
 }

@@ -48,6 +48,12 @@ std::function<bool(QString *)> &reconnectHook()
     return hook;
 }
 
+std::function<bool()> &connectedHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
 // Every failure of a run ends a batch run with 1, whoever showed its message.
 void noteFailed()
 {
@@ -123,9 +129,10 @@ void noteFontSubstitutions(const QStringList &warnings)
 
 } // namespace
 
-void setReconnect(std::function<bool(QString *)> reconnect)
+void setReconnect(std::function<bool(QString *)> reconnect, std::function<bool()> connected)
 {
     reconnectHook() = std::move(reconnect);
+    connectedHook() = std::move(connected);
 }
 
 QString exportPrepared(report::Report &report, const QString &format, const QString &path)
@@ -164,7 +171,8 @@ RunResult run(const ReportRun &job, QWidget *parent)
         return RunResult::Stopped;
     WaitText wait(job.waitText);
     LoadAttempt load = loadOnce(job);
-    if (load.outcome == LoadOutcome::Failed && load.lost && reconnectHook()) {
+    const bool closed = connectedHook() && !connectedHook()();
+    if (load.outcome == LoadOutcome::Failed && (load.lost || closed) && reconnectHook()) {
         // The server was restarted or the network came back: one new connection, one new
         // reading; a second fault is reported as it is.
         QString why;

@@ -62,8 +62,11 @@ enum class RunResult {
 RunResult run(const ReportRun &run, QWidget *parent);
 
 // Connects the production database again after its connection was lost: a hook for the
-// program's shared data (none: never). Returns false with the reason.
-void setReconnect(std::function<bool(QString *why)> reconnect);
+// program's shared data (none: never). Returns false with the reason. `connected` tells whether
+// the production connection is open: a run that fails while it is closed (a reconnect that
+// failed earlier, the server still down then) connects again too, so the window recovers once
+// the server is back.
+void setReconnect(std::function<bool(QString *why)> reconnect, std::function<bool()> connected = {});
 
 // Prepares `report` and writes it in `format` ("pdf", "txt", "csv", "fp") to `path`, all or
 // nothing. Returns an empty string on success, else the message (report::interruptedText()
