@@ -6,24 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 using namespace kavim::report;
-
-namespace {
-
-QPaintDevice *device96()
-{
-    static QImage image = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        img.setDotsPerMeterX(qRound(96 / 0.0254));
-        img.setDotsPerMeterY(qRound(96 / 0.0254));
-        return img;
-    }();
-    return &image;
-}
-
-} // namespace
 
 // Every text at widths from well below to well above its own advance (so that some lie right at
 // the point where the layout breaks the line), in upright, bold and italic fonts of both
@@ -58,7 +41,7 @@ TEST(TextHeights, SameAsTheLayoutAtEveryWidth)
     for (const Face &face : faces) {
         const fonts::Resolved r = fonts::resolve(QString::fromLatin1(face.family));
         const QFontMetricsF fm(fonts::makeFont(r.family, face.size, face.bold || r.forceBold, face.italic, false, 96),
-                               device96());
+                               fonts::referenceDevice());
         const int id = heights.font(QStringLiteral("face%1").arg(fontNo++), fm);
         for (const QString &text : texts) {
             const qreal advance = fm.horizontalAdvance(text);
