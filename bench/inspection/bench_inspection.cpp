@@ -35,49 +35,16 @@ using bench::plainFetch;
 
 namespace {
 
-// A window as batch mode runs it (settings applied as a user would, the run button clicked,
-// the prepared report written as an .fp file). Returns the statement of the run.
-reportwindow::SqlBuilder runWindow(int number, const QList<QPair<QString, QString>> &sets, const QString &out,
-                                   double *elapsed, qint64 *rows, int *pages)
+// A window as batch mode runs it (the shared runner); the statement of the run, its time,
+// rows and pages.
+reportwindow::SqlBuilder runWindow(int number, const bench::Settings &sets, const QString &out, double *elapsed,
+                                   qint64 *rows, int *pages)
 {
-    const auto *def = reports::definitionForNumber(number);
-    batch::Options o;
-    o.exportRequest = batch::ExportRequest{QStringLiteral("fp"), out};
-    batch::configure(o);
-    batch::resetRunState();
-    reportwindow::LaunchContext ctx;
-    ctx.number = number;
-    std::unique_ptr<QDialog> d(reportwindow::createReportWindow(*def, ctx, nullptr));
-    auto *w = static_cast<reportwindow::ReportWindow *>(d.get());
-    w->show();
-    for (const auto &s : sets)
-        batch::applySetting(w, s.first, s.second);
-    QElapsedTimer t;
-    t.start();
-    w->run();
-    *elapsed = ms(t);
-    *rows = w->dataset(0).rowCount();
-    if (!batch::wasReportWritten())
-        std::fprintf(stderr, "report %d: no report written\n", number);
-    report::PreparedReport p;
-    *pages = p.load(out) ? p.pageCount() : 0;
-    if (qEnvironmentVariableIsSet("KAVIM_BENCH_PHASES")) {
-        // Where the run's time goes: the rows loaded into the window's dataset, the report
-        // prepared from them, the prepared report written.
-        QElapsedTimer phase;
-        phase.start();
-        w->load(w->lastSql());
-        const double loadMs = ms(phase);
-        phase.restart();
-        if (w->definition().hooks.scripts)
-            w->definition().hooks.scripts(*w, w->report(0));
-        const report::PreparedReport again = w->report(0).prepare();
-        const double prepareMs = ms(phase);
-        phase.restart();
-        again.save(out);
-        std::printf("  phases: load %.1f ms, prepare %.1f ms, write %.1f ms\n", loadMs, prepareMs, ms(phase));
-    }
-    return w->lastSql();
+    bench::WindowRun r = bench::runWindow(number, sets, out);
+    *elapsed = r.ms;
+    *rows = r.rows;
+    *pages = r.pages;
+    return r.sql;
 }
 
 struct Case {

@@ -38,45 +38,10 @@
 using namespace kavim;
 using bench::ms;
 using bench::plainFetch;
+using bench::runWindow;
+using bench::WindowRun;
 
 namespace {
-
-struct WindowRun {
-    double ms = 0;
-    qint64 rows = 0;
-    int pages = 0;
-    reportwindow::SqlBuilder sql;
-};
-
-// The report as batch mode runs it (settings applied as a user would, the run started, the
-// prepared report written as an .fp file).
-WindowRun runWindow(int number, const QList<QPair<QString, QString>> &sets, const QString &out)
-{
-    WindowRun r;
-    const auto *def = reports::definitionForNumber(number);
-    batch::Options o;
-    o.exportRequest = batch::ExportRequest{QStringLiteral("fp"), out};
-    batch::configure(o);
-    batch::resetRunState();
-    reportwindow::LaunchContext ctx;
-    ctx.number = number;
-    std::unique_ptr<QDialog> d(reportwindow::createReportWindow(*def, ctx, nullptr));
-    auto *w = static_cast<reportwindow::ReportWindow *>(d.get());
-    w->show();
-    for (const auto &s : sets)
-        batch::applySetting(w, s.first, s.second);
-    QElapsedTimer t;
-    t.start();
-    w->run();
-    r.ms = ms(t);
-    r.rows = w->dataset(0).rowCount();
-    if (!batch::wasReportWritten())
-        std::fprintf(stderr, "report %d: no report written\n", number);
-    report::PreparedReport p;
-    r.pages = p.load(out) ? p.pageCount() : 0;
-    r.sql = w->lastSql();
-    return r;
-}
 
 // The window's steps one by one, each timed: statement (with the ERP's cards), production rows
 // loaded, crossing, report prepared.

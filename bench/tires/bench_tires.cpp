@@ -11,6 +11,7 @@
 //   bench_tires PLANT_DIR     (PRODUCAO.FDB, QELZANDUUC.FDB, ERP/ as the generators make them;
 //                              the run writes to the plant's OP_CADPNEU: use a copy)
 
+#include "WindowRunBench.h"
 #include "framework/batch/BatchMode.h"
 #include "framework/reportwindow/ReportWindow.h"
 #include "platform/dbf/DbfConnection.h"
@@ -70,31 +71,14 @@ qint64 plainFetch(QSqlDatabase db, const QString &sql, const QVariantList &value
     return fetchAll(q);
 }
 
-// Runs report `number` as batch mode does (settings applied as a user would, the run button
-// clicked, the prepared report written as an .fp file). Returns the window's SQL of the run.
-reportwindow::SqlBuilder runWindow(int number, const QList<QPair<QString, QString>> &sets, const QString &out,
-                                   double *elapsed, qint64 *rows)
+// Runs report `number` as batch mode does (the shared runner). Returns the window's SQL of the run.
+reportwindow::SqlBuilder runWindow(int number, const bench::Settings &sets, const QString &out, double *elapsed,
+                                   qint64 *rows)
 {
-    const auto *def = reports::definitionForNumber(number);
-    batch::Options o;
-    o.exportRequest = batch::ExportRequest{QStringLiteral("fp"), out};
-    batch::configure(o);
-    batch::resetRunState();
-    reportwindow::LaunchContext ctx;
-    ctx.number = number;
-    std::unique_ptr<QDialog> d(reportwindow::createReportWindow(*def, ctx, nullptr));
-    auto *w = static_cast<reportwindow::ReportWindow *>(d.get());
-    w->show();
-    for (const auto &s : sets)
-        batch::applySetting(w, s.first, s.second);
-    QElapsedTimer t;
-    t.start();
-    w->run();
-    *elapsed = ms(t);
-    *rows = w->dataset(0).rowCount();
-    if (!batch::wasReportWritten())
-        std::fprintf(stderr, "report %d: no report written\n", number);
-    return w->lastSql();
+    bench::WindowRun r = bench::runWindow(number, sets, out);
+    *elapsed = r.ms;
+    *rows = r.rows;
+    return r.sql;
 }
 
 } // namespace
