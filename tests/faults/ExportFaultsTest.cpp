@@ -87,8 +87,9 @@ void expectAllOrNothing(const QString &dir, const Fault &fault)
         QString error;
         EXPECT_FALSE(fault.exportUnder(format, target, &error));
         EXPECT_NE(error.indexOf(fault.reason), -1) << error.toStdString();
-        if (fault.namesFile)
+        if (fault.namesFile) {
             EXPECT_NE(error.indexOf(target), -1) << error.toStdString();
+        }
         EXPECT_EQ(readAll(target), old);
         EXPECT_EQ(othersIn(dir, QFileInfo(target).fileName()), QStringList()) << "left behind";
         QFile::remove(target);
