@@ -27,19 +27,16 @@ protected:
     {
         folder = new kavim::test::ScratchDir;
         // A long listing: preparing and writing it takes seconds.
-        const QString rows = folder->file("linhas.sql");
-        QFile f(rows);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("INSERT INTO DADOSSIS (EMPRESA, TAM_ITEM, TIPO_ITEM) VALUES ('Recapadora Teste', 6, 1);\n"
-                "SET TERM ^ ;\n"
-                "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
-                "  WHILE (I <= 150000) DO BEGIN\n"
-                "    INSERT INTO OP_TPBORRA VALUES (:I, 'BORRACHA ' || :I); I = I + 1; END\n"
-                "END^\n"
-                "SET TERM ; ^\n"
-                "COMMIT;\n");
-        f.close();
-        const QString db = kavim::test::createProductionDb(folder->path(), {rows});
+        const QByteArray rows =
+            "INSERT INTO DADOSSIS (EMPRESA, TAM_ITEM, TIPO_ITEM) VALUES ('Recapadora Teste', 6, 1);\n"
+            "SET TERM ^ ;\n"
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
+            "  WHILE (I <= 150000) DO BEGIN\n"
+            "    INSERT INTO OP_TPBORRA VALUES (:I, 'BORRACHA ' || :I); I = I + 1; END\n"
+            "END^\n"
+            "SET TERM ; ^\n"
+            "COMMIT;\n";
+        const QString db = kavim::test::createProductionDbWithRows(folder->path(), rows);
         kavim::test::createUserControlDb(folder->path());
         QFile ini(folder->file("Kavim.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));

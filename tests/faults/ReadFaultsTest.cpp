@@ -33,13 +33,10 @@ protected:
     static void SetUpTestSuite()
     {
         folder = new kavim::test::ScratchDir;
-        const QString rows = folder->file("linhas.sql");
-        QFile f(rows);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("INSERT INTO OP_TPBORRA VALUES (1, 'A');\nINSERT INTO OP_TPBORRA VALUES (2, 'B');\n"
-                "INSERT INTO OP_TPBORRA VALUES (3, 'C');\nINSERT INTO OP_TPBORRA VALUES (4, 'D');\nCOMMIT;\n");
-        f.close();
-        database = new QString(kavim::test::createProductionDb(folder->path(), {rows}));
+        const QByteArray rows =
+            "INSERT INTO OP_TPBORRA VALUES (1, 'A');\nINSERT INTO OP_TPBORRA VALUES (2, 'B');\n"
+            "INSERT INTO OP_TPBORRA VALUES (3, 'C');\nINSERT INTO OP_TPBORRA VALUES (4, 'D');\nCOMMIT;\n";
+        database = new QString(kavim::test::createProductionDbWithRows(folder->path(), rows));
     }
     static void TearDownTestSuite()
     {

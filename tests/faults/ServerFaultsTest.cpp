@@ -163,14 +163,11 @@ protected:
         server = std::make_unique<TestServer>(dir.path());
         QString why;
         ASSERT_TRUE(server->setUp(&why)) << why.toStdString();
-        const QString rows = dir.file("linhas.sql");
-        QFile f(rows);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
-                "  WHILE (I <= 100000) DO BEGIN INSERT INTO OP_TPBORRA VALUES (:I, 'BORRACHA ' || :I); I = I + 1; END\n"
-                "END^\nSET TERM ; ^\nCOMMIT;\n");
-        f.close();
-        file = kavim::test::createProductionDb(dir.path(), {rows});
+        const QByteArray rows =
+            "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
+            "  WHILE (I <= 100000) DO BEGIN INSERT INTO OP_TPBORRA VALUES (:I, 'BORRACHA ' || :I); I = I + 1; END\n"
+            "END^\nSET TERM ; ^\nCOMMIT;\n";
+        file = kavim::test::createProductionDbWithRows(dir.path(), rows);
         db = QSqlDatabase::addDatabase(kavim::firebird::createFirebirdDriver(), "server-faults");
         db.setDatabaseName(server->database(file));
         db.setUserName("SYSDBA");

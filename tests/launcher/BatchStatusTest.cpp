@@ -33,16 +33,13 @@ protected:
     static void SetUpTestSuite()
     {
         folder = new kavim::test::ScratchDir;
-        const QString rows = folder->file("linhas.sql");
-        QFile f(rows);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("INSERT INTO DADOSSIS (EMPRESA, TAM_ITEM, TIPO_ITEM) VALUES ('Recapadora Teste', 6, 1);\n"
-                "INSERT INTO OP_TPBORRA VALUES (1, 'BORRACHA PRETA');\n"
-                "INSERT INTO OP_TPBORRA VALUES (2, 'BORRACHA MACIA');\n"
-                "INSERT INTO OP_TPBORRA VALUES (5, 'BORRACHA DURA');\n"
-                "COMMIT;\n");
-        f.close();
-        const QString db = kavim::test::createProductionDb(folder->path(), {rows});
+        const QByteArray rows =
+            "INSERT INTO DADOSSIS (EMPRESA, TAM_ITEM, TIPO_ITEM) VALUES ('Recapadora Teste', 6, 1);\n"
+            "INSERT INTO OP_TPBORRA VALUES (1, 'BORRACHA PRETA');\n"
+            "INSERT INTO OP_TPBORRA VALUES (2, 'BORRACHA MACIA');\n"
+            "INSERT INTO OP_TPBORRA VALUES (5, 'BORRACHA DURA');\n"
+            "COMMIT;\n";
+        const QString db = kavim::test::createProductionDbWithRows(folder->path(), rows);
         kavim::test::createUserControlDb(folder->path());
         kavim::test::writeIni(folder->path(),
                               kavim::test::standardIni(db, folder->path(), "[GLOBAL]\r\nTP_FICHA_ACOM=1\r\n"));

@@ -130,6 +130,18 @@ QString createProductionDb(const QString &folder, const QStringList &extraScript
                           firebird::productionScripts(sourceDir()) + extraScripts);
 }
 
+QString createProductionDbWithRows(const QString &folder, const QByteArray &rows)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("linhas.sql"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(rows) != rows.size()) {
+        ADD_FAILURE() << "cannot write " << path.toStdString() << ": " << f.errorString().toStdString();
+        return {};
+    }
+    f.close();
+    return createProductionDb(folder, {path});
+}
+
 QString createUserControlDb(const QString &folder, const QStringList &extraScripts)
 {
     return cachedDatabase(folder, QStringLiteral("QELZANDUUC.FDB"),

@@ -65,6 +65,8 @@ private:
 // so suites with many cases stay fast.
 QString createProductionDb(const QString &folder, const QStringList &extraScripts = {});
 QString createUserControlDb(const QString &folder, const QStringList &extraScripts = {});
+// A production database whose fixture rows are the script `rows` (written to linhas.sql in `folder`).
+QString createProductionDbWithRows(const QString &folder, const QByteArray &rows);
 
 // Opens a Qt connection (QIBASE) with a unique name on a database file; closed and
 // removed when the returned handle is destroyed.
