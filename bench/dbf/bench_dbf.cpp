@@ -1,6 +1,8 @@
 // Benchmark of the dBase engine: a full scan of a tire-card table (500,000 records by default)
 // against reading the same file's bytes, measured in one run.
 //   bench_dbf [records]      prints medians of 5 runs and the ratios
+
+#include "MedianTime.h"
 #include "platform/dbf/DbfConnection.h"
 #include "platform/dbf/DbfTable.h"
 #include "platform/dbf/DbfWriter.h"
@@ -20,21 +22,9 @@
 #include <vector>
 
 using namespace kavim::dbf;
+using kavim::bench::medianMs;
 
 namespace {
-
-double medianMs(const std::function<void()> &fn, int runs = 5)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        fn();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 QString pad(int n, int w)
 {

@@ -3,6 +3,8 @@
 // descriptor, and a query on the last table works under a low descriptor limit
 // (`bash -c 'ulimit -n 256; bench_dbf_folder 1000'`).
 //   bench_dbf_folder [tables]      prints medians of 5 runs, the ratio, descriptors and memory
+
+#include "MedianTime.h"
 #include "platform/dbf/DbfConnection.h"
 #include "platform/dbf/DbfWriter.h"
 
@@ -20,21 +22,9 @@
 #include <vector>
 
 using namespace kavim::dbf;
+using kavim::bench::medianMs;
 
 namespace {
-
-double medianMs(const std::function<void()> &fn, int runs = 5)
-{
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        fn();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
 
 qsizetype descriptors()
 {
