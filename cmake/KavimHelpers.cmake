@@ -53,11 +53,12 @@ function(kavim_glob_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# kavim_add_gtest(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
-# A GoogleTest executable whose cases are registered one by one in CTest.
+# kavim_add_gtest(name SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [SERIAL])
+# A GoogleTest executable whose cases are registered one by one in CTest. SERIAL runs its cases
+# alone (cases whose time limits a loaded machine would overrun).
 # Widgets run offscreen; the tests find the repository through KAVIM_SOURCE_DIR.
 function(kavim_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -72,6 +73,7 @@ function(kavim_add_gtest name)
     PROPERTIES
       LABELS "${T_LABELS}"
       TIMEOUT ${T_TIMEOUT}
+      RUN_SERIAL ${T_SERIAL}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAVIM_SOURCE_DIR=${PROJECT_SOURCE_DIR};KAVIM_BINARY_DIR=${PROJECT_BINARY_DIR};ISC_USER=SYSDBA;LC_ALL=C.UTF-8")
 endfunction()
 
